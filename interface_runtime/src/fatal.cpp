@@ -1,0 +1,16 @@
+#include "fatal.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zalidl_runtime
+{
+
+void fatal_string_condition(const char * text)
+{
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+  std::exit(-1);
+}
+
+}  // namespace zalidl_runtime
