@@ -1,0 +1,224 @@
+// Internal to marl: arrays and sequences of the basic types. Arrays in the
+// machine's byte order are one copy per block; the other order swaps each
+// element, in place when the array fits in the block and one value at a time
+// (each free to straddle a block end) when it does not.
+#ifndef MARL__SRC__BULK_HPP_
+#define MARL__SRC__BULK_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "marl/buffer.h"
+
+#include "codec.hpp"
+
+namespace marl_impl
+{
+
+// Copy `bytes` bytes into / out of the stream, across blocks if need be, and
+// set last_data_size to `element_size`. They return how many bytes were
+// moved; a failed block switch keeps those and sets `error`.
+size_t array_to_buffer(marl_buffer_t * mb, const uint8_t * memory, size_t bytes, size_t element_size);
+size_t buffer_to_array(marl_buffer_t * mb, uint8_t * memory, size_t bytes, size_t element_size);
+
+// A bool array is copied as bytes; every byte received is stored back as 0
+// or 1 so that no bool object holds another value.
+void normalize_bools(uint8_t * memory, size_t count);
+
+template <typename T>
+inline void swap_elements(T * elements, size_t count)
+{
+  using U = typename unsigned_of<sizeof(T)>::type;
+  uint8_t * bytes = reinterpret_cast<uint8_t *>(elements);
+  for (size_t i = 0; i < count; ++i) {
+    U bits;
+    std::memcpy(&bits, bytes + i * sizeof(T), sizeof(T));
+    bits = byte_swap(bits);
+    std::memcpy(bytes + i * sizeof(T), &bits, sizeof(T));
+  }
+}
+
+template <typename T>
+inline void copy_swapped(uint8_t * to, const T * from, size_t count)
+{
+  using U = typename unsigned_of<sizeof(T)>::type;
+  for (size_t i = 0; i < count; ++i) {
+    U bits;
+    std::memcpy(&bits, from + i, sizeof(T));
+    bits = byte_swap(bits);
+    std::memcpy(to + i * sizeof(T), &bits, sizeof(T));
+  }
+}
+
+// Whether `count` elements of size N make more bytes than memory can hold:
+// a count from the wire must not wrap the byte count (on 32-bit targets a
+// uint32_t count times 8 easily would).
+template <size_t N>
+inline bool too_many(size_t count)
+{
+  return count > SIZE_MAX / N;
+}
+
+// Skips the padding before an array without letting it count as a value.
+inline void pad_for_array(marl_buffer_t * mb, size_t pad)
+{
+  const uint8_t remembered_last = mb->last_data_size;
+  marl_advance_buffer(mb, pad);
+  mb->last_data_size = remembered_last;
+}
+
+template <typename T>
+inline bool write_array(marl_buffer_t * mb, bool native, const T * array, size_t count)
+{
+  constexpr size_t N = sizeof(T);
+  if (mb->error) {
+    return false;
+  }
+  if (too_many<N>(count)) {
+    mb->error = true;
+    return false;
+  }
+  const size_t bytes = count * N;
+  const uint8_t * memory = reinterpret_cast<const uint8_t *>(array);
+  if constexpr (N == 1) {
+    if (bytes <= remaining(mb)) {
+      if (bytes != 0U) {
+        std::memcpy(mb->iterator, memory, bytes);
+        step(mb, bytes);
+      }
+      mb->last_data_size = 1;
+      return true;
+    }
+    array_to_buffer(mb, memory, bytes, 1U);
+    return !mb->error;
+  } else {
+    const size_t pad = padding<N>(mb);
+    const size_t left = remaining(mb);
+    if (left >= pad && bytes <= left - pad) {
+      mb->iterator += pad;
+      mb->offset += pad;
+      if (bytes != 0U) {
+        if (native) {
+          std::memcpy(mb->iterator, memory, bytes);
+        } else {
+          copy_swapped(mb->iterator, array, count);
+        }
+        step(mb, bytes);
+      }
+      mb->last_data_size = static_cast<uint8_t>(N);
+      return true;
+    }
+    pad_for_array(mb, pad);
+    if (mb->error) {
+      return false;
+    }
+    if (native) {
+      array_to_buffer(mb, memory, bytes, N);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        if (!write_value<T>(mb, false, array[i])) {
+          break;
+        }
+      }
+    }
+    return !mb->error;
+  }
+}
+
+template <typename T>
+inline bool read_array(marl_buffer_t * mb, bool native, T * array, size_t count)
+{
+  constexpr size_t N = sizeof(T);
+  if (mb->error) {
+    return false;
+  }
+  if (too_many<N>(count)) {
+    mb->error = true;
+    return false;
+  }
+  const size_t bytes = count * N;
+  uint8_t * memory = reinterpret_cast<uint8_t *>(array);
+  if constexpr (N == 1) {
+    size_t moved = bytes;
+    if (bytes <= remaining(mb)) {
+      if (bytes != 0U) {
+        std::memcpy(memory, mb->iterator, bytes);
+        step(mb, bytes);
+      }
+      mb->last_data_size = 1;
+    } else {
+      moved = buffer_to_array(mb, memory, bytes, 1U);
+    }
+    if constexpr (std::is_same<T, bool>::value) {
+      normalize_bools(memory, moved);
+    }
+    return !mb->error;
+  } else {
+    const size_t pad = padding<N>(mb);
+    const size_t left = remaining(mb);
+    if (left >= pad && bytes <= left - pad) {
+      mb->iterator += pad;
+      mb->offset += pad;
+      if (bytes != 0U) {
+        std::memcpy(memory, mb->iterator, bytes);
+        if (!native) {
+          swap_elements(array, count);
+        }
+        step(mb, bytes);
+      }
+      mb->last_data_size = static_cast<uint8_t>(N);
+      return true;
+    }
+    pad_for_array(mb, pad);
+    if (mb->error) {
+      return false;
+    }
+    if (native) {
+      buffer_to_array(mb, memory, bytes, N);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        if (!read_value<T>(mb, false, array + i)) {
+          break;
+        }
+      }
+    }
+    return !mb->error;
+  }
+}
+
+template <typename T>
+inline bool write_sequence(marl_buffer_t * mb, bool native, const T * array, uint32_t count)
+{
+  write_value<uint32_t>(mb, native, count);
+  if (count != 0U) {
+    write_array<T>(mb, native, array, count);
+  }
+  return !mb->error;
+}
+
+template <typename T>
+inline bool read_sequence(
+  marl_buffer_t * mb, bool native, T * array, size_t capacity, uint32_t * count)
+{
+  uint32_t received = 0;
+  if (!read_value<uint32_t>(mb, native, &received)) {
+    return false;
+  }
+  *count = received;
+  if (received > capacity) {
+    // The record stays right after the count so that the caller may skip the
+    // elements and go on.
+    mb->error = true;
+    return false;
+  }
+  if (received != 0U) {
+    read_array<T>(mb, native, array, received);
+  }
+  return !mb->error;
+}
+
+}  // namespace marl_impl
+
+#endif  // MARL__SRC__BULK_HPP_
