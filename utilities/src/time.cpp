@@ -1,0 +1,107 @@
+#include "corva/time.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform.hpp"
+
+namespace
+{
+
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+using corva::platform::Clock;
+using corva::platform::Timespec;
+
+// Before the epoch (or the clock's origin) and beyond the nanosecond range of
+// a time point are both refused.
+corva_ret_t to_time_point(const Timespec & reading, corva_time_point_value_t * now)
+{
+  if (reading.seconds < 0 || (reading.seconds == 0 && reading.nanoseconds < 0)) {
+    return CORVA_RET_ERROR;
+  }
+  const int64_t carried = reading.nanoseconds > 0 ? reading.nanoseconds : 0;
+  if (reading.seconds > (INT64_MAX - carried) / kNanosecondsPerSecond) {
+    return CORVA_RET_ERROR;
+  }
+  *now = reading.seconds * kNanosecondsPerSecond + reading.nanoseconds;
+  return CORVA_RET_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+corva_ret_t corva_system_time_now(corva_time_point_value_t * now)
+{
+  if (now == nullptr) {
+    return CORVA_RET_INVALID_ARGUMENT;
+  }
+  Timespec reading;
+  corva::platform::read_clock(Clock::kRealTime, &reading);
+  return to_time_point(reading, now);
+}
+
+corva_ret_t corva_steady_time_now(corva_time_point_value_t * now)
+{
+  if (now == nullptr) {
+    return CORVA_RET_INVALID_ARGUMENT;
+  }
+  Timespec reading;
+  corva::platform::read_clock(Clock::kMonotonicRaw, &reading);
+  return to_time_point(reading, now);
+}
+
+corva_ret_t corva_raw_steady_time_now(corva_time_point_value_t * now)
+{
+  if (now == nullptr) {
+    return CORVA_RET_INVALID_ARGUMENT;
+  }
+  Timespec reading;
+  if (!corva::platform::read_clock(Clock::kMonotonicRaw, &reading)) {
+    return CORVA_RET_ERROR;
+  }
+  return to_time_point(reading, now);
+}
+
+corva_ret_t corva_time_point_value_as_seconds_string(
+  const corva_time_point_value_t * time_point, char * str, size_t str_size)
+{
+  if (time_point == nullptr || str == nullptr) {
+    return CORVA_RET_INVALID_ARGUMENT;
+  }
+  if (str_size == 0) {
+    return CORVA_RET_OK;
+  }
+  // The magnitude is taken in unsigned arithmetic so that INT64_MIN, whose
+  // negation does not fit in int64_t, prints right too.
+  const bool negative = *time_point < 0;
+  const uint64_t magnitude = negative ? UINT64_C(0) - static_cast<uint64_t>(*time_point) :
+                                        static_cast<uint64_t>(*time_point);
+  const uint64_t per_second = static_cast<uint64_t>(kNanosecondsPerSecond);
+  const int printed = std::snprintf(
+    str, str_size, "%s%.10" PRIu64 ".%.9" PRIu64, negative ? "-" : "", magnitude / per_second,
+    magnitude % per_second);
+  return printed < 0 ? CORVA_RET_ERROR : CORVA_RET_OK;
+}
+
+corva_ret_t corva_time_point_value_as_nanoseconds_string(
+  const corva_time_point_value_t * time_point, char * str, size_t str_size)
+{
+  if (time_point == nullptr || str == nullptr) {
+    return CORVA_RET_INVALID_ARGUMENT;
+  }
+  if (str_size == 0) {
+    return CORVA_RET_OK;
+  }
+  const int printed = std::snprintf(str, str_size, "%.19" PRId64, *time_point);
+  return printed < 0 ? CORVA_RET_ERROR : CORVA_RET_OK;
+}
+
+corva_ret_t corva_time_point_value_as_date_string(
+  const corva_time_point_value_t *, char *, size_t)
+{
+  return CORVA_RET_ERROR;
+}
+
+}  // extern "C"
