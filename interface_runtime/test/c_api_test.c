@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "zalidl_runtime/primitives_sequence.h"
 #include "zalidl_runtime/string.h"
 #include "zalidl_runtime/u16string.h"
 
@@ -32,5 +33,26 @@ int main(void)
     return 1;
   }
   zalidl_runtime_c__String__Sequence__destroy(names);
+
+  zalidl_runtime_c__bool__Sequence flags;
+  zalidl_runtime_c__float__Sequence a;
+  zalidl_runtime_c__float__Sequence b = {NULL, 0, 0};
+  if (!zalidl_runtime_c__bool__Sequence__init(&flags, 2) ||
+      !zalidl_runtime_c__float__Sequence__init(&a, 3))
+  {
+    return 1;
+  }
+  flags.data[0] = true;
+  a.data[0] = 1.0f;
+  a.data[1] = -0.0f;
+  a.data[2] = 2.5f;
+  if (!zalidl_runtime_c__float__Sequence__copy(&a, &b) ||
+      !zalidl_runtime_c__float__Sequence__are_equal(&a, &b) || b.capacity != 3)
+  {
+    return 1;
+  }
+  zalidl_runtime_c__bool__Sequence__fini(&flags);
+  zalidl_runtime_c__float__Sequence__fini(&a);
+  zalidl_runtime_c__float__Sequence__fini(&b);
   return 0;
 }
