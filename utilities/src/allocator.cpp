@@ -7,7 +7,12 @@ namespace
 
 void * heap_allocate(size_t size, void *) { return std::malloc(size); }
 void heap_deallocate(void * pointer, void *) { std::free(pointer); }
-void * heap_reallocate(void * pointer, size_t size, void *) { return std::realloc(pointer, size); }
+// realloc to zero bytes may free the block and answer null, which every caller
+// (corva_reallocf first) reads as "failed, old block kept": ask for one byte.
+void * heap_reallocate(void * pointer, size_t size, void *)
+{
+  return std::realloc(pointer, size == 0 ? 1 : size);
+}
 void * heap_zero_allocate(size_t count, size_t element_size, void *)
 {
   return std::calloc(count, element_size);

@@ -97,6 +97,17 @@ TEST(Allocator, ReallocfWithInvalidAllocatorFreesNothing)
   std::free(block);  // still ours: ASan reports a double free if reallocf freed it
 }
 
+TEST(Allocator, ReallocfToZeroBytesKeepsOneBlockAlive)
+{
+  // A null answer here would make reallocf free the block a second time.
+  corva_allocator_t a = corva_get_default_allocator();
+  void * block = a.allocate(8, a.state);
+  ASSERT_NE(block, nullptr);
+  block = corva_reallocf(block, 0, &a);
+  ASSERT_NE(block, nullptr);
+  a.deallocate(block, a.state);
+}
+
 TEST(FaultInjection, CountsDownToZeroThenStaysNegative)
 {
   corva_fault_injection_set_count(2);

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "corva/time.h"
+
+namespace
+{
+
+struct PrintCase
+{
+  corva_time_point_value_t value;
+  const char * seconds;
+  const char * nanoseconds;
+};
+
+TEST(TimePointText, PrintsEverySignedValue)
+{
+  const PrintCase cases[] = {
+    {0, "0000000000.000000000", "0000000000000000000"},
+    {-1, "-0000000000.000000001", "-0000000000000000001"},
+    {1500000000, "0000000001.500000000", "0000000001500000000"},
+    {-1500000000, "-0000000001.500000000", "-0000000001500000000"},
+    {INT64_MAX, "9223372036.854775807", "9223372036854775807"},
+    {INT64_MIN, "-9223372036.854775808", "-9223372036854775808"},
+  };
+  for (const PrintCase & c : cases) {
+    char buffer[32];
+    ASSERT_EQ(corva_time_point_value_as_seconds_string(&c.value, buffer, sizeof(buffer)), 0);
+    EXPECT_STREQ(buffer, c.seconds);
+    ASSERT_EQ(corva_time_point_value_as_nanoseconds_string(&c.value, buffer, sizeof(buffer)), 0);
+    EXPECT_STREQ(buffer, c.nanoseconds);
+  }
+}
+
+TEST(TimePointText, ChecksArgumentsAndCutsToTheBuffer)
+{
+  const corva_time_point_value_t value = 1500000000;
+  char buffer[8] = "unused";
+  EXPECT_EQ(corva_time_point_value_as_seconds_string(nullptr, buffer, 8), 11);
+  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, nullptr, 8), 11);
+  EXPECT_EQ(corva_time_point_value_as_nanoseconds_string(nullptr, buffer, 8), 11);
+  EXPECT_EQ(corva_time_point_value_as_nanoseconds_string(&value, nullptr, 8), 11);
+  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, buffer, 0), 0);
+  EXPECT_STREQ(buffer, "unused");
+  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, buffer, 5), 0);
+  EXPECT_STREQ(buffer, "0000");
+  EXPECT_EQ(corva_time_point_value_as_date_string(&value, buffer, sizeof(buffer)), 2);
+}
+
+TEST(Clocks, ReadPositiveNanosecondsAndRefuseNullOutput)
+{
+  corva_ret_t (*const readers[])(corva_time_point_value_t *) = {
+    corva_system_time_now, corva_steady_time_now, corva_raw_steady_time_now};
+  for (size_t i = 0; i < 3; ++i) {
+    corva_time_point_value_t first = -1;
+    corva_time_point_value_t second = -1;
+    EXPECT_EQ(readers[i](nullptr), 11);
+    ASSERT_EQ(readers[i](&first), 0);
+    ASSERT_EQ(readers[i](&second), 0);
+    EXPECT_GT(first, 0);
+    if (i > 0) {
+      EXPECT_GE(second, first) << "the steady clocks never go back";
+    }
+  }
+  // After 2020-01-01: the real-time clock counts from the epoch.
+  corva_time_point_value_t now = 0;
+  ASSERT_EQ(corva_system_time_now(&now), 0);
+  EXPECT_GT(now, INT64_C(1577836800) * 1000000000);
+}
+
+}  // namespace
