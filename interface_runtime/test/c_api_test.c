@@ -5,7 +5,16 @@
 
 #include "zalidl_runtime/primitives_sequence.h"
 #include "zalidl_runtime/string.h"
+#include "zalidl_runtime/type_support.h"
 #include "zalidl_runtime/u16string.h"
+
+static const zalidl_message_type_support_t g_daxwire_handle = {
+  "zalidl_typesupport_daxwire_c", NULL, get_message_typesupport_handle_function};
+
+static const zalidl_message_type_support_t * get_daxwire_handle(void)
+{
+  return &g_daxwire_handle;
+}
 
 int main(void)
 {
@@ -54,5 +63,23 @@ int main(void)
   zalidl_runtime_c__bool__Sequence__fini(&flags);
   zalidl_runtime_c__float__Sequence__fini(&a);
   zalidl_runtime_c__float__Sequence__fini(&b);
+
+  /* A dispatching handle as generated C code builds it. */
+  static const char * const ids[] = {"zalidl_typesupport_daxwire_c"};
+  static const char * const symbols[] = {"get_daxwire_handle"};
+  static const zalidl_type_support_map_getter_t getters[] = {
+    (zalidl_type_support_map_getter_t)get_daxwire_handle};
+  static const zalidl_type_support_map_t map = {1, "c_api", ids, symbols, getters};
+  zalidl_message_type_support_t dispatching = {
+    NULL, &map, zalidl_typesupport_c__get_message_typesupport_handle_function};
+  dispatching.typesupport_identifier = zalidl_typesupport_c__typesupport_identifier;
+  if (get_message_typesupport_handle(&dispatching, "zalidl_typesupport_daxwire_c") !=
+        &g_daxwire_handle ||
+      get_message_typesupport_handle(&dispatching, zalidl_typesupport_introspection_c__identifier) !=
+        NULL)
+  {
+    fprintf(stderr, "dispatch failed\n");
+    return 1;
+  }
   return 0;
 }
