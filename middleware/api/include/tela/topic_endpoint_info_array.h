@@ -1,0 +1,43 @@
+#ifndef TELA__TOPIC_ENDPOINT_INFO_ARRAY_H_
+#define TELA__TOPIC_ENDPOINT_INFO_ARRAY_H_
+
+#include <stddef.h>
+
+#include "corva/allocator.h"
+#include "tela/ret_types.h"
+#include "tela/topic_endpoint_info.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tela_topic_endpoint_info_array_s
+{
+  size_t size;
+  tela_topic_endpoint_info_t * info_array;
+} tela_topic_endpoint_info_array_t;
+
+tela_topic_endpoint_info_array_t tela_get_zero_initialized_topic_endpoint_info_array(void);
+
+/* 0 for a zero array, 1 when it holds anything, 11 for null. */
+tela_ret_t tela_topic_endpoint_info_array_check_zero(
+  tela_topic_endpoint_info_array_t * topic_endpoint_info_array);
+
+/* `size` zero endpoint infos from the allocator's allocate. 11 for a null
+ * argument or an invalid allocator; 10 when the allocation gives null (also
+ * for size 0). */
+tela_ret_t tela_topic_endpoint_info_array_init_with_size(
+  tela_topic_endpoint_info_array_t * topic_endpoint_info_array,
+  size_t size,
+  corva_allocator_t * allocator);
+
+/* Finalises every info, frees the array; size 0. 11 for a null argument or an
+ * invalid allocator. */
+tela_ret_t tela_topic_endpoint_info_array_fini(
+  tela_topic_endpoint_info_array_t * topic_endpoint_info_array, corva_allocator_t * allocator);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TELA__TOPIC_ENDPOINT_INFO_ARRAY_H_ */
