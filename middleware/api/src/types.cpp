@@ -2,6 +2,7 @@
 
 #include "tela/types.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "tela/init_options.h"
@@ -68,3 +69,35 @@ tela_ret_t tela_event_fini(tela_event_t * event)
 }
 
 }  // extern "C"
+
+// Layout rules that the implementations and the client library rely on.
+namespace
+{
+
+template<typename Handle>
+constexpr bool starts_with_identifier_and_data()
+{
+  return offsetof(Handle, implementation_identifier) == 0 &&
+         offsetof(Handle, data) == sizeof(const char *);
+}
+
+static_assert(sizeof(tela_ret_t) == 4, "return codes are signed 32-bit");
+static_assert(sizeof(tela_qos_history_policy_t) == 4, "policies are signed 32-bit");
+static_assert(sizeof(tela_event_type_t) == 4, "event types are signed 32-bit");
+static_assert(sizeof(tela_gid_t::data) == 24, "a gid holds 24 bytes");
+static_assert(sizeof(tela_request_id_t::writer_guid) == 16, "a writer guid holds 16 bytes");
+static_assert(offsetof(tela_init_options_t, instance_id) == 0, "init options start with the id");
+static_assert(offsetof(tela_context_t, instance_id) == 0, "a context starts with the id");
+static_assert(starts_with_identifier_and_data<tela_node_t>(), "node handle");
+static_assert(starts_with_identifier_and_data<tela_publisher_t>(), "publisher handle");
+static_assert(starts_with_identifier_and_data<tela_subscription_t>(), "subscription handle");
+static_assert(starts_with_identifier_and_data<tela_service_t>(), "service handle");
+static_assert(starts_with_identifier_and_data<tela_client_t>(), "client handle");
+static_assert(starts_with_identifier_and_data<tela_guard_condition_t>(), "guard condition handle");
+static_assert(starts_with_identifier_and_data<tela_event_t>(), "event handle");
+static_assert(
+  offsetof(tela_wait_set_t, implementation_identifier) == 0 &&
+  offsetof(tela_wait_set_t, guard_conditions) < offsetof(tela_wait_set_t, data),
+  "a wait set handle keeps its guard conditions before its data");
+
+}  // namespace
