@@ -1,5 +1,5 @@
-/* Compiled as C: proves that the container headers are valid C and that the
- * containers work from a C application. */
+/* Compiled as C: proves that the container and logging headers are valid C
+ * and that they work from a C application. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,6 +7,7 @@
 #include "corva/allocator.h"
 #include "corva/array_list.h"
 #include "corva/hash_map.h"
+#include "corva/logging.h"
 #include "corva/string_map.h"
 #include "corva/types.h"
 
@@ -78,10 +79,33 @@ static int array_list_works(const corva_allocator_t * allocator)
   return failures;
 }
 
+static int logging_works(void)
+{
+  int failures = 0;
+  int severity = 0;
+  corva_log_location_t location = {"main", "c_api_containers_test.c", 1};
+  failures += check(corva_logging_initialize() == CORVA_RET_OK, "logging init");
+  failures += check(
+    corva_logging_set_logger_level("c.api", CORVA_LOG_SEVERITY_ERROR) == CORVA_RET_OK,
+    "set logger level");
+  failures += check(
+    corva_logging_get_logger_effective_level("c.api.test") == CORVA_LOG_SEVERITY_ERROR,
+    "effective level");
+  failures += check(
+    corva_logging_severity_level_from_string("fatal", &severity, corva_get_default_allocator()) ==
+        CORVA_RET_OK &&
+      severity == CORVA_LOG_SEVERITY_FATAL,
+    "severity from string");
+  /* Below the logger's level: dropped, prints nothing. */
+  corva_log(&location, CORVA_LOG_SEVERITY_INFO, "c.api.test", "%s %d", "dropped", 1);
+  failures += check(corva_logging_shutdown() == CORVA_RET_OK, "logging shutdown");
+  return failures;
+}
+
 int main(void)
 {
   corva_allocator_t allocator = corva_get_default_allocator();
   int failures = string_map_works(allocator) + hash_map_works(&allocator) +
-                 array_list_works(&allocator);
+                 array_list_works(&allocator) + logging_works();
   return failures == 0 ? 0 : 1;
 }
