@@ -101,9 +101,9 @@ inline bool write_value(marl_buffer_t * mb, bool native, T value)
   }
   const size_t pad = padding<N>(mb);
   if (!mb->error && remaining(mb) >= pad + N) {
-    mb->iterator += pad;
-    std::memcpy(mb->iterator, &bits, N);
-    mb->iterator += N;
+    uint8_t * at = mb->iterator + pad;
+    std::memcpy(at, &bits, N);
+    mb->iterator = at + N;
     mb->offset += pad + N;
     mb->last_data_size = static_cast<uint8_t>(N);
     return true;
@@ -132,9 +132,9 @@ inline bool read_value(marl_buffer_t * mb, bool native, T * value)
   } else {
     const size_t pad = padding<N>(mb);
     if (!mb->error && remaining(mb) >= pad + N) {
-      mb->iterator += pad;
-      std::memcpy(&bits, mb->iterator, N);
-      mb->iterator += N;
+      const uint8_t * at = mb->iterator + pad;
+      std::memcpy(&bits, at, N);
+      mb->iterator += pad + N;
       mb->offset += pad + N;
       mb->last_data_size = static_cast<uint8_t>(N);
     } else {
