@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include "default_allocator_scope.hpp"
@@ -22,6 +23,7 @@ struct Ops;
   struct Ops<zalidl_runtime_c__##STRUCT_NAME##__Sequence> \
   { \
     using Element = TYPE_NAME; \
+    static constexpr const char * kName = #STRUCT_NAME; \
     static constexpr auto init = &zalidl_runtime_c__##STRUCT_NAME##__Sequence__init; \
     static constexpr auto fini = &zalidl_runtime_c__##STRUCT_NAME##__Sequence__fini; \
     static constexpr auto are_equal = &zalidl_runtime_c__##STRUCT_NAME##__Sequence__are_equal; \
@@ -69,7 +71,12 @@ using AllPrimitiveSequences = ::testing::Types<zalidl_runtime_c__float__Sequence
   zalidl_runtime_c__uint64__Sequence, zalidl_runtime_c__int64__Sequence,
   zalidl_runtime_c__bool__Sequence, zalidl_runtime_c__byte__Sequence,
   zalidl_runtime_c__float32__Sequence, zalidl_runtime_c__float64__Sequence>;
-TYPED_TEST_SUITE(PrimitiveSequence, AllPrimitiveSequences);
+struct KindName
+{
+  template <typename Sequence>
+  static std::string GetName(int) { return Ops<Sequence>::kName; }
+};
+TYPED_TEST_SUITE(PrimitiveSequence, AllPrimitiveSequences, KindName);
 
 TYPED_TEST(PrimitiveSequence, InitWithZeroGivesNoDataAndFiniLeavesItAlone)
 {
@@ -260,7 +267,7 @@ class FloatingSequence : public PrimitiveSequence<Sequence>
 using FloatingSequences = ::testing::Types<zalidl_runtime_c__float__Sequence,
   zalidl_runtime_c__double__Sequence, zalidl_runtime_c__long_double__Sequence,
   zalidl_runtime_c__float32__Sequence, zalidl_runtime_c__float64__Sequence>;
-TYPED_TEST_SUITE(FloatingSequence, FloatingSequences);
+TYPED_TEST_SUITE(FloatingSequence, FloatingSequences, KindName);
 
 TYPED_TEST(FloatingSequence, NaNEqualsNothingNotEvenItself)
 {

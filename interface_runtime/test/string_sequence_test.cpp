@@ -16,6 +16,7 @@ using zalidl_runtime_test::DefaultAllocatorScope;
 // The two string kinds behind one interface, so every case runs for both.
 struct Narrow
 {
+  static constexpr const char * kName = "String";
   using Element = zalidl_runtime_c__String;
   using Sequence = zalidl_runtime_c__String__Sequence;
   static bool assign(Element * e, const std::string & text)
@@ -33,6 +34,7 @@ struct Narrow
 
 struct Wide
 {
+  static constexpr const char * kName = "U16String";
   using Element = zalidl_runtime_c__U16String;
   using Sequence = zalidl_runtime_c__U16String__Sequence;
   static bool assign(Element * e, const std::string & text)
@@ -77,8 +79,14 @@ protected:
   DefaultAllocatorScope scope_;
 };
 
+struct KindName
+{
+  template <typename Kind>
+  static std::string GetName(int) { return Kind::kName; }
+};
+
 using Kinds = ::testing::Types<Narrow, Wide>;
-TYPED_TEST_SUITE(StringSequence, Kinds);
+TYPED_TEST_SUITE(StringSequence, Kinds, KindName);
 
 TYPED_TEST(StringSequence, InitWithZeroGivesNoData)
 {

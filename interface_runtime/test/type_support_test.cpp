@@ -57,6 +57,7 @@ using ServiceHandles = Handles<zalidl_service_type_support_t>;
 // Both kinds through one interface, so every case runs for messages and services.
 struct MessageKind
 {
+  static constexpr const char * kName = "Message";
   using Handle = zalidl_message_type_support_t;
   using H = MessageHandles;
   static constexpr auto single = &get_message_typesupport_handle_function;
@@ -68,6 +69,7 @@ struct MessageKind
 };
 struct ServiceKind
 {
+  static constexpr const char * kName = "Service";
   using Handle = zalidl_service_type_support_t;
   using H = ServiceHandles;
   static constexpr auto single = &get_service_typesupport_handle_function;
@@ -108,8 +110,14 @@ protected:
   Handle dispatching_{};
 };
 
+struct KindName
+{
+  template <typename Kind>
+  static std::string GetName(int) { return Kind::kName; }
+};
+
 using Kinds = ::testing::Types<MessageKind, ServiceKind>;
-TYPED_TEST_SUITE(TypeSupportLookUp, Kinds);
+TYPED_TEST_SUITE(TypeSupportLookUp, Kinds, KindName);
 
 TYPED_TEST(TypeSupportLookUp, SingleImplementationHandleAnswersOnlyItsOwnIdentifierText)
 {
