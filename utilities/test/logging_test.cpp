@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -37,6 +40,20 @@ public:
     if (file_ != nullptr) {
       finish();
     }
+  }
+
+  // What has reached the file so far, without flushing the stream.
+  std::string peek() const
+  {
+    std::string text;
+    char chunk[512];
+    off_t offset = 0;
+    ssize_t got = 0;
+    while ((got = pread(fileno(file_), chunk, sizeof(chunk), offset)) > 0) {
+      text.append(chunk, static_cast<size_t>(got));
+      offset += got;
+    }
+    return text;
   }
 
   std::string finish()
@@ -241,6 +258,104 @@ TEST_F(LoggingTest, UseStdoutSendsLinesToStandardOutput)
   emit(nullptr, CORVA_LOG_SEVERITY_INFO, "n", 0, "to stdout");
   EXPECT_EQ(out.finish(), "to stdout\n");
   EXPECT_EQ(err.finish(), "");
+}
+
+TEST_F(LoggingTest, BufferedStreamSettingMakesEachLineReachTheStreamAtOnce)
+{
+  for (const char * setting : {"0", "1"}) {
+    reset();
+    // Fully buffered, as standard output is when it is not a terminal, so
+    // only the setting can make the line arrive before a flush.
+    std::fflush(stdout);
+    ASSERT_EQ(std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ), 0);
+    set_env("CORVA_LOGGING_USE_STDOUT", "1");
+    set_env("CORVA_LOGGING_BUFFERED_STREAM", setting);
+    set_env("CORVA_CONSOLE_OUTPUT_FORMAT", "{message}");
+    set_env("CORVA_COLORIZED_OUTPUT", "0");
+    ASSERT_EQ(corva_logging_initialize(), CORVA_RET_OK);
+    StreamCapture out(stdout);
+    emit(nullptr, CORVA_LOG_SEVERITY_INFO, "n", 0, "line");
+    EXPECT_EQ(out.peek(), "line\n") << "setting " << setting;
+    out.finish();
+  }
+}
+
+// A pseudo-terminal in place of standard error, in raw mode so that the line
+// arrives byte for byte.
+class TerminalCapture
+{
+public:
+  TerminalCapture()
+  {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      return;
+    }
+    const char * name = ptsname(master_);
+    slave_ = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+      return;
+    }
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave_, TCSANOW, &mode);
+    std::fflush(stderr);
+    saved_fd_ = dup(STDERR_FILENO);
+    dup2(slave_, STDERR_FILENO);
+  }
+
+  ~TerminalCapture()
+  {
+    if (saved_fd_ >= 0) {
+      dup2(saved_fd_, STDERR_FILENO);
+      close(saved_fd_);
+    }
+    if (slave_ >= 0) {
+      close(slave_);
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
+  }
+
+  bool ready() const { return saved_fd_ >= 0; }
+
+  // Reads until a newline arrives or nothing more comes within a second.
+  std::string read_line()
+  {
+    std::fflush(stderr);
+    std::string text;
+    pollfd p{master_, POLLIN, 0};
+    while (text.find('\n') == std::string::npos && poll(&p, 1, 1000) == 1) {
+      char chunk[256];
+      ssize_t got = read(master_, chunk, sizeof(chunk));
+      if (got <= 0) {
+        break;
+      }
+      text.append(chunk, static_cast<size_t>(got));
+    }
+    return text;
+  }
+
+private:
+  int master_ = -1;
+  int slave_ = -1;
+  int saved_fd_ = -1;
+};
+
+TEST_F(LoggingTest, UnsetColourVariableColoursOnlyOnATerminal)
+{
+  TerminalCapture terminal;
+  if (!terminal.ready()) {
+    GTEST_SKIP() << "no pseudo-terminal available";
+  }
+  restart("{severity}: {message}", nullptr);
+  emit(nullptr, CORVA_LOG_SEVERITY_WARN, "n", 0, "careful");
+  EXPECT_EQ(terminal.read_line(), "\x1b[33mWARN: careful\x1b[0m\n");
+  restart("{severity}: {message}", "0");
+  emit(nullptr, CORVA_LOG_SEVERITY_WARN, "n", 0, "plain");
+  EXPECT_EQ(terminal.read_line(), "WARN: plain\n");
 }
 
 TEST_F(LoggingTest, EnvironmentValuesOutsideTheTableFailInitialisation)
