@@ -7,13 +7,13 @@
 #include <string>
 #include <type_traits>
 
-#include "default_allocator_scope.hpp"
+#include "zal_testing/default_allocator_scope.h"
 #include "zalidl_runtime/primitives_sequence.h"
 
 namespace
 {
 
-using zalidl_runtime_test::DefaultAllocatorScope;
+using zal_testing::DefaultAllocatorScope;
 
 // The four functions of each record, reached by the record's type.
 template <typename Sequence>

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "default_allocator_scope.hpp"
+#include "zal_testing/default_allocator_scope.h"
 #include "zalidl_runtime/string.h"
 #include "zalidl_runtime/u16string.h"
 
 namespace
 {
 
-using zalidl_runtime_test::DefaultAllocatorScope;
+using zal_testing::DefaultAllocatorScope;
 
 // The two string kinds behind one interface, so every case runs for both.
 struct Narrow

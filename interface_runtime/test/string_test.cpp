@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "default_allocator_scope.hpp"
+#include "zal_testing/default_allocator_scope.h"
 #include "zalidl_runtime/string.h"
 #include "zalidl_runtime/u16string.h"
 
 namespace
 {
 
-using zalidl_runtime_test::DefaultAllocatorScope;
+using zal_testing::DefaultAllocatorScope;
 
 std::string text_of(const zalidl_runtime_c__String & s) { return std::string(s.data, s.size); }
 

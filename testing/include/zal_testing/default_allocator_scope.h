@@ -1,5 +1,5 @@
-#ifndef ZALIDL_RUNTIME__TEST__DEFAULT_ALLOCATOR_SCOPE_HPP_
-#define ZALIDL_RUNTIME__TEST__DEFAULT_ALLOCATOR_SCOPE_HPP_
+#ifndef ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_H_
+#define ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_H_
 
 // Makes a CountingAllocator the process-wide default allocator for one scope.
 // The default allocator keeps no state pointer, so its functions reach the
@@ -8,7 +8,7 @@
 #include "corva/allocator.h"
 #include "zal_testing/counting_allocator.h"
 
-namespace zalidl_runtime_test
+namespace zal_testing
 {
 
 class DefaultAllocatorScope
@@ -31,7 +31,7 @@ public:
   DefaultAllocatorScope(const DefaultAllocatorScope &) = delete;
   DefaultAllocatorScope & operator=(const DefaultAllocatorScope &) = delete;
 
-  zal_testing::CountingAllocator counting;
+  CountingAllocator counting;
 
 private:
   static void * allocate(size_t size, void *)
@@ -56,6 +56,6 @@ private:
   static inline DefaultAllocatorScope * current_ = nullptr;
 };
 
-}  // namespace zalidl_runtime_test
+}  // namespace zal_testing
 
-#endif  // ZALIDL_RUNTIME__TEST__DEFAULT_ALLOCATOR_SCOPE_HPP_
+#endif  // ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_H_
