@@ -1,5 +1,7 @@
 #include "framed_receive.h"
 
+#include "daxwire_client/time.h"
+
 namespace daxwire
 {
 
@@ -8,6 +10,7 @@ bool receive_framed(
   size_t capacity, uint8_t remote_address, int32_t timeout, uint8_t ** buffer, size_t * length,
   uint8_t * kind_error)
 {
+  const int64_t start = dax_millis();
   int32_t remaining = timeout;
   uint8_t source = 0;
   uint8_t error = 0;
@@ -16,6 +19,12 @@ bool receive_framed(
     error = 0;
     received = dax_read_framed_msg(
       codec, read_fn, argument, storage, capacity, &source, &remaining, &error);
+    // The reader only counts the time spent inside its reads; the time spent
+    // between them (dropping a flood of bad frames, say) counts too.
+    const int64_t left = static_cast<int64_t>(timeout) - (dax_millis() - start);
+    if (left < remaining) {
+      remaining = left < 0 ? 0 : static_cast<int32_t>(left);
+    }
     // A failed read ends the receive: a closed peer makes every later wait
     // return at once, and retrying would only spin until the time-out.
   } while (received == 0 && error == 0 && remaining > 0);

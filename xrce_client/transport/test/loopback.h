@@ -49,9 +49,10 @@ public:
       in6->sin6_addr = in6addr_loopback;
       size = sizeof *in6;
     }
-    ::bind(fd_, reinterpret_cast<sockaddr *>(&address), size);
-    if (type == SOCK_STREAM) {
-      ::listen(fd_, 4);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+        (type == SOCK_STREAM && ::listen(fd_, 4) != 0)) {
+      close();  // no such loopback here: fd() reports -1
+      return;
     }
     size = sizeof address;
     ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
