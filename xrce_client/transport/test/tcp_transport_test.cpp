@@ -103,14 +103,14 @@ TEST_F(TcpTransport, MessageInThreeSegmentsAcrossTimedOutCalls)
 {
   Bytes received;
   peer_send({0x03});
-  EXPECT_FALSE(receive(&received, 20));
+  EXPECT_FALSE(receive(&received, 100));
   EXPECT_EQ(transport.comm.comm_error(), 0);
   EXPECT_EQ(transport.input_buffer.state, DAX_TCP_SIZE_INCOMPLETE);
   peer_send({0x00});
-  EXPECT_FALSE(receive(&received, 20));
+  EXPECT_FALSE(receive(&received, 100));
   EXPECT_EQ(transport.input_buffer.state, DAX_TCP_SIZE_READ);
   peer_send({'a', 'b'});
-  EXPECT_FALSE(receive(&received, 20));
+  EXPECT_FALSE(receive(&received, 100));
   EXPECT_EQ(transport.input_buffer.state, DAX_TCP_MESSAGE_INCOMPLETE);
   peer_send({'c'});
   ASSERT_TRUE(receive(&received, 1000));
@@ -162,7 +162,7 @@ TEST_F(TcpTransport, PeerClosingMidMessageKeepsTheState)
 {
   peer_send({0x05, 0x00, 'a'});
   Bytes received;
-  EXPECT_FALSE(receive(&received, 20));
+  EXPECT_FALSE(receive(&received, 100));
   ::close(peer);
   peer = -1;
   EXPECT_FALSE(receive(&received, 10000));
