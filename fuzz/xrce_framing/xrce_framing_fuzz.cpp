@@ -105,7 +105,8 @@ void round_trip(const uint8_t * payload, uint16_t length, uint8_t source, uint8_
   dax_init_framing_io(&writer, source);
   Sink sink{{}, 1 + (length % 17u)};
   uint8_t error = 0;
-  check(dax_write_framed_msg(&writer, write_chunk, &sink, payload, length, local, &error) == length);
+  check(
+    dax_write_framed_msg(&writer, write_chunk, &sink, payload, length, local, &error) == length);
 
   dax_frame_codec_t reader{};
   dax_init_framing_io(&reader, local);

@@ -67,7 +67,13 @@ void take_elapsed(int64_t * last_check, int32_t * remaining)
   const int64_t now = dax_millis();
   const int64_t left = static_cast<int64_t>(*remaining) - (now - *last_check);
   *last_check = now;
-  *remaining = left < INT32_MIN ? INT32_MIN : (left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left));
+  if (left < INT32_MIN) {
+    *remaining = INT32_MIN;
+  } else if (left > INT32_MAX) {
+    *remaining = INT32_MAX;
+  } else {
+    *remaining = static_cast<int32_t>(left);
+  }
 }
 
 bool recv_tcp_msg(void * instance, uint8_t ** buffer, size_t * length, int32_t timeout)

@@ -466,8 +466,9 @@ TEST_F(FrameReader, RefillUsesBothFreePiecesAndTimeOutZeroForTheSecond)
   std::memset(codec.read_ring + 10, 0x00, 30);
   reader.chunks.push_back(Bytes(20, 0x41));
   int32_t timeout = 100;
-  EXPECT_EQ(dax_framing_read_transport(&codec, ScriptedReader::read, &reader, &timeout, &error, 20),
-            11u);
+  EXPECT_EQ(
+    dax_framing_read_transport(&codec, ScriptedReader::read, &reader, &timeout, &error, 20),
+    11u);
   EXPECT_EQ(reader.asked, (std::vector<size_t>{2, 9}));
   EXPECT_EQ(reader.timeouts[1], 0);
   EXPECT_EQ(codec.read_head, 9);
@@ -478,8 +479,9 @@ TEST_F(FrameReader, EmptyRingIsResetAndFilledWithAtMost41Bytes)
   codec.read_head = codec.read_tail = 17;
   reader.chunks.push_back(Bytes(100, 0x41));
   int32_t timeout = 0;
-  EXPECT_EQ(dax_framing_read_transport(&codec, ScriptedReader::read, &reader, &timeout, &error, 100),
-            41u);
+  EXPECT_EQ(
+    dax_framing_read_transport(&codec, ScriptedReader::read, &reader, &timeout, &error, 100),
+    41u);
   EXPECT_EQ(reader.asked, (std::vector<size_t>{41}));
   EXPECT_EQ(codec.read_tail, 0);
   EXPECT_EQ(codec.read_head, 41);

@@ -170,7 +170,8 @@ TEST_P(SerialTransport, NoiseAndForeignFramesBeforeAGoodOneAreSkipped)
   dax_frame_codec_t other{};
   dax_init_framing_io(&other, 2);
   const auto write_port = [](void * port, const uint8_t * bytes, size_t length, uint8_t * error) {
-    return dax_write_serial_data_platform(static_cast<dax_serial_port_t *>(port), bytes, length, error);
+    return dax_write_serial_data_platform(
+      static_cast<dax_serial_port_t *>(port), bytes, length, error);
   };
   const uint8_t foreign[] = {0x99};
   uint8_t error = 0;

@@ -25,7 +25,8 @@ size_t dax_write_serial_data_platform(
 size_t dax_read_serial_data_platform(
   dax_serial_port_t * port, uint8_t * buffer, size_t length, int32_t timeout, uint8_t * error)
 {
-  return daxwire::posix::wait_and_read(port->poll_fd, Medium::kFile, buffer, length, timeout, error);
+  return daxwire::posix::wait_and_read(
+    port->poll_fd, Medium::kFile, buffer, length, timeout, error);
 }
 
 }  // extern "C"
