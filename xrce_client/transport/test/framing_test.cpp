@@ -432,6 +432,25 @@ TEST_F(FrameReader, FlagMidPayloadStartsTheNewFrameAtItsSource)
   EXPECT_EQ(payload, Bytes{0xC3});
 }
 
+TEST_F(FrameReader, SmallerBufferOnALaterCallDropsTheFrame)
+{
+  const Bytes wire = frame(3, 1, Bytes(10, 0x44));
+  reader.chunks.push_back(Bytes(wire.begin(), wire.begin() + 8));  // 3 payload bytes
+  reader.chunks.push_back({});
+  reader.chunks.push_back(Bytes(wire.begin() + 8, wire.end()));
+  EXPECT_EQ(read_once(), 0);
+  ASSERT_EQ(codec.frame_state, DAX_FRAME_PAYLOAD);
+  // The length was checked against 512; a 4-byte buffer now must not be
+  // written past.
+  std::vector<uint8_t> small(4);
+  int32_t timeout = 0;
+  EXPECT_EQ(dax_read_framed_msg(
+              &codec, ScriptedReader::read, &reader, small.data(), small.size(), &source, &timeout,
+              &error),
+            0);
+  EXPECT_EQ(codec.frame_state, DAX_FRAME_SEEK_FLAG);
+}
+
 TEST_F(FrameReader, EmptyPayloadFrameIsReadButReportsZero)
 {
   reader.chunks.push_back(concat({frame(3, 1, {}), frame(3, 1, {0x01})}));
