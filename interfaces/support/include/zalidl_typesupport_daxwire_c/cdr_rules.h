@@ -1,0 +1,139 @@
+#ifndef ZALIDL_TYPESUPPORT_DAXWIRE_C__CDR_RULES_H_
+#define ZALIDL_TYPESUPPORT_DAXWIRE_C__CDR_RULES_H_
+
+/* The rules of the XRCE CDR type supports that are easy to get wrong, written
+ * once: strings (size fields, terminators, skipping what does not fit),
+ * primitive sequences, the counts of sequences of strings and records, the
+ * sizes with the element padding of sequences of records, and the
+ * full-bounded flag of the maximum sizes. The generated type-support units
+ * call these functions member by member.
+ *
+ * Readers parse bytes from the network: every count read is checked against
+ * the capacity of the record that receives it, skips are computed in 64 bits
+ * and checked against the bytes left, and a received string always ends in a
+ * NUL inside its buffer. Nothing here allocates. */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "marl/buffer.h"
+#include "zalidl_runtime/string.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Writing ---- */
+
+/* Writes a string member: a null data pointer as the count 0 (size field set
+ * to 0); otherwise the text up to its first NUL, the NUL included, with the
+ * size field set to that length. A text without a NUL within its capacity is
+ * written as the capacity's bytes plus a NUL, never read past the buffer. */
+bool zalidl_daxwire_write_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
+
+/* Writes count string elements in index order, stopping at the first false;
+ * the result is the last write's. */
+bool zalidl_daxwire_write_strings(
+  marl_buffer_t * cdr, zalidl_runtime_c__String * strings, size_t count);
+
+/* Writes the 32-bit count of a sequence of strings or records. A count that
+ * does not fit in 32 bits sets the buffer's error flag and writes nothing. */
+bool zalidl_daxwire_write_count(marl_buffer_t * cdr, size_t count);
+
+/* ---- Reading ---- */
+
+/* Reads a string member into the record's buffer, up to its capacity.
+ * - Read: size = count - 1 (0 for a count of 0); the last byte received is
+ *   made a NUL, so the text always ends inside the buffer. True.
+ * - Count above the capacity: the characters are skipped (error flag cleared,
+ *   reading goes on with the next member) and the string is left empty.
+ *   False, which only matters when it is the last thing read.
+ * - Buffer exhausted: error flag set, size kept, text terminated at size.
+ *   False. */
+bool zalidl_daxwire_read_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
+
+/* Reads count string elements as zalidl_daxwire_read_string does; after a
+ * skipped element reading goes on, after an exhausted buffer it stops. The
+ * result is the last element's read (true for count 0). */
+bool zalidl_daxwire_read_strings(
+  marl_buffer_t * cdr, zalidl_runtime_c__String * strings, size_t count);
+
+/* Reads the 32-bit count of a sequence of strings or records into *size.
+ * False when the count cannot be read (*size becomes 0) or exceeds capacity
+ * (*size kept, and the buffer's error flag set: the elements cannot be skipped
+ * without their types, so the whole record fails). */
+bool zalidl_daxwire_read_count(marl_buffer_t * cdr, size_t capacity, size_t * size);
+
+/* Primitive sequences and bool arrays, one pair per CDR element type:
+ *   bool zalidl_daxwire_write_sequence_<T>(cdr, const E * data, size_t size)
+ *     writes the count and the elements; a size that does not fit in 32 bits
+ *     sets the error flag and writes nothing.
+ *   bool zalidl_daxwire_read_sequence_<T>(cdr, E * data, size_t capacity, size_t * size)
+ *     reads up to capacity elements: on success *size = count, true; a count
+ *     above the capacity skips the elements (and the padding before them),
+ *     sets *size to 0, clears the error flag and returns false; an exhausted
+ *     buffer returns false with *size kept.
+ * Received bools are stored as 0 or 1 whatever byte was sent. */
+#define ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(X) \
+  X(bool, bool) \
+  X(uint8_t, uint8_t) \
+  X(int8_t, int8_t) \
+  X(uint16_t, uint16_t) \
+  X(int16_t, int16_t) \
+  X(uint32_t, uint32_t) \
+  X(int32_t, int32_t) \
+  X(uint64_t, uint64_t) \
+  X(int64_t, int64_t) \
+  X(float, float) \
+  X(double, double)
+
+#define ZALIDL_DAXWIRE__DECLARE_SEQUENCE(SUFFIX, TYPE) \
+  bool zalidl_daxwire_write_sequence_##SUFFIX(marl_buffer_t * cdr, const TYPE * data, size_t size); \
+  bool zalidl_daxwire_read_sequence_##SUFFIX( \
+    marl_buffer_t * cdr, TYPE * data, size_t capacity, size_t * size);
+ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__DECLARE_SEQUENCE)
+#undef ZALIDL_DAXWIRE__DECLARE_SEQUENCE
+
+/* Reads a fixed array of bools, each stored as 0 or 1. */
+bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool * data, size_t count);
+
+/* ---- Sizes from stream position c (each returns the bytes it adds) ---- */
+
+/* A primitive of size s: padding to s, then s. */
+size_t zalidl_daxwire_primitive_size(size_t c, size_t s);
+/* A fixed array of n primitives of size s. */
+size_t zalidl_daxwire_primitive_array_size(size_t c, size_t s, size_t n);
+/* A primitive sequence: the count, then (when not empty) the elements. */
+size_t zalidl_daxwire_primitive_sequence_size(size_t c, size_t s, size_t size);
+/* A string member by its size field: padding, count, characters, NUL. */
+size_t zalidl_daxwire_string_size(const zalidl_runtime_c__String * str, size_t c);
+/* n string elements, each as a string member. */
+size_t zalidl_daxwire_strings_size(const zalidl_runtime_c__String * strings, size_t n, size_t c);
+/* The count of a sequence of strings or records. */
+size_t zalidl_daxwire_count_size(size_t c);
+/* One element of a sequence of records whose own size at c is e: e plus the
+ * padding to min(e, 4) taken at c (nothing for e = 0). Sizes may thereby
+ * exceed the bytes written, never fall short of them. */
+size_t zalidl_daxwire_record_element_size(size_t c, size_t e);
+
+/* ---- Maximum sizes and the full-bounded flag ---- */
+
+/* A member without a bound (unbounded string, sequence, any sequence of
+ * strings or records): clears the flag and adds nothing. */
+size_t zalidl_daxwire_max_unbounded(bool * full_bounded);
+/* A bounded string of at most `bound` characters. */
+size_t zalidl_daxwire_max_bounded_string(size_t c, size_t bound);
+/* n bounded strings of a fixed array. */
+size_t zalidl_daxwire_max_bounded_strings(size_t c, size_t bound, size_t n);
+/* A bounded sequence of at most `bound` primitives of size s. */
+size_t zalidl_daxwire_max_bounded_primitive_sequence(size_t c, size_t s, size_t bound);
+/* Folds a nested type's flag into the enclosing one: once cleared it stays
+ * cleared. */
+void zalidl_daxwire_max_merge(bool * full_bounded, bool nested_full_bounded);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZALIDL_TYPESUPPORT_DAXWIRE_C__CDR_RULES_H_ */

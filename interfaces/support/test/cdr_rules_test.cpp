@@ -1,0 +1,304 @@
+// The CDR rules that generated type supports call: strings, primitive
+// sequences, counts, sizes and the full-bounded flag.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "marl/marl.h"
+#include "zal_testing/counting_allocator.h"
+#include "zalidl_typesupport_daxwire_c/cdr_rules.h"
+
+namespace
+{
+
+// A String over a caller's buffer, so that capacities are exact.
+struct FixedString
+{
+  explicit FixedString(size_t capacity, const char * text = "")
+  : storage(capacity, 'Z')
+  {
+    str.data = storage.data();
+    str.capacity = capacity;
+    str.size = strlen(text);
+    memcpy(storage.data(), text, str.size + 1);
+  }
+  std::vector<char> storage;
+  zalidl_runtime_c__String str{};
+};
+
+struct Reader
+{
+  explicit Reader(std::vector<uint8_t> b)
+  : bytes(std::move(b))
+  {
+    marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  }
+  std::vector<uint8_t> bytes;
+  marl_buffer_t cdr{};
+};
+
+TEST(ReadStringTest, ReadsTextAndAlwaysEndsItInsideTheBuffer)
+{
+  struct Case
+  {
+    const char * what;
+    std::vector<uint8_t> wire;
+    bool result;
+    size_t size;
+    const char * text;
+  };
+  const Case cases[] = {
+    {"text with its NUL", {3, 0, 0, 0, 'h', 'i', 0}, true, 2, "hi"},
+    {"count 0 empties the old text", {0, 0, 0, 0}, true, 0, ""},
+    {"missing NUL is supplied in place of the last byte", {3, 0, 0, 0, 'h', 'i', 'x'}, true, 2, "hi"},
+    {"too long for capacity 4 is skipped and left empty", {5, 0, 0, 0, 'a', 'b', 'c', 'd', 0}, false, 0,
+      ""},
+    {"buffer ends inside the text keeps the old size", {4, 0, 0, 0, 'a', 'b'}, false, 3, "abd"},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.what);
+    FixedString s(4, "old");
+    Reader r(c.wire);
+    EXPECT_EQ(zalidl_daxwire_read_string(&r.cdr, &s.str), c.result);
+    EXPECT_EQ(s.str.size, c.size);
+    EXPECT_STREQ(s.str.data, c.text);
+  }
+}
+
+TEST(ReadStringTest, SkippedStringLetsTheNextMemberBeRead)
+{
+  FixedString first(1);  // a freshly initialised string: room for the empty text only
+  uint32_t after = 0;
+  Reader r({4, 0, 0, 0, 'a', 'b', 'c', 0, 9, 0, 0, 0});
+  EXPECT_FALSE(zalidl_daxwire_read_string(&r.cdr, &first.str));
+  EXPECT_FALSE(marl_buffer_has_error(&r.cdr));
+  EXPECT_TRUE(marl_deserialize_uint32_t(&r.cdr, &after));
+  EXPECT_EQ(after, 9U);
+  EXPECT_EQ(first.str.size, 0U);
+}
+
+TEST(ReadStringTest, SkipLongerThanTheBytesLeftFailsWithoutMovingPastTheEnd)
+{
+  FixedString s(2);
+  Reader r({0xFF, 0xFF, 0xFF, 0xFF, 'a'});
+  EXPECT_FALSE(zalidl_daxwire_read_string(&r.cdr, &s.str));
+  EXPECT_TRUE(marl_buffer_has_error(&r.cdr));
+  EXPECT_LE(r.cdr.iterator, r.cdr.final);
+  EXPECT_EQ(s.str.size, 0U);
+}
+
+TEST(ReadStringTest, StringElementsGoOnAfterASkipAndStopAtTheEnd)
+{
+  FixedString a(8), b(2), c(8);
+  zalidl_runtime_c__String strings[3] = {a.str, b.str, c.str};
+  Reader r({2, 0, 0, 0, 'x', 0, 0, 0, 4, 0, 0, 0, 'l', 'o', 'n', 0, 2, 0, 0, 0, 'y', 0});
+  EXPECT_TRUE(zalidl_daxwire_read_strings(&r.cdr, strings, 3));
+  EXPECT_STREQ(strings[0].data, "x");
+  EXPECT_EQ(strings[1].size, 0U);
+  EXPECT_STREQ(strings[2].data, "y");
+
+  Reader cut({2, 0, 0, 0, 'x', 0, 0, 0, 4, 0});
+  EXPECT_FALSE(zalidl_daxwire_read_strings(&cut.cdr, strings, 3));
+  EXPECT_TRUE(marl_buffer_has_error(&cut.cdr));
+}
+
+TEST(ReadSequenceTest, OversizedSequenceIsSkippedToItsAlignedEnd)
+{
+  // int64 sequence of 2 elements at position 4: the count, 4 bytes of padding,
+  // 16 bytes of elements; then a uint8 at position 24.
+  std::vector<uint8_t> wire(25, 0);
+  wire[0] = 0xAA;
+  wire[4] = 2;
+  wire[24] = 7;
+  Reader r(wire);
+  uint8_t head = 0;
+  ASSERT_TRUE(marl_deserialize_uint8_t(&r.cdr, &head));
+  int64_t one[1] = {42};
+  size_t size = 5;
+  EXPECT_FALSE(zalidl_daxwire_read_sequence_int64_t(&r.cdr, one, 1, &size));
+  EXPECT_EQ(size, 0U);
+  EXPECT_EQ(one[0], 42);  // the elements keep what they held
+  EXPECT_EQ(r.cdr.offset, 24U);
+  uint8_t tail = 0;
+  EXPECT_TRUE(marl_deserialize_uint8_t(&r.cdr, &tail));
+  EXPECT_EQ(tail, 7);
+}
+
+TEST(ReadSequenceTest, HugeCountIsCheckedAgainstTheBytesLeft)
+{
+  Reader r({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
+  double data[1];
+  size_t size = 1;
+  EXPECT_FALSE(zalidl_daxwire_read_sequence_double(&r.cdr, data, 1, &size));
+  EXPECT_TRUE(marl_buffer_has_error(&r.cdr));
+  EXPECT_EQ(size, 0U);
+}
+
+TEST(ReadSequenceTest, ReadsWithinCapacityAndKeepsSizeWhenTheBufferEnds)
+{
+  uint16_t data[3] = {0, 0, 0};
+  size_t size = 9;
+  Reader r({2, 0, 0, 0, 1, 0, 2, 0});
+  EXPECT_TRUE(zalidl_daxwire_read_sequence_uint16_t(&r.cdr, data, 3, &size));
+  EXPECT_EQ(size, 2U);
+  EXPECT_EQ(data[1], 2);
+
+  size = 9;
+  Reader cut({3, 0, 0, 0, 1, 0});
+  EXPECT_FALSE(zalidl_daxwire_read_sequence_uint16_t(&cut.cdr, data, 3, &size));
+  EXPECT_EQ(size, 9U);
+}
+
+TEST(ReadSequenceTest, ReceivedBoolsAreZeroOrOne)
+{
+  bool data[3];
+  size_t size = 0;
+  Reader r({3, 0, 0, 0, 0, 2, 0xFF});
+  ASSERT_TRUE(zalidl_daxwire_read_sequence_bool(&r.cdr, data, 3, &size));
+  unsigned char raw[3];
+  memcpy(raw, data, 3);
+  EXPECT_EQ(raw[0], 0);
+  EXPECT_EQ(raw[1], 1);
+  EXPECT_EQ(raw[2], 1);
+
+  Reader array({7, 0});
+  ASSERT_TRUE(zalidl_daxwire_read_array_bool(&array.cdr, data, 2));
+  memcpy(raw, data, 2);
+  EXPECT_EQ(raw[0], 1);
+  EXPECT_EQ(raw[1], 0);
+}
+
+TEST(ReadCountTest, CountAboveCapacityFailsTheWholeRecord)
+{
+  size_t size = 1;
+  Reader r({3, 0, 0, 0});
+  EXPECT_FALSE(zalidl_daxwire_read_count(&r.cdr, 2, &size));
+  EXPECT_EQ(size, 1U);
+  EXPECT_TRUE(marl_buffer_has_error(&r.cdr));
+
+  Reader empty({1, 0});
+  EXPECT_FALSE(zalidl_daxwire_read_count(&empty.cdr, 2, &size));
+  EXPECT_EQ(size, 0U);
+
+  Reader ok({2, 0, 0, 0});
+  EXPECT_TRUE(zalidl_daxwire_read_count(&ok.cdr, 2, &size));
+  EXPECT_EQ(size, 2U);
+}
+
+TEST(WriteStringTest, WritesUpToTheFirstNulAndStoresTheLength)
+{
+  struct Case
+  {
+    const char * what;
+    const char * text;
+    size_t capacity;
+    size_t stale_size;
+    std::vector<uint8_t> wire;
+    size_t size;
+  };
+  const Case cases[] = {
+    {"text", "ab", 8, 0, {3, 0, 0, 0, 'a', 'b', 0}, 2},
+    {"stale size field", "ab", 8, 6, {3, 0, 0, 0, 'a', 'b', 0}, 2},
+    {"empty", "", 1, 0, {1, 0, 0, 0, 0}, 0},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.what);
+    FixedString s(c.capacity, c.text);
+    s.str.size = c.stale_size;
+    std::vector<uint8_t> out(16, 0xEE);
+    marl_buffer_t cdr;
+    marl_init_buffer(&cdr, out.data(), out.size());
+    EXPECT_TRUE(zalidl_daxwire_write_string(&cdr, &s.str));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + cdr.offset), c.wire);
+    EXPECT_EQ(s.str.size, c.size);
+  }
+}
+
+TEST(WriteStringTest, NullDataIsCountZeroAndUnterminatedDataStaysInsideItsBuffer)
+{
+  zalidl_runtime_c__String null_string{nullptr, 3, 0};
+  std::vector<uint8_t> out(16, 0xEE);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, out.data(), out.size());
+  EXPECT_TRUE(zalidl_daxwire_write_string(&cdr, &null_string));
+  EXPECT_EQ(cdr.offset, 4U);
+  EXPECT_EQ(null_string.size, 0U);
+  EXPECT_EQ(out[0], 0);
+
+  char raw[2] = {'x', 'y'};  // no NUL within the capacity
+  zalidl_runtime_c__String unterminated{raw, 2, 2};
+  marl_init_buffer(&cdr, out.data(), out.size());
+  EXPECT_TRUE(zalidl_daxwire_write_string(&cdr, &unterminated));
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 7),
+    (std::vector<uint8_t>{3, 0, 0, 0, 'x', 'y', 0}));
+}
+
+TEST(WriteCountTest, CountsBeyondThirtyTwoBitsAreRefused)
+{
+  std::vector<uint8_t> out(8, 0);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, out.data(), out.size());
+  if (sizeof(size_t) > 4) {
+    EXPECT_FALSE(zalidl_daxwire_write_count(&cdr, static_cast<size_t>(UINT32_MAX) + 1));
+    EXPECT_EQ(cdr.offset, 0U);
+    int32_t one = 1;
+    marl_init_buffer(&cdr, out.data(), out.size());
+    EXPECT_FALSE(
+      zalidl_daxwire_write_sequence_int32_t(&cdr, &one, static_cast<size_t>(UINT32_MAX) + 1));
+  }
+  marl_init_buffer(&cdr, out.data(), out.size());
+  EXPECT_TRUE(zalidl_daxwire_write_count(&cdr, 2));
+  EXPECT_EQ(out[0], 2);
+}
+
+TEST(SizeTest, SizesFollowTheStreamPosition)
+{
+  FixedString two(4, "ab");
+  struct Case
+  {
+    const char * what;
+    size_t got;
+    size_t expected;
+  };
+  const Case cases[] = {
+    {"uint32 at 1", zalidl_daxwire_primitive_size(1, 4), 7},
+    {"double array of 2 at 4", zalidl_daxwire_primitive_array_size(4, 8, 2), 20},
+    {"empty int64 sequence at 0: the count only", zalidl_daxwire_primitive_sequence_size(0, 8, 0), 4},
+    {"int64 sequence of 1 at 0: count, pad, value", zalidl_daxwire_primitive_sequence_size(0, 8, 1),
+      16},
+    {"string 'ab' at 1", zalidl_daxwire_string_size(&two.str, 1), 10},
+    {"count at 5", zalidl_daxwire_count_size(5), 7},
+    {"record element of 7 at 8", zalidl_daxwire_record_element_size(8, 7), 7},
+    {"record element of 9 at 15: pad to 4 taken before", zalidl_daxwire_record_element_size(15, 9),
+      10},
+    {"record element of 2 at 3: pad to 2", zalidl_daxwire_record_element_size(3, 2), 3},
+    {"record element of 0", zalidl_daxwire_record_element_size(3, 0), 0},
+    {"bounded string of 256 at 0", zalidl_daxwire_max_bounded_string(0, 256), 261},
+    {"two bounded strings of 3 at 0", zalidl_daxwire_max_bounded_strings(0, 3, 2), 16},
+    {"bounded int64 sequence of 2 at 0", zalidl_daxwire_max_bounded_primitive_sequence(0, 8, 2),
+      24},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.got, c.expected);
+  }
+}
+
+TEST(MaximumTest, UnboundedClearsTheFlagForGood)
+{
+  bool full = true;
+  EXPECT_EQ(zalidl_daxwire_max_unbounded(&full), 0U);
+  EXPECT_FALSE(full);
+  zalidl_daxwire_max_merge(&full, true);
+  EXPECT_FALSE(full);
+  bool other = true;
+  zalidl_daxwire_max_merge(&other, true);
+  EXPECT_TRUE(other);
+  zalidl_daxwire_max_merge(&other, false);
+  EXPECT_FALSE(other);
+}
+
+}  // namespace

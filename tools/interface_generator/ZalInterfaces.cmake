@@ -1,0 +1,128 @@
+# zal_generate_interfaces(PACKAGE name [DEPENDS package ...] [SOURCE_DIR dir] [NO_INSTALL])
+#
+# Declares the interface package whose definition files lie in
+# ${CMAKE_CURRENT_SOURCE_DIR}/<name>/{msg,srv,action}/ and builds its libraries
+# from code generated at build time into ${CMAKE_CURRENT_BINARY_DIR}/<name>/:
+#   <name>__zalidl_generator_c           records and their structure functions
+#   <name>__zalidl_typesupport_daxwire_c  XRCE CDR type support
+#   <name>__zalidl_test_registry          every record behind untyped pointers, for
+#                                         tests and fuzz targets (only when those are built)
+# Each links the matching library of every package in DEPENDS, which must be
+# declared before it. A bad definition fails the build with its file and line.
+# SOURCE_DIR names another directory of definitions than
+# ${CMAKE_CURRENT_SOURCE_DIR}/<name>; NO_INSTALL keeps a package out of the
+# installation (packages for tests).
+
+set(ZAL_INTERFACE_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR})
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(zal_interface_library name)
+  cmake_parse_arguments(ARG "" "INCLUDE_DIR" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${name} ${ARG_SOURCES})
+  add_library(zal::${name} ALIAS ${name})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${ARG_INCLUDE_DIR}>
+    $<INSTALL_INTERFACE:include>)
+  target_compile_options(${name} PRIVATE ${ZAL_WARNING_FLAGS}
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+endfunction()
+
+function(zal_generate_interfaces)
+  cmake_parse_arguments(ARG "NO_INSTALL" "PACKAGE;SOURCE_DIR" "DEPENDS" ${ARGN})
+  set(pkg ${ARG_PACKAGE})
+  set(source_dir ${CMAKE_CURRENT_SOURCE_DIR}/${pkg})
+  if(ARG_SOURCE_DIR)
+    get_filename_component(source_dir ${ARG_SOURCE_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${pkg})
+
+  file(GLOB definitions CONFIGURE_DEPENDS
+    ${source_dir}/msg/*.msg ${source_dir}/srv/*.srv ${source_dir}/action/*.action)
+  if(NOT definitions)
+    message(FATAL_ERROR "interface package ${pkg}: no definition files in ${source_dir}")
+  endif()
+  file(GLOB generator_files CONFIGURE_DEPENDS
+    ${ZAL_INTERFACE_GENERATOR_DIR}/generate.py ${ZAL_INTERFACE_GENERATOR_DIR}/zalidl_gen/*.py)
+
+  set(dependency_args)
+  set(dependency_files)
+  set(generator_links)
+  set(daxwire_links)
+  set(registry_links)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    get_property(dep_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${dep})
+    if(NOT dep_dir)
+      message(FATAL_ERROR "interface package ${pkg} depends on ${dep}, which is not declared before it")
+    endif()
+    get_property(dep_definitions GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${dep})
+    list(APPEND dependency_args --dependency ${dep}=${dep_dir})
+    list(APPEND dependency_files ${dep_definitions})
+    list(APPEND generator_links ${dep}__zalidl_generator_c)
+    list(APPEND daxwire_links ${dep}__zalidl_typesupport_daxwire_c)
+    list(APPEND registry_links ${dep}__zalidl_test_registry)
+  endforeach()
+
+  set(with_registry OFF)
+  if(ZAL_BUILD_TESTS OR ZAL_BUILD_FUZZERS)
+    set(with_registry ON)
+  endif()
+  set(generate_command ${Python3_EXECUTABLE} -B ${ZAL_INTERFACE_GENERATOR_DIR}/generate.py
+    --package ${pkg} --source-dir ${source_dir} ${dependency_args} --output-dir ${out_dir})
+  if(with_registry)
+    list(APPEND generate_command --test-registry)
+  endif()
+
+  # The file list follows from the file names alone, so it is known here; the
+  # definitions themselves are read when the build runs the generator.
+  execute_process(COMMAND ${generate_command} --list-outputs
+    OUTPUT_VARIABLE outputs RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "interface package ${pkg}: the generator could not list its files")
+  endif()
+  string(REPLACE "\n" ";" outputs "${outputs}")
+  list(FILTER outputs EXCLUDE REGEX "^$")
+
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${generate_command}
+    DEPENDS ${definitions} ${dependency_files} ${generator_files}
+    COMMENT "Generating the code of interface package ${pkg}"
+    VERBATIM)
+
+  set(function_sources ${outputs})
+  list(FILTER function_sources INCLUDE REGEX "__functions\\.cpp$")
+  set(daxwire_sources ${outputs})
+  list(FILTER daxwire_sources INCLUDE REGEX "__type_support_c\\.cpp$")
+  set(headers ${outputs})
+  list(FILTER headers INCLUDE REGEX "/include/.*\\.h$")
+
+  zal_interface_library(${pkg}__zalidl_generator_c
+    SOURCES ${function_sources} ${headers}
+    INCLUDE_DIR ${out_dir}/include
+    LINKS ${generator_links} zalidl_runtime corva
+    PRIVATE_LINKS zalidl_generator_support)
+  zal_interface_library(${pkg}__zalidl_typesupport_daxwire_c
+    SOURCES ${daxwire_sources}
+    INCLUDE_DIR ${out_dir}/include
+    LINKS ${pkg}__zalidl_generator_c ${daxwire_links} zalidl_typesupport_daxwire_c marl
+      zalidl_runtime)
+  if(NOT ARG_NO_INSTALL)
+    set_property(GLOBAL APPEND PROPERTY ZAL_INSTALL_TARGETS
+      ${pkg}__zalidl_generator_c ${pkg}__zalidl_typesupport_daxwire_c)
+    install(DIRECTORY ${out_dir}/include/ DESTINATION include)
+  endif()
+
+  if(with_registry)
+    set(registry_sources ${outputs})
+    list(FILTER registry_sources INCLUDE REGEX "/test_registry\\.(cpp|hpp)$")
+    add_library(${pkg}__zalidl_test_registry STATIC ${registry_sources})
+    target_include_directories(${pkg}__zalidl_test_registry PUBLIC ${out_dir}/test)
+    target_compile_options(${pkg}__zalidl_test_registry PRIVATE ${ZAL_WARNING_FLAGS})
+    target_link_libraries(${pkg}__zalidl_test_registry PUBLIC
+      ${pkg}__zalidl_typesupport_daxwire_c ${registry_links} zalidl_test_registry)
+  endif()
+
+  set_property(GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${pkg} ${source_dir})
+  set_property(GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${pkg} ${definitions})
+  set_property(GLOBAL APPEND PROPERTY ZAL_INTERFACE_PACKAGES ${pkg})
+endfunction()

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Generates the C code of one interface package from its definition files.
+
+  generate.py --package NAME --source-dir DIR [--dependency PKG=DIR ...]
+              --output-dir OUT [--test-registry] [--list-outputs]
+
+DIR holds msg/, srv/ and action/ with one definition file per type. The
+dependencies' directories are read to check the nested types. Writes
+  OUT/include/<package>/<kind>/<type>.h                       records and functions
+  OUT/include/<package>/<kind>/<type>__type_support_daxwire.h  XRCE CDR type support
+  OUT/src/<package>/<kind>/<type>__functions.cpp
+  OUT/src/<package>/<kind>/<type>__type_support_c.cpp
+  OUT/test/<package>/test_registry.hpp and .cpp                with --test-registry
+--list-outputs prints the files that would be written, one per line, from
+the file names alone (without parsing), and writes nothing.
+
+A bad definition prints 'file:line: error: ...' and exits with status 1.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from zalidl_gen import definition as defs  # noqa: E402
+from zalidl_gen import emit_daxwire, emit_records, emit_test_registry, naming  # noqa: E402
+
+
+def outputs(package, files, test_registry):
+    """(relative path, producer) for every file of the package."""
+    result = []
+    for path in files:
+        stem, extension = os.path.splitext(os.path.basename(path))
+        kind = defs.EXTENSIONS.get(extension)
+        if kind is None:
+            continue
+        result.append(('include/' + naming.header_path(package, kind, stem), 'records_header', path))
+        result.append(('include/' + naming.daxwire_header_path(package, kind, stem),
+                       'daxwire_header', path))
+        result.append(('src/' + naming.functions_unit(package, kind, stem), 'records_unit', path))
+        result.append(('src/' + naming.daxwire_unit(package, kind, stem), 'daxwire_unit', path))
+    if test_registry:
+        result.append(('test/' + emit_test_registry.header_path(package), 'registry_header', None))
+        result.append(('test/%s/test_registry.cpp' % package, 'registry_unit', None))
+    return result
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8') as handle:
+        handle.write(text)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('--package', required=True)
+    parser.add_argument('--source-dir', required=True)
+    parser.add_argument('--dependency', action='append', default=[], metavar='PKG=DIR')
+    parser.add_argument('--output-dir', required=True)
+    parser.add_argument('--test-registry', action='store_true')
+    parser.add_argument('--list-outputs', action='store_true')
+    args = parser.parse_args(argv)
+
+    files = defs.definition_files(args.source_dir)
+    planned = outputs(args.package, files, args.test_registry)
+    if args.list_outputs:
+        for relative, _producer, _source in planned:
+            print(os.path.join(args.output_dir, relative))
+        return 0
+
+    try:
+        definitions = [defs.parse_definition(args.package, path) for path in files]
+        known = defs.known_types_of(definitions)
+        for dependency in args.dependency:
+            name, _, directory = dependency.partition('=')
+            if not name or not directory:
+                parser.error("--dependency takes PKG=DIR, got '%s'" % dependency)
+            known |= defs.known_types_of(defs.parse_package(name, directory))
+        defs.check_references(definitions, known)
+    except defs.DefinitionError as error:
+        print(error, file=sys.stderr)
+        return 1
+
+    by_source = {d.path: d for d in definitions}
+    producers = {
+        'records_header': emit_records.emit_header,
+        'records_unit': emit_records.emit_unit,
+        'daxwire_header': emit_daxwire.emit_header,
+        'daxwire_unit': emit_daxwire.emit_unit,
+    }
+    for relative, producer, source in planned:
+        target = os.path.join(args.output_dir, relative)
+        if producer == 'registry_header':
+            text = emit_test_registry.emit_header(args.package, definitions)
+        elif producer == 'registry_unit':
+            text = emit_test_registry.emit_unit(args.package, definitions)
+        else:
+            text = producers[producer](by_source[source])
+        write(target, text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

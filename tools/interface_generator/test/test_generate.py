@@ -1,0 +1,138 @@
+"""The generator as the build runs it: listed files, written files, a bad
+definition's report, and the shape of the generated code for the rules that
+matter most."""
+
+import contextlib
+import io
+import os
+import tempfile
+import unittest
+
+import generate
+
+FILES = {
+    'msg/Stamp.msg': 'int32 sec\nuint32 nanosec\n',
+    'msg/Mixed.msg': ('string<=4 name "ab"\n'
+                      'bool flag true\n'
+                      'Stamp[] stamps\n'
+                      'int64[<=2] values [1, 2]\n'
+                      'string[2] pair ["x", "y"]\n'
+                      'uint8[16] bytes\n'),
+    'msg/Wide.msg': 'wstring text\n',
+    'srv/Ask.srv': 'string question\n---\n',
+}
+
+
+class GenerateTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.TemporaryDirectory()
+        self.source = os.path.join(self.root.name, 'pkg')
+        self.out = os.path.join(self.root.name, 'out')
+        for relative, text in FILES.items():
+            path = os.path.join(self.source, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'w') as handle:
+                handle.write(text)
+
+    def tearDown(self):
+        self.root.cleanup()
+
+    def run_generator(self, *extra):
+        stdout, stderr = io.StringIO(), io.StringIO()
+        with contextlib.redirect_stdout(stdout), contextlib.redirect_stderr(stderr):
+            status = generate.main(['--package', 'pkg', '--source-dir', self.source,
+                                    '--output-dir', self.out, *extra])
+        return status, stdout.getvalue(), stderr.getvalue()
+
+    def read(self, relative):
+        with open(os.path.join(self.out, relative)) as handle:
+            return handle.read()
+
+    def test_listed_files_are_exactly_the_written_files(self):
+        status, listing, _ = self.run_generator('--test-registry', '--list-outputs')
+        self.assertEqual(status, 0)
+        listed = sorted(listing.split())
+        self.assertFalse(os.path.exists(self.out))  # listing writes nothing
+        self.assertEqual(self.run_generator('--test-registry')[0], 0)
+        written = sorted(os.path.join(dirpath, name)
+                         for dirpath, _, names in os.walk(self.out) for name in names)
+        self.assertEqual(listed, written)
+        self.assertIn(os.path.join(self.out, 'src/pkg/srv/ask__type_support_c.cpp'), written)
+
+    def test_bad_definition_reports_file_and_line_and_fails(self):
+        with open(os.path.join(self.source, 'msg/Mixed.msg'), 'a') as handle:
+            handle.write('\nint32 name\n')
+        status, _, errors = self.run_generator()
+        self.assertEqual(status, 1)
+        self.assertIn('pkg/msg/Mixed.msg:8: error: \'name\' is declared twice', errors)
+
+    def test_unknown_dependency_type_fails(self):
+        with open(os.path.join(self.source, 'msg/Stamp.msg'), 'a') as handle:
+            handle.write('other/Thing thing\n')
+        status, _, errors = self.run_generator()
+        self.assertEqual(status, 1)
+        self.assertIn("Stamp.msg:3: error: unknown message type 'other/Thing'", errors)
+
+    def test_init_sets_defaults_in_order_and_undoes_on_failure(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/mixed__functions.cpp')
+        order = [unit.index(text) for text in (
+            'zalidl_runtime_c__String__init(&msg->name)',
+            'zalidl_runtime_c__String__assign(&msg->name, "ab")',
+            'msg->flag = true;',
+            'pkg__msg__Stamp__Sequence__init(&msg->stamps, 0)',
+            'zalidl_runtime_c__int64__Sequence__init(&msg->values, 2)',
+            'zalidl_runtime_c__String__assign(&msg->pair[1], "y")')]
+        self.assertEqual(order, sorted(order))
+        # A failed default of the first member releases that member itself.
+        self.assertIn('if (!zalidl_runtime_c__String__assign(&msg->name, "ab")) {\n'
+                      '    undo_init__Mixed(msg, 1);', unit)
+        self.assertIn('if (input == output) {', unit)
+
+    def test_only_records_of_plain_numbers_skip_element_initialisation(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        self.assertIn('&pkg__msg__Stamp__copy, true>',
+                      self.read('src/pkg/msg/stamp__functions.cpp'))
+        # A sequence of numbers owns memory: its elements need init and fini.
+        self.assertIn('&pkg__msg__Mixed__copy, false>',
+                      self.read('src/pkg/msg/mixed__functions.cpp'))
+
+    def test_type_support_follows_the_member_rules(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')
+        for text in (
+                'ok = zalidl_daxwire_write_string(cdr, &ros_message->name);',
+                'ok = zalidl_daxwire_read_sequence_int64_t(cdr, ros_message->values.data, '
+                'ros_message->values.capacity, &ros_message->values.size);',
+                'if (!zalidl_daxwire_read_count(cdr, ros_message->stamps.capacity, '
+                '&ros_message->stamps.size)) {',
+                'current_alignment += zalidl_daxwire_max_bounded_string(current_alignment, 4);',
+                'current_alignment += zalidl_daxwire_max_bounded_primitive_sequence('
+                'current_alignment, 8, 2);',
+                'current_alignment += zalidl_daxwire_record_element_size(current_alignment, element);',
+                'ok = marl_deserialize_array_uint8_t(cdr, ros_message->bytes, 16);',
+                '"pkg::msg",\n  "Mixed",'):
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+
+    def test_wide_string_type_is_refused_by_its_type_support(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/wide__type_support_c.cpp')
+        self.assertIn('bool _Wide__cdr_serialize(const void *, marl_buffer_t *)\n{\n  return false;', unit)
+        self.assertIn('*full_bounded = false;\n  return 0;', unit)
+
+    def test_service_bundles_its_halves_by_their_getters(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/srv/ask__type_support_c.cpp')
+        self.assertIn('const zalidl_daxwire_service_callbacks_t Ask__callbacks = {\n'
+                      '  "pkg::srv",\n  "Ask",\n'
+                      '  zalidl_typesupport_daxwire_c__get_message_type_support_handle__pkg__srv__Ask_Request,\n'
+                      '  zalidl_typesupport_daxwire_c__get_message_type_support_handle__pkg__srv__Ask_Response,',
+                      unit)
+        header = self.read('include/pkg/srv/ask.h')
+        self.assertIn('typedef struct pkg__srv__Ask_Response\n{\n'
+                      '  uint8_t structure_needs_at_least_one_member;\n}', header)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,358 @@
+"""XRCE CDR type support: one header and one C++ unit per definition file.
+
+Each message type gets static serialize, deserialize and size functions
+behind a constant callbacks record and handle, and three exported functions:
+the handle getter, the size from a position and the maximum size. Each
+service gets a callbacks record of its two halves' getters and a handle.
+Members are handled in declaration order, one call each; the rules that are
+easy to get wrong live in zalidl_typesupport_daxwire_c/cdr_rules.h.
+"""
+
+from . import naming
+from .definition import PRIMITIVES
+from .emit_records import BANNER, _source_name
+
+IDENTIFIER = 'zalidl_typesupport_daxwire_c'
+
+
+def has_wstring(message):
+    return any(f.type.is_wstring for f in message.fields)
+
+
+def emit_header(definition):
+    path = naming.daxwire_header_path(definition.package, definition.kind, definition.name)
+    guard = naming.header_guard(path)
+    out = [BANNER % _source_name(definition)]
+    out.append('#ifndef %s\n#define %s\n\n' % (guard, guard))
+    out.append('#include <stdbool.h>\n#include <stddef.h>\n\n')
+    out.append('#include "zalidl_typesupport_daxwire_c/message_type_support.h"\n')
+    if definition.services:
+        out.append('#include "zalidl_typesupport_daxwire_c/service_type_support.h"\n')
+    out.append('\n#ifdef __cplusplus\nextern "C" {\n#endif\n')
+    for message in definition.messages:
+        record = naming.message_record(message)
+        out.append('\n// %s\n' % record)
+        out.append('const zalidl_message_type_support_t * %s(void);\n' % naming.daxwire_getter(record))
+        out.append('// Serialized size of the record from stream position current_alignment,\n'
+                   '// alignment included; 0 for a null record.\n')
+        out.append('size_t %s(const void * untyped_ros_message, size_t current_alignment);\n'
+                   % naming.size_function(record))
+        out.append('// Largest serialized size from current_alignment; *full_bounded (never\n'
+                   '// null) tells whether it is a bound.\n')
+        out.append('size_t %s(bool * full_bounded, size_t current_alignment);\n'
+                   % naming.max_size_function(record))
+    for service, _request, _response in definition.services:
+        out.append('\nconst zalidl_service_type_support_t * %s(void);\n'
+                   % naming.daxwire_service_getter(definition.package, definition.kind, service))
+    out.append('\n#ifdef __cplusplus\n}\n#endif\n\n#endif  // %s\n' % guard)
+    return ''.join(out)
+
+
+def _nested_headers(definition):
+    paths = []
+    for message in definition.messages:
+        for field in message.fields:
+            t = field.type
+            if not t.is_nested:
+                continue
+            path = naming.daxwire_header_path(t.package, t.kind, t.base)
+            if t.kind == 'action' and t.package == definition.package:
+                continue  # a record of this action file
+            if path not in paths:
+                paths.append(path)
+    return paths
+
+
+def emit_unit(definition):
+    out = [BANNER % _source_name(definition)]
+    out.append('#include "%s"\n\n' % naming.daxwire_header_path(
+        definition.package, definition.kind, definition.name))
+    out.append('#include <stdint.h>\n\n')
+    out.append('#include "%s"\n' % naming.header_path(
+        definition.package, definition.kind, definition.name))
+    for path in _nested_headers(definition):
+        out.append('#include "%s"\n' % path)
+    out.append('#include "marl/marl.h"\n')
+    out.append('#include "zalidl_typesupport_daxwire_c/cdr_rules.h"\n')
+    out.append('\nnamespace\n{\n// Every unit holds its own copy of the identifier: look-ups compare texts.\n'
+               'constexpr char kIdentifier[] = "%s";\n}  // namespace\n' % IDENTIFIER)
+    for message in definition.messages:
+        if has_wstring(message):
+            out.append(_unsupported_message(message))
+        else:
+            out.append(_message(message))
+    for service, request, response in definition.services:
+        out.append(_service(definition, service, request, response))
+    return ''.join(out)
+
+
+def _namespace_text(message):
+    return '%s::%s' % (message.package, message.kind)
+
+
+def _callbacks_and_handle(message):
+    record = naming.message_record(message)
+    name = message.name
+    out = ['\nnamespace\n{\n']
+    out.append('const zalidl_daxwire_message_callbacks_t __callbacks_%s = {\n' % name)
+    out.append('  "%s",\n  "%s",\n' % (_namespace_text(message), name))
+    out.append('  _%s__cdr_serialize,\n  _%s__cdr_deserialize,\n  _%s__get_serialized_size,\n'
+               % (name, name, name))
+    out.append('  %s,\n  _%s__max_serialized_size,\n};\n\n' % (naming.size_function(record), name))
+    out.append('const zalidl_message_type_support_t _%s__type_support = {\n' % name)
+    out.append('  kIdentifier,\n  &__callbacks_%s,\n  get_message_typesupport_handle_function,\n};\n'
+               % name)
+    out.append('}  // namespace\n')
+    out.append('\nextern "C" const zalidl_message_type_support_t * %s(void)\n{\n'
+               '  return &_%s__type_support;\n}\n' % (naming.daxwire_getter(record), name))
+    return ''.join(out)
+
+
+def _nested_block(t, body):
+    """Wraps the code of a nested member in a block that first takes the
+    nested type's callbacks record from its handle; the body calls it
+    `nested` and is indented by two spaces already."""
+    getter = naming.daxwire_getter(naming.nested_record(t))
+    body = ''.join('  ' + line + '\n' if line else '\n' for line in body.rstrip('\n').split('\n'))
+    return ('  {\n    const zalidl_daxwire_message_callbacks_t * nested =\n'
+            '      zalidl_daxwire_message_callbacks_of(%s());\n%s  }\n' % (getter, body))
+
+
+def _uses_record_in_size(message):
+    return any(not (f.type.is_primitive and not f.type.is_sequence) for f in message.members())
+
+
+def _message(message):
+    record = naming.message_record(message)
+    name = message.name
+    members = message.members()
+    out = ['\n// %s\n\nnamespace\n{\n' % record]
+
+    # Serialize.
+    out.append('\nbool _%s__cdr_serialize(const void * untyped_ros_message, marl_buffer_t * cdr)\n{\n'
+               % name)
+    out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
+    out.append('  // Writing a string stores its length in the record\'s size field.\n')
+    out.append('  auto * ros_message = static_cast<%s *>(const_cast<void *>(untyped_ros_message));\n'
+               % record)
+    out.append('  bool ok = true;\n')
+    for field in members:
+        out.append('  // %s\n' % field.name)
+        out.append(_write(field))
+    out.append('  return ok;\n}\n')
+
+    # Deserialize.
+    out.append('\nbool _%s__cdr_deserialize(marl_buffer_t * cdr, void * untyped_ros_message)\n{\n' % name)
+    out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
+    out.append('  auto * ros_message = static_cast<%s *>(untyped_ros_message);\n' % record)
+    out.append('  bool ok = true;\n')
+    for field in members:
+        out.append('  // %s\n' % field.name)
+        out.append(_read(field))
+    out.append('  return ok;\n}\n')
+
+    out.append('\nuint32_t _%s__get_serialized_size(const void * untyped_ros_message)\n{\n'
+               '  return static_cast<uint32_t>(%s(untyped_ros_message, 0));\n}\n'
+               % (name, naming.size_function(record)))
+    out.append('\nsize_t _%s__max_serialized_size()\n{\n  bool full_bounded = true;\n'
+               '  return %s(&full_bounded, 0);\n}\n' % (name, naming.max_size_function(record)))
+    out.append('\n}  // namespace\n')
+
+    # Size from a position.
+    out.append('\nextern "C" size_t %s(const void * untyped_ros_message, size_t current_alignment)\n{\n'
+               % naming.size_function(record))
+    out.append('  if (untyped_ros_message == nullptr) {\n    return 0;\n  }\n')
+    if _uses_record_in_size(message):
+        out.append('  const auto * ros_message = static_cast<const %s *>(untyped_ros_message);\n'
+                   % record)
+    out.append('  const size_t initial_alignment = current_alignment;\n')
+    for field in members:
+        out.append('  // %s\n' % field.name)
+        out.append(_size(field))
+    out.append('  return current_alignment - initial_alignment;\n}\n')
+
+    # Maximum size.
+    out.append('\nextern "C" size_t %s(bool * full_bounded, size_t current_alignment)\n{\n'
+               % naming.max_size_function(record))
+    out.append('  const size_t initial_alignment = current_alignment;\n  *full_bounded = true;\n')
+    for field in members:
+        out.append('  // %s\n' % field.name)
+        out.append(_max(field))
+    out.append('  return current_alignment - initial_alignment;\n}\n')
+
+    out.append(_callbacks_and_handle(message))
+    return ''.join(out)
+
+
+def _unsupported_message(message):
+    """A type with a wide string cannot travel over this middleware: every
+    function refuses it."""
+    record = naming.message_record(message)
+    name = message.name
+    out = ['\n// %s: holds a wide string, which this type support does not carry.\n\nnamespace\n{\n'
+           % record]
+    out.append('\nbool _%s__cdr_serialize(const void *, marl_buffer_t *)\n{\n  return false;\n}\n' % name)
+    out.append('\nbool _%s__cdr_deserialize(marl_buffer_t *, void *)\n{\n  return false;\n}\n' % name)
+    out.append('\nuint32_t _%s__get_serialized_size(const void *)\n{\n  return 0;\n}\n' % name)
+    out.append('\nsize_t _%s__max_serialized_size()\n{\n  return 0;\n}\n' % name)
+    out.append('\n}  // namespace\n')
+    out.append('\nextern "C" size_t %s(const void *, size_t)\n{\n  return 0;\n}\n'
+               % naming.size_function(record))
+    out.append('\nextern "C" size_t %s(bool * full_bounded, size_t)\n{\n'
+               '  *full_bounded = false;\n  return 0;\n}\n' % naming.max_size_function(record))
+    out.append(_callbacks_and_handle(message))
+    return ''.join(out)
+
+
+def _cdr(t):
+    return naming.CDR_SUFFIX[t.base]
+
+
+def _size_of(t):
+    return PRIMITIVES[t.base][1]
+
+
+def _write(field):
+    t = field.type
+    m = 'ros_message->%s' % field.name
+    if t.is_primitive:
+        if t.array is None:
+            return '  ok = marl_serialize_%s(cdr, %s);\n' % (_cdr(t), m)
+        if t.array == 'fixed':
+            return '  ok = marl_serialize_array_%s(cdr, %s, %d);\n' % (_cdr(t), m, t.array_size)
+        return '  ok = zalidl_daxwire_write_sequence_%s(cdr, %s.data, %s.size);\n' % (_cdr(t), m, m)
+    if t.is_string:
+        if t.array is None:
+            return '  ok = zalidl_daxwire_write_string(cdr, &%s);\n' % m
+        if t.array == 'fixed':
+            return '  ok = zalidl_daxwire_write_strings(cdr, %s, %d);\n' % (m, t.array_size)
+        return ('  ok = zalidl_daxwire_write_count(cdr, %s.size);\n'
+                '  if (ok) {\n    ok = zalidl_daxwire_write_strings(cdr, %s.data, %s.size);\n  }\n'
+                % (m, m, m))
+    if t.array is None:
+        return _nested_block(t, '  ok = nested->cdr_serialize(&%s, cdr);\n' % m)
+    if t.array == 'fixed':
+        return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
+                                '    ok = nested->cdr_serialize(&%s[i], cdr);\n'
+                                '    if (!ok) {\n      break;\n    }\n  }\n' % (t.array_size, m))
+    return _nested_block(t, '  ok = zalidl_daxwire_write_count(cdr, %s.size);\n'
+                            '  for (size_t i = 0; ok && i < %s.size; ++i) {\n'
+                            '    ok = nested->cdr_serialize(&%s.data[i], cdr);\n  }\n' % (m, m, m))
+
+
+def _read(field):
+    t = field.type
+    m = 'ros_message->%s' % field.name
+    if t.is_primitive:
+        if t.array is None:
+            return '  ok = marl_deserialize_%s(cdr, &%s);\n' % (_cdr(t), m)
+        if t.array == 'fixed':
+            if t.base == 'bool':
+                return '  ok = zalidl_daxwire_read_array_bool(cdr, %s, %d);\n' % (m, t.array_size)
+            return '  ok = marl_deserialize_array_%s(cdr, %s, %d);\n' % (_cdr(t), m, t.array_size)
+        return ('  ok = zalidl_daxwire_read_sequence_%s(cdr, %s.data, %s.capacity, &%s.size);\n'
+                % (_cdr(t), m, m, m))
+    if t.is_string:
+        if t.array is None:
+            return '  ok = zalidl_daxwire_read_string(cdr, &%s);\n' % m
+        if t.array == 'fixed':
+            return '  ok = zalidl_daxwire_read_strings(cdr, %s, %d);\n' % (m, t.array_size)
+        return ('  if (!zalidl_daxwire_read_count(cdr, %s.capacity, &%s.size)) {\n'
+                '    return false;\n  }\n'
+                '  ok = zalidl_daxwire_read_strings(cdr, %s.data, %s.size);\n' % (m, m, m, m))
+    # After an element whose last member was skipped (the buffer still good)
+    # the next element starts right behind it; after an exhausted buffer
+    # nothing more can be read.
+    loop_tail = '    if (!ok && marl_buffer_has_error(cdr)) {\n      break;\n    }\n  }\n'
+    if t.array is None:
+        return _nested_block(t, '  ok = nested->cdr_deserialize(cdr, &%s);\n' % m)
+    if t.array == 'fixed':
+        return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
+                                '    ok = nested->cdr_deserialize(cdr, &%s[i]);\n'
+                                % (t.array_size, m) + loop_tail)
+    return ('  if (!zalidl_daxwire_read_count(cdr, %s.capacity, &%s.size)) {\n'
+            '    return false;\n  }\n' % (m, m)
+            + _nested_block(t, '  ok = true;\n'
+                               '  for (size_t i = 0; i < %s.size; ++i) {\n'
+                               '    ok = nested->cdr_deserialize(cdr, &%s.data[i]);\n'
+                               % (m, m) + loop_tail))
+
+
+def _size(field):
+    t = field.type
+    m = 'ros_message->%s' % field.name
+    c = 'current_alignment'
+    if t.is_primitive:
+        if t.array is None:
+            return '  %s += zalidl_daxwire_primitive_size(%s, %d);\n' % (c, c, _size_of(t))
+        if t.array == 'fixed':
+            return '  %s += zalidl_daxwire_primitive_array_size(%s, %d, %d);\n' % (
+                c, c, _size_of(t), t.array_size)
+        return '  %s += zalidl_daxwire_primitive_sequence_size(%s, %d, %s.size);\n' % (
+            c, c, _size_of(t), m)
+    if t.is_string:
+        if t.array is None:
+            return '  %s += zalidl_daxwire_string_size(&%s, %s);\n' % (c, m, c)
+        if t.array == 'fixed':
+            return '  %s += zalidl_daxwire_strings_size(%s, %d, %s);\n' % (c, m, t.array_size, c)
+        return ('  %s += zalidl_daxwire_count_size(%s);\n'
+                '  %s += zalidl_daxwire_strings_size(%s.data, %s.size, %s);\n' % (c, c, c, m, m, c))
+    record = naming.nested_record(t)
+    if t.array is None:
+        return '  %s += %s(&%s, %s);\n' % (c, naming.size_function(record), m, c)
+    if t.array == 'fixed':
+        return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
+                                '    %s += nested->get_serialized_size_from_offset(&%s[i], %s);\n  }\n'
+                                % (t.array_size, c, m, c))
+    return ('  %s += zalidl_daxwire_count_size(%s);\n' % (c, c)
+            + _nested_block(t, '  for (size_t i = 0; i < %s.size; ++i) {\n'
+                               '    const size_t element =\n'
+                               '      nested->get_serialized_size_from_offset(&%s.data[i], %s);\n'
+                               '    %s += zalidl_daxwire_record_element_size(%s, element);\n  }\n'
+                               % (m, m, c, c, c)))
+
+
+def _max(field):
+    t = field.type
+    c = 'current_alignment'
+    if t.is_primitive:
+        if t.array is None:
+            return '  %s += zalidl_daxwire_primitive_size(%s, %d);\n' % (c, c, _size_of(t))
+        if t.array == 'fixed':
+            return '  %s += zalidl_daxwire_primitive_array_size(%s, %d, %d);\n' % (
+                c, c, _size_of(t), t.array_size)
+        if t.array == 'bounded':
+            return '  %s += zalidl_daxwire_max_bounded_primitive_sequence(%s, %d, %d);\n' % (
+                c, c, _size_of(t), t.array_size)
+        return '  %s += zalidl_daxwire_max_unbounded(full_bounded);\n' % c
+    if t.is_string:
+        if t.is_sequence or not t.string_bound:
+            return '  %s += zalidl_daxwire_max_unbounded(full_bounded);\n' % c
+        if t.array == 'fixed':
+            return '  %s += zalidl_daxwire_max_bounded_strings(%s, %d, %d);\n' % (
+                c, c, t.string_bound, t.array_size)
+        return '  %s += zalidl_daxwire_max_bounded_string(%s, %d);\n' % (c, c, t.string_bound)
+    if t.is_sequence:
+        return '  %s += zalidl_daxwire_max_unbounded(full_bounded);\n' % c
+    function = naming.max_size_function(naming.nested_record(t))
+    body = ('    bool nested_full_bounded = true;\n'
+            '    %s += %s(&nested_full_bounded, %s);\n'
+            '    zalidl_daxwire_max_merge(full_bounded, nested_full_bounded);\n' % (c, function, c))
+    if t.array == 'fixed':
+        return '  for (size_t i = 0; i < %d; ++i) {\n%s  }\n' % (t.array_size, body)
+    return '  {\n%s  }\n' % body
+
+
+def _service(definition, service, request, response):
+    out = ['\n// service %s\n\nnamespace\n{\n' % service]
+    out.append('const zalidl_daxwire_service_callbacks_t %s__callbacks = {\n' % service)
+    out.append('  "%s::%s",\n  "%s",\n' % (definition.package, definition.kind, service))
+    out.append('  %s,\n  %s,\n};\n\n' % (naming.daxwire_getter(naming.message_record(request)),
+                                        naming.daxwire_getter(naming.message_record(response))))
+    out.append('const zalidl_service_type_support_t %s__handle = {\n' % service)
+    out.append('  kIdentifier,\n  &%s__callbacks,\n  get_service_typesupport_handle_function,\n};\n'
+               % service)
+    out.append('}  // namespace\n')
+    out.append('\nextern "C" const zalidl_service_type_support_t * %s(void)\n{\n  return &%s__handle;\n}\n'
+               % (naming.daxwire_service_getter(definition.package, definition.kind, service), service))
+    return ''.join(out)
