@@ -1,5 +1,7 @@
 // Serialize and deserialize costs of the CDR library, each beside a plain
-// memcpy of the same bytes. Ratio = marl time / memcpy time.
+// memcpy of the same bytes in the same direction. Ratio = marl time / memcpy
+// time. The byte-order argument of the marl cases is 1 for little-endian
+// (the machine's order) and 0 for big-endian.
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +14,18 @@
 namespace
 {
 
-void copy_bytes(benchmark::State & state, size_t bytes)
+// The baseline: one memcpy of `bytes` between two buffers laid out like the
+// ones the marl case uses (a typed array and a byte block).
+template <typename T>
+void copy_bytes(benchmark::State & state, size_t count)
 {
-  std::vector<uint8_t> from(bytes, 0x5A);
-  std::vector<uint8_t> to(bytes);
+  std::vector<T> typed(count);
+  std::vector<uint8_t> block(count * sizeof(T), 0x3F);
+  const bool to_block = state.range(0) != 0;
+  const size_t bytes = count * sizeof(T);
   for (auto _ : state) {
-    uint8_t * dst = to.data();
-    const uint8_t * src = from.data();
+    void * dst = to_block ? static_cast<void *>(block.data()) : static_cast<void *>(typed.data());
+    const void * src = to_block ? static_cast<const void *>(typed.data()) : static_cast<const void *>(block.data());
     benchmark::DoNotOptimize(dst);
     benchmark::DoNotOptimize(src);
     std::memcpy(dst, src, bytes);
@@ -28,7 +35,7 @@ void copy_bytes(benchmark::State & state, size_t bytes)
 }
 
 // float64[1000]
-void BM_Memcpy_Float64x1000(benchmark::State & state) { copy_bytes(state, 8000U); }
+void BM_Memcpy_Float64x1000(benchmark::State & state) { copy_bytes<double>(state, 1000U); }
 
 void BM_Serialize_Float64x1000(benchmark::State & state)
 {
@@ -59,7 +66,7 @@ void BM_Deserialize_Float64x1000(benchmark::State & state)
 }
 
 // uint8[4096]
-void BM_Memcpy_Uint8x4096(benchmark::State & state) { copy_bytes(state, 4096U); }
+void BM_Memcpy_Uint8x4096(benchmark::State & state) { copy_bytes<uint8_t>(state, 4096U); }
 
 void BM_Serialize_Uint8x4096(benchmark::State & state)
 {
@@ -88,7 +95,7 @@ void BM_Deserialize_Uint8x4096(benchmark::State & state)
 }
 
 // 1000 separate uint32_t values
-void BM_Memcpy_Uint32x1000(benchmark::State & state) { copy_bytes(state, 4000U); }
+void BM_Memcpy_Uint32x1000(benchmark::State & state) { copy_bytes<uint32_t>(state, 1000U); }
 
 void BM_Serialize_Uint32Separately(benchmark::State & state)
 {
@@ -127,7 +134,7 @@ void BM_Deserialize_Uint32Separately(benchmark::State & state)
 }
 
 // A 64-character string: 4 bytes of count and 65 bytes of text on the wire.
-void BM_Memcpy_String64(benchmark::State & state) { copy_bytes(state, 65U); }
+void BM_Memcpy_String64(benchmark::State & state) { copy_bytes<char>(state, 65U); }
 
 void BM_Serialize_String64(benchmark::State & state)
 {
@@ -163,15 +170,17 @@ void BM_Deserialize_String64(benchmark::State & state)
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy_Float64x1000);
+// Memcpy cases: argument 1 copies into the byte block (beside serialize),
+// 0 out of it (beside deserialize).
+BENCHMARK(BM_Memcpy_Float64x1000)->Arg(1)->Arg(0);
 BENCHMARK(BM_Serialize_Float64x1000)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
 BENCHMARK(BM_Deserialize_Float64x1000)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
-BENCHMARK(BM_Memcpy_Uint8x4096);
+BENCHMARK(BM_Memcpy_Uint8x4096)->Arg(1)->Arg(0);
 BENCHMARK(BM_Serialize_Uint8x4096);
 BENCHMARK(BM_Deserialize_Uint8x4096);
-BENCHMARK(BM_Memcpy_Uint32x1000);
+BENCHMARK(BM_Memcpy_Uint32x1000)->Arg(1)->Arg(0);
 BENCHMARK(BM_Serialize_Uint32Separately)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
 BENCHMARK(BM_Deserialize_Uint32Separately)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
-BENCHMARK(BM_Memcpy_String64);
+BENCHMARK(BM_Memcpy_String64)->Arg(1)->Arg(0);
 BENCHMARK(BM_Serialize_String64);
 BENCHMARK(BM_Deserialize_String64);

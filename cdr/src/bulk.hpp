@@ -27,26 +27,15 @@ size_t buffer_to_array(marl_buffer_t * mb, uint8_t * memory, size_t bytes, size_
 // or 1 so that no bool object holds another value.
 void normalize_bools(uint8_t * memory, size_t count);
 
+// Byte-swaps `count` elements from `from` to `to`; the bytes may lie at any
+// alignment.
 template <typename T>
-inline void swap_elements(T * elements, size_t count)
-{
-  using U = typename unsigned_of<sizeof(T)>::type;
-  uint8_t * bytes = reinterpret_cast<uint8_t *>(elements);
-  for (size_t i = 0; i < count; ++i) {
-    U bits;
-    std::memcpy(&bits, bytes + i * sizeof(T), sizeof(T));
-    bits = byte_swap(bits);
-    std::memcpy(bytes + i * sizeof(T), &bits, sizeof(T));
-  }
-}
-
-template <typename T>
-inline void copy_swapped(uint8_t * to, const T * from, size_t count)
+inline void copy_swapped(uint8_t * to, const uint8_t * from, size_t count)
 {
   using U = typename unsigned_of<sizeof(T)>::type;
   for (size_t i = 0; i < count; ++i) {
     U bits;
-    std::memcpy(&bits, from + i, sizeof(T));
+    std::memcpy(&bits, from + i * sizeof(T), sizeof(T));
     bits = byte_swap(bits);
     std::memcpy(to + i * sizeof(T), &bits, sizeof(T));
   }
@@ -103,7 +92,7 @@ inline bool write_array(marl_buffer_t * mb, bool native, const T * array, size_t
         if (native) {
           std::memcpy(mb->iterator, memory, bytes);
         } else {
-          copy_swapped(mb->iterator, array, count);
+          copy_swapped<T>(mb->iterator, memory, count);
         }
         step(mb, bytes);
       }
@@ -162,9 +151,10 @@ inline bool read_array(marl_buffer_t * mb, bool native, T * array, size_t count)
       mb->iterator += pad;
       mb->offset += pad;
       if (bytes != 0U) {
-        std::memcpy(memory, mb->iterator, bytes);
-        if (!native) {
-          swap_elements(array, count);
+        if (native) {
+          std::memcpy(memory, mb->iterator, bytes);
+        } else {
+          copy_swapped<T>(memory, mb->iterator, count);
         }
         step(mb, bytes);
       }
