@@ -1,0 +1,318 @@
+// Exact wire bytes, sizes and maxima of builtin_interfaces, unique_identifier_msgs
+// and std_msgs values, and what a reader does with what it receives.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "builtin_interfaces/msg/duration.h"
+#include "builtin_interfaces/msg/duration__type_support_daxwire.h"
+#include "builtin_interfaces/msg/time.h"
+#include "builtin_interfaces/msg/time__type_support_daxwire.h"
+#include "marl/marl.h"
+#include "std_msgs/msg/color_rgba.h"
+#include "std_msgs/msg/color_rgba__type_support_daxwire.h"
+#include "std_msgs/msg/float32.h"
+#include "std_msgs/msg/float32__type_support_daxwire.h"
+#include "std_msgs/msg/float32_multi_array.h"
+#include "std_msgs/msg/float32_multi_array__type_support_daxwire.h"
+#include "std_msgs/msg/float64.h"
+#include "std_msgs/msg/float64__type_support_daxwire.h"
+#include "std_msgs/msg/header.h"
+#include "std_msgs/msg/header__type_support_daxwire.h"
+#include "std_msgs/msg/int8.h"
+#include "std_msgs/msg/int8__type_support_daxwire.h"
+#include "std_msgs/msg/multi_array_dimension.h"
+#include "std_msgs/msg/multi_array_dimension__type_support_daxwire.h"
+#include "std_msgs/msg/multi_array_layout.h"
+#include "std_msgs/msg/multi_array_layout__type_support_daxwire.h"
+#include "unique_identifier_msgs/msg/uuid.h"
+#include "unique_identifier_msgs/msg/uuid__type_support_daxwire.h"
+#include "zalidl_runtime/type_support.h"
+#include "zalidl_test_interfaces/srv/query.h"
+#include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
+#include "zalidl_typesupport_daxwire_c/service_type_support.h"
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+const zalidl_daxwire_message_callbacks_t * cb(const zalidl_message_type_support_t * handle)
+{
+  return zalidl_daxwire_message_callbacks_of(handle);
+}
+
+// Serializes into a buffer of exactly the computed size; returns the bytes
+// written.
+Bytes write(const zalidl_daxwire_message_callbacks_t * callbacks, const void * msg)
+{
+  const size_t size = callbacks->get_serialized_size(msg);
+  Bytes out(size, 0);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, out.data(), out.size());
+  EXPECT_TRUE(callbacks->cdr_serialize(msg, &cdr));
+  out.resize(cdr.offset);
+  return out;
+}
+
+bool read(const zalidl_daxwire_message_callbacks_t * callbacks, Bytes bytes, void * msg)
+{
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  return callbacks->cdr_deserialize(&cdr, msg);
+}
+
+TEST(BuiltinInterfacesBytesTest, TimeAndDurationAreTwoLittleEndianWords)
+{
+  builtin_interfaces__msg__Time time{1, 2};
+  const auto * time_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__builtin_interfaces__msg__Time());
+  EXPECT_EQ(write(time_cb, &time), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_STREQ(time_cb->message_namespace, "builtin_interfaces::msg");
+  EXPECT_STREQ(time_cb->message_name, "Time");
+
+  builtin_interfaces__msg__Duration duration{-1, 999999999};
+  const auto * duration_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__builtin_interfaces__msg__Duration());
+  EXPECT_EQ(write(duration_cb, &duration), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC9, 0x9A, 0x3B}));
+  builtin_interfaces__msg__Duration back{0, 0};
+  EXPECT_TRUE(read(duration_cb, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC9, 0x9A, 0x3B}, &back));
+  EXPECT_TRUE(builtin_interfaces__msg__Duration__are_equal(&duration, &back));
+
+  bool full = false;
+  EXPECT_EQ(max_serialized_size_builtin_interfaces__msg__Duration(&full, 4), 8U);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(max_serialized_size_builtin_interfaces__msg__Time(&full, 1), 11U);
+  EXPECT_TRUE(full);
+}
+
+TEST(UniqueIdentifierBytesTest, UuidIsSixteenBytesAtAnyPosition)
+{
+  unique_identifier_msgs__msg__UUID uuid{};
+  Bytes expected;
+  for (uint8_t i = 0; i < 16; ++i) {
+    uuid.uuid[i] = static_cast<uint8_t>(0xA0 + i);
+    expected.push_back(static_cast<uint8_t>(0xA0 + i));
+  }
+  const auto * uuid_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__unique_identifier_msgs__msg__UUID());
+  EXPECT_EQ(write(uuid_cb, &uuid), expected);
+  for (size_t position = 0; position < 8; ++position) {
+    bool full = false;
+    EXPECT_EQ(get_serialized_size_unique_identifier_msgs__msg__UUID(&uuid, position), 16U);
+    EXPECT_EQ(max_serialized_size_unique_identifier_msgs__msg__UUID(&full, position), 16U);
+    EXPECT_TRUE(full);
+  }
+}
+
+TEST(StdMsgsBytesTest, SingleValueTypes)
+{
+  std_msgs__msg__Float32 f32{1.5F};
+  std_msgs__msg__Float64 f64{-0.5};
+  std_msgs__msg__Int8 i8{-3};
+  EXPECT_EQ(write(cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Float32()), &f32),
+    (Bytes{0x00, 0x00, 0xC0, 0x3F}));
+  EXPECT_EQ(write(cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Float64()), &f64),
+    (Bytes{0, 0, 0, 0, 0, 0, 0xE0, 0xBF}));
+  EXPECT_EQ(write(cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Int8()), &i8),
+    (Bytes{0xFD}));
+  bool full = false;
+  EXPECT_EQ(max_serialized_size_std_msgs__msg__Float64(&full, 1), 15U);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(max_serialized_size_std_msgs__msg__Int8(&full, 3), 1U);
+  EXPECT_TRUE(full);
+}
+
+TEST(StdMsgsBytesTest, ColorRgbaIsFourFloatsAndBoundedBySixteen)
+{
+  std_msgs__msg__ColorRGBA color{1.0F, 0.5F, 0.0F, -2.0F};
+  EXPECT_EQ(write(cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__ColorRGBA()), &color),
+    (Bytes{0, 0, 0x80, 0x3F, 0, 0, 0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0}));
+  bool full = false;
+  EXPECT_EQ(max_serialized_size_std_msgs__msg__ColorRGBA(&full, 0), 16U);
+  EXPECT_EQ(max_serialized_size_std_msgs__msg__ColorRGBA(&full, 1), 19U);
+  EXPECT_TRUE(full);
+}
+
+class HeaderTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(std_msgs__msg__Header__init(&header_)); }  // stamp stays 0
+  void TearDown() override { std_msgs__msg__Header__fini(&header_); }
+  const zalidl_daxwire_message_callbacks_t * header_cb_ =
+    cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Header());
+  std_msgs__msg__Header header_{};
+};
+
+TEST_F(HeaderTest, StampThenCountedTextWithItsNul)
+{
+  header_.stamp = builtin_interfaces__msg__Time{1, 2};
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&header_.frame_id, "ab"));
+  EXPECT_EQ(get_serialized_size_std_msgs__msg__Header(&header_, 0), 15U);
+  EXPECT_EQ(write(header_cb_, &header_), (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0}));
+  // From position 1 the stamp is aligned first.
+  EXPECT_EQ(get_serialized_size_std_msgs__msg__Header(&header_, 1), 18U);
+  bool full = true;
+  EXPECT_EQ(max_serialized_size_std_msgs__msg__Header(&full, 0), 8U);
+  EXPECT_FALSE(full);
+  EXPECT_STREQ(header_cb_->message_namespace, "std_msgs::msg");
+  EXPECT_STREQ(header_cb_->message_name, "Header");
+}
+
+TEST_F(HeaderTest, BigEndianBuffersWriteBigEndianWords)
+{
+  header_.stamp = builtin_interfaces__msg__Time{1, 2};
+  Bytes out(16, 0);
+  marl_buffer_t cdr;
+  marl_init_buffer_origin_offset_endian(&cdr, out.data(), out.size(), 0, 0, MARL_BIG_ENDIANNESS);
+  ASSERT_TRUE(header_cb_->cdr_serialize(&header_, &cdr));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(cdr.offset)),
+    (Bytes{0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0}));
+}
+
+TEST_F(HeaderTest, TextTooLongForTheCapacityIsSkippedAndLeftEmpty)
+{
+  // A fresh string has room for the empty text only.
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&header_.frame_id, "x"));  // capacity 2
+  EXPECT_FALSE(read(header_cb_, {7, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0}, &header_));
+  EXPECT_EQ(header_.stamp.sec, 7);
+  EXPECT_EQ(header_.frame_id.size, 0U);
+  EXPECT_STREQ(header_.frame_id.data, "");  // not the old "x", which would be sent again
+}
+
+TEST_F(HeaderTest, CountZeroAndMissingNulStillLeaveATerminatedText)
+{
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&header_.frame_id, "old"));
+  EXPECT_TRUE(read(header_cb_, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &header_));
+  EXPECT_EQ(header_.frame_id.size, 0U);
+  EXPECT_STREQ(header_.frame_id.data, "");
+
+  EXPECT_TRUE(read(header_cb_, {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'}, &header_));
+  EXPECT_EQ(header_.frame_id.size, 2U);
+  EXPECT_STREQ(header_.frame_id.data, "xy");
+}
+
+TEST_F(HeaderTest, NullRecordsAndNullTextAreHandled)
+{
+  EXPECT_EQ(get_serialized_size_std_msgs__msg__Header(nullptr, 0), 0U);
+  Bytes out(16, 0);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, out.data(), out.size());
+  EXPECT_FALSE(header_cb_->cdr_serialize(nullptr, &cdr));
+  EXPECT_FALSE(header_cb_->cdr_deserialize(&cdr, nullptr));
+  EXPECT_EQ(cdr.offset, 0U);
+  // A finalised string (null data) is written as the count 0.
+  zalidl_runtime_c__String__fini(&header_.frame_id);
+  EXPECT_EQ(write(header_cb_, &header_), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(MultiArrayTest, LayoutWritesItsDimensionsInOrder)
+{
+  std_msgs__msg__MultiArrayLayout layout{};
+  ASSERT_TRUE(std_msgs__msg__MultiArrayLayout__init(&layout));
+  ASSERT_TRUE(std_msgs__msg__MultiArrayDimension__Sequence__init(&layout.dim, 2));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&layout.dim.data[0].label, "x"));
+  layout.dim.data[0].size = 3;
+  layout.dim.data[0].stride = 3;
+  layout.dim.data[1].size = 1;
+  layout.dim.data[1].stride = 1;
+  layout.data_offset = 7;
+  const auto * layout_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__MultiArrayLayout());
+  const Bytes expected{2, 0, 0, 0,  // count
+    2, 0, 0, 0, 'x', 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0,  // "x", pad, 3, 3
+    1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // "", pad, 1, 1
+    7, 0, 0, 0};
+  EXPECT_EQ(write(layout_cb, &layout), expected);
+  EXPECT_EQ(get_serialized_size_std_msgs__msg__MultiArrayLayout(&layout, 0), 40U);
+  bool full = true;
+  EXPECT_EQ(max_serialized_size_std_msgs__msg__MultiArrayLayout(&full, 0), 4U);
+  EXPECT_FALSE(full);
+
+  // More dimensions than the receiving sequence holds: the whole read fails
+  // and the sequence keeps its size.
+  std_msgs__msg__MultiArrayLayout small{};
+  ASSERT_TRUE(std_msgs__msg__MultiArrayLayout__init(&small));
+  ASSERT_TRUE(std_msgs__msg__MultiArrayDimension__Sequence__init(&small.dim, 1));
+  small.data_offset = 99;
+  EXPECT_FALSE(read(layout_cb, expected, &small));
+  EXPECT_EQ(small.dim.size, 1U);
+  EXPECT_EQ(small.data_offset, 99U);
+  std_msgs__msg__MultiArrayLayout__fini(&small);
+  std_msgs__msg__MultiArrayLayout__fini(&layout);
+}
+
+TEST(MultiArrayTest, DimensionWithALabelTooLongReadsTheNumbersAfterIt)
+{
+  std_msgs__msg__MultiArrayDimension dimension{};
+  ASSERT_TRUE(std_msgs__msg__MultiArrayDimension__init(&dimension));
+  const auto * dimension_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__MultiArrayDimension());
+  EXPECT_TRUE(read(dimension_cb, {3, 0, 0, 0, 'a', 'b', 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}, &dimension));
+  EXPECT_EQ(dimension.label.size, 0U);
+  EXPECT_EQ(dimension.size, 5U);
+  EXPECT_EQ(dimension.stride, 6U);
+  std_msgs__msg__MultiArrayDimension__fini(&dimension);
+}
+
+TEST(MultiArrayTest, Float32MultiArrayLayoutThenData)
+{
+  std_msgs__msg__Float32MultiArray array{};
+  ASSERT_TRUE(std_msgs__msg__Float32MultiArray__init(&array));
+  ASSERT_TRUE(zalidl_runtime_c__float__Sequence__init(&array.data, 2));
+  array.data.data[0] = 1.0F;
+  array.data.data[1] = 2.0F;
+  const auto * array_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Float32MultiArray());
+  const Bytes expected{0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40};
+  EXPECT_EQ(write(array_cb, &array), expected);
+
+  // More data than capacity: skipped, left empty, and (as the last member)
+  // the read reports false.
+  std_msgs__msg__Float32MultiArray small{};
+  ASSERT_TRUE(std_msgs__msg__Float32MultiArray__init(&small));
+  ASSERT_TRUE(zalidl_runtime_c__float__Sequence__init(&small.data, 1));
+  EXPECT_FALSE(read(array_cb, expected, &small));
+  EXPECT_EQ(small.data.size, 0U);
+  // A count of 2^32 - 1 elements is not skipped past the input.
+  EXPECT_FALSE(read(array_cb, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, &small));
+  std_msgs__msg__Float32MultiArray__fini(&small);
+  std_msgs__msg__Float32MultiArray__fini(&array);
+}
+
+TEST(SequenceOfRecordsTest, SizeCountsTheElementPaddingBeyondTheBytesWritten)
+{
+  zalidl_test_interfaces__srv__Query_Response response{};
+  ASSERT_TRUE(zalidl_test_interfaces__srv__Query_Response__init(&response));
+  response.found = true;
+  ASSERT_TRUE(zalidl_test_interfaces__msg__Leaf__Sequence__init(&response.leaves, 2));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&response.leaves.data[0].name, "a"));
+  response.leaves.data[0].tag = 1;
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&response.leaves.data[1].name, "bc"));
+  response.leaves.data[1].tag = 2;
+  const auto * response_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__srv__Query_Response());
+  const Bytes written = write(response_cb, &response);
+  EXPECT_EQ(written, (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 1, 0,
+                       3, 0, 0, 0, 'b', 'c', 0, 2}));
+  EXPECT_EQ(get_serialized_size_zalidl_test_interfaces__srv__Query_Response(&response, 0), 25U);
+  zalidl_test_interfaces__srv__Query_Response__fini(&response);
+
+  const zalidl_service_type_support_t * service =
+    zalidl_typesupport_daxwire_c__get_service_type_support_handle__zalidl_test_interfaces__srv__Query();
+  EXPECT_STREQ(service->typesupport_identifier, "zalidl_typesupport_daxwire_c");
+  const zalidl_daxwire_service_callbacks_t * service_cb = zalidl_daxwire_service_callbacks_of(service);
+  EXPECT_STREQ(service_cb->service_namespace, "zalidl_test_interfaces::srv");
+  EXPECT_STREQ(service_cb->service_name, "Query");
+  EXPECT_EQ(cb(service_cb->response_getter()), response_cb);
+  EXPECT_STREQ(cb(service_cb->request_getter())->message_name, "Query_Request");
+  EXPECT_EQ(get_service_typesupport_handle(service, "zalidl_typesupport_daxwire_c"), service);
+}
+
+TEST(HandleTest, LookUpFindsTheHandleByItsIdentifierText)
+{
+  const zalidl_message_type_support_t * handle =
+    zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Header();
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_daxwire_c"), handle);
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_introspection_c"), nullptr);
+  EXPECT_EQ(cb(handle)->max_serialized_size(), 8U);
+}
+
+}  // namespace
