@@ -763,3 +763,62 @@ TEST(XrceRecordWire, AlignmentCountsFromTheBufferOrigin)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Two blocks chained by the full-buffer callback, the second continuing the
+// stream position: a record moved across them must be the same bytes as in
+// one block.
+struct TwoBlocks
+{
+  daxwire_test::Bytes second;
+  bool used = false;
+};
+
+bool next_block(marl_buffer_t * mb, void * args)
+{
+  auto * blocks = static_cast<TwoBlocks *>(args);
+  if (blocks->used) {
+    return true;
+  }
+  blocks->used = true;
+  marl_init_buffer_origin_offset_endian(
+    mb, blocks->second.data(), blocks->second.size(), mb->offset, 0, mb->endianness);
+  return false;
+}
+
+TEST(XrceRecordWire, RecordsRunOnAcrossChainedBlocks)
+{
+  CLIENT_Representation client{};
+  fill_client(client);
+  client.optional_properties = true;
+  client.properties.size = 1;
+  client.properties.data[0].name = txt("k");
+  client.properties.data[0].value = txt("v");
+  const Bytes whole = daxwire_test::write_record(dax_serialize_CLIENT_Representation, client).bytes;
+  ASSERT_EQ(whole.size(), 36u);
+
+  for (size_t split = 0; split <= whole.size(); ++split) {
+    SCOPED_TRACE(split);
+    Bytes first(split, 0xCC);
+    TwoBlocks blocks{Bytes(whole.size() - split, 0xCC)};
+    marl_buffer_t mb;
+    marl_init_buffer(&mb, first.data(), first.size());
+    marl_set_on_full_buffer_callback(&mb, next_block, &blocks);
+    ASSERT_TRUE(dax_serialize_CLIENT_Representation(&mb, &client));
+    EXPECT_EQ(cat({first, blocks.second}), whole);
+
+    CLIENT_Representation back{};
+    back.properties.data[0].name = scratch(0);
+    back.properties.data[0].value = scratch(1);
+    blocks.used = false;
+    marl_init_buffer(&mb, first.data(), first.size());
+    marl_set_on_full_buffer_callback(&mb, next_block, &blocks);
+    ASSERT_TRUE(dax_deserialize_CLIENT_Representation(&mb, &back));
+    EXPECT_EQ(back.mtu, 508u);
+    EXPECT_STREQ(scratch(1), "v");
+  }
+}
+
+}  // namespace

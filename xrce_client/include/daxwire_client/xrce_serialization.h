@@ -7,7 +7,7 @@
  * true exactly when the buffer's error flag is clear afterwards. Members move
  * in wire order, aligned on their size counted from the buffer's stream
  * position, in the buffer's byte order. Writers fill alignment padding with
- * zeros. A null record, a null string, a string of more than
+ * zeros. A null record, a null string, a received string of more than
  * DAX_STRING_CAPACITY bytes (its NUL included), a byte sequence over
  * DAX_BYTE_SEQUENCE_CAPACITY or a sequence count over its bound sets the error
  * flag; a reader then stops without writing past any destination, and the
