@@ -18,6 +18,7 @@
 #include "zal_testing/default_allocator_scope.h"
 #include "zalidl_test_interfaces/msg/defaults.h"
 #include "zalidl_test_interfaces/msg/empty.h"
+#include "zalidl_test_interfaces/msg/wide.h"
 
 namespace
 {
@@ -67,7 +68,18 @@ TEST(RecordInitTest, DefaultsAreSetByInit)
   EXPECT_STREQ(d.names.data[1].data, "bc");
   ASSERT_EQ(d.switches.size, 3U);
   EXPECT_FALSE(d.switches.data[1]);
+  EXPECT_EQ(d.letter, 65);
+  EXPECT_EQ(d.raw, 255);
   zalidl_test_interfaces__msg__Defaults__fini(&d);
+
+  zalidl_test_interfaces__msg__Wide w{};
+  ASSERT_TRUE(zalidl_test_interfaces__msg__Wide__init(&w));
+  ASSERT_EQ(w.text.size, 2U);
+  EXPECT_EQ(w.text.data[1], 0xE9);
+  EXPECT_EQ(w.text.data[2], 0);
+  ASSERT_EQ(w.many.size, 2U);
+  EXPECT_EQ(w.many.data[1].size, 2U);
+  zalidl_test_interfaces__msg__Wide__fini(&w);
 }
 
 TEST(RecordInitTest, FailedInitReleasesWhatItInitialised)
