@@ -11,6 +11,7 @@ while read -r name; do
   corpus=fuzz/corpus/$name
   mkdir -p "$corpus"
   bin=$(find "$dir" -type f -name "$name" -perm -u+x | head -n1)
+  [ -n "$bin" ] || { echo "fuzz $name: not built"; continue; }
   work=$(mktemp -d)
   ( cd "$work" && "$OLDPWD/$bin" -max_total_time="$seconds" -print_final_stats=0 \
       "$OLDPWD/$corpus" >"$work/log" 2>&1 || { tail -n 60 "$work/log"; exit 1; } ) &
