@@ -1,7 +1,7 @@
 // Internal to marl: arrays and sequences of the basic types. Arrays in the
 // machine's byte order are one copy per block; the other order swaps each
-// element, in place when the array fits in the block and one value at a time
-// (each free to straddle a block end) when it does not.
+// element as it copies when the array fits in the block, and goes one value
+// at a time (each free to straddle a block end) when it does not.
 #ifndef MARL__SRC__BULK_HPP_
 #define MARL__SRC__BULK_HPP_
 
