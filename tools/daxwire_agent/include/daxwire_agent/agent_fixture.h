@@ -1,0 +1,133 @@
+// A test agent for GoogleTest programs: ScopedAgent runs an in-process agent
+// on a background thread for its lifetime; AgentTest is a fixture that gives
+// every test a fresh one on an ephemeral 127.0.0.1 port.
+//
+//   class PingTest : public daxwire_agent_testing::AgentTest {};
+//   TEST_F(PingTest, AgentAnswers) { ... agent().port() ... }
+//
+// A fixture that wants another transport or faults overrides options() or
+// calls agent().set_faults(...) in its test.
+
+#ifndef DAXWIRE_AGENT__AGENT_FIXTURE_H_
+#define DAXWIRE_AGENT__AGENT_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daxwire_agent/agent.h"
+
+namespace daxwire_agent_testing
+{
+
+inline daxwire_agent_options_t udp_options()
+{
+  daxwire_agent_options_t options;
+  daxwire_agent_options_init(&options);
+  return options;
+}
+
+class ScopedAgent
+{
+public:
+  explicit ScopedAgent(const daxwire_agent_options_t & options = udp_options())
+  : agent_(daxwire_agent_create(&options))
+  {
+    if (agent_ != nullptr && !daxwire_agent_start(agent_)) {
+      daxwire_agent_destroy(agent_);
+      agent_ = nullptr;
+    }
+  }
+  ~ScopedAgent() { daxwire_agent_destroy(agent_); }
+  ScopedAgent(const ScopedAgent &) = delete;
+  ScopedAgent & operator=(const ScopedAgent &) = delete;
+
+  bool ok() const { return agent_ != nullptr; }
+  daxwire_agent_t * get() const { return agent_; }
+  uint16_t port() const { return daxwire_agent_port(agent_); }
+  std::string port_text() const { return std::to_string(port()); }
+  const char * serial_device() const { return daxwire_agent_serial_device(agent_); }
+
+  void set_faults(const daxwire_agent_faults_t & faults) { daxwire_agent_set_faults(agent_, &faults); }
+  void clear_faults()
+  {
+    daxwire_agent_faults_t faults;
+    daxwire_agent_faults_init(&faults);
+    set_faults(faults);
+  }
+  void set_creation_status(uint8_t kind, uint8_t status)
+  {
+    daxwire_agent_set_creation_status(agent_, kind, status);
+  }
+  void set_clock_offset(int64_t offset_ns) { daxwire_agent_set_clock_offset(agent_, offset_ns); }
+  void send_raw(const std::vector<uint8_t> & bytes)
+  {
+    daxwire_agent_send_raw(agent_, bytes.data(), bytes.size());
+  }
+
+  std::vector<daxwire_agent_log_entry_t> log() const
+  {
+    std::vector<daxwire_agent_log_entry_t> entries;
+    daxwire_agent_log_entry_t entry;
+    for (size_t i = 0; daxwire_agent_log_entry(agent_, i, &entry); ++i) {
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+  // Log entries of one submessage id.
+  size_t count(uint8_t submessage_id) const
+  {
+    size_t n = 0;
+    for (const auto & e : log()) {
+      n += e.submessage_id == submessage_id ? 1u : 0u;
+    }
+    return n;
+  }
+  void clear_log() { daxwire_agent_log_clear(agent_); }
+  size_t sessions() const { return daxwire_agent_session_count(agent_); }
+  size_t objects() const { return daxwire_agent_object_count(agent_); }
+
+  // Polls `done` until it holds or `timeout_ms` passed; true when it held.
+  static bool eventually(const std::function<bool()> & done, int timeout_ms = 3000)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+private:
+  daxwire_agent_t * agent_;
+};
+
+class AgentTest : public ::testing::Test
+{
+protected:
+  virtual daxwire_agent_options_t options() const { return udp_options(); }
+
+  void SetUp() override
+  {
+    agent_ = std::make_unique<ScopedAgent>(options());
+    ASSERT_TRUE(agent_->ok()) << "the test agent could not be started";
+  }
+  void TearDown() override { agent_.reset(); }
+
+  ScopedAgent & agent() { return *agent_; }
+
+private:
+  std::unique_ptr<ScopedAgent> agent_;
+};
+
+}  // namespace daxwire_agent_testing
+
+#endif  // DAXWIRE_AGENT__AGENT_FIXTURE_H_
