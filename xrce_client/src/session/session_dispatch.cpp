@@ -1,0 +1,340 @@
+// The message intake and the dispatch of submessages. Every length read from
+// the network is bounded by the bytes really there: a submessage longer than
+// the rest of its message ends the dispatch, a handler reads only its own
+// submessage, and the dispatch always moves on to the submessage's start plus
+// its length, whatever the handler read.
+
+#include <marl/marl.h>
+
+#include "daxwire_client/time.h"
+#include "daxwire_client/xrce_serialization.h"
+
+#include "../stream/stream_internal.hpp"
+#include "session_internal.hpp"
+
+namespace daxwire::session
+{
+namespace
+{
+constexpr size_t kRequestRecordSize = 4u;
+constexpr size_t kSampleIdentitySize = 24u;
+constexpr uint8_t kDataFormatMask = 0x0Eu;
+constexpr uint8_t kEndiannessFlag = 0x01u;
+constexpr int64_t kNanosPerSecond = 1000000000;
+
+struct Submessage
+{
+  uint8_t id = 0u;
+  uint8_t flags = 0u;  // without the byte-order bit
+  uint16_t length = 0u;
+};
+
+uint16_t request_id_of(const RequestId & raw)
+{
+  return static_cast<uint16_t>((raw.data[0] << 8) | raw.data[1]);
+}
+
+void store_status(dax_session_t & session, uint16_t request_id, uint8_t status)
+{
+  for (size_t i = 0u; i < session.request_status_list_size; ++i) {
+    if (session.request_list[i] == request_id) {
+      session.status_list[i] = status;
+      break;
+    }
+  }
+}
+
+void report_status(
+  dax_session_t & session, dax_object_id_t object_id, uint16_t request_id, uint8_t status)
+{
+  if (session.on_status != nullptr) {
+    session.on_status(&session, object_id, request_id, status, session.on_status_args);
+  }
+  store_status(session, request_id, status);
+}
+
+void handle_status(dax_session_t & session, marl_buffer_t & payload, dax_stream_id_t stream_id)
+{
+  if (stream_id.type == DAX_STREAM_KIND_NONE) {
+    dax_read_delete_session_status(&session.info, &payload);
+    return;
+  }
+  STATUS_Payload status{};
+  if (dax_deserialize_STATUS_Payload(&payload, &status)) {
+    const BaseObjectRequest & request = status.base.related_request;
+    report_status(
+      session, dax_object_id_from_raw(request.object_id.data), request_id_of(request.request_id),
+      status.base.result.status);
+  }
+}
+
+void handle_info(dax_session_t & session, marl_buffer_t & payload)
+{
+  // Only the reply record and the agent's activity matter here. Object
+  // information is read into a record whose strings point nowhere, so an
+  // answer whose information carries text is refused instead of written
+  // through a null pointer.
+  BaseObjectReply reply{};
+  bool ok = dax_deserialize_BaseObjectReply(&payload, &reply);
+  bool has_config = false;
+  ok = ok && marl_deserialize_bool(&payload, &has_config);
+  if (ok && has_config) {
+    ObjectVariant config{};
+    ok = dax_deserialize_ObjectVariant(&payload, &config);
+  }
+  bool has_activity = false;
+  ok = ok && marl_deserialize_bool(&payload, &has_activity);
+  uint8_t kind = 0u;
+  ok = ok && has_activity && marl_deserialize_uint8_t(&payload, &kind);
+  if (!ok || kind != DAX_KIND_AGENT) {
+    return;
+  }
+  int16_t availability = 0;
+  if (!marl_deserialize_int16_t(&payload, &availability) || availability <= 0) {
+    session.on_pong_flag = DAX_NO_PONG;
+  } else {
+    session.on_pong_flag =
+      reply.result.implementation_status == 0u ? DAX_PONG_NO_SESSION : DAX_PONG_IN_SESSION;
+  }
+}
+
+void handle_data(
+  dax_session_t & session, marl_buffer_t & payload, const Submessage & sub,
+  dax_stream_id_t stream_id)
+{
+  if (sub.length < kRequestRecordSize) {
+    return;
+  }
+  BaseObjectRequest request{};
+  if (!dax_deserialize_BaseObjectRequest(&payload, &request)) {
+    return;
+  }
+  const dax_object_id_t object_id = dax_object_id_from_raw(request.object_id.data);
+  // A request carries the sample identity it answers to, a reply the request
+  // record it answers; a DATA too short for them is malformed.
+  size_t needed = kRequestRecordSize;
+  if (object_id.type == DAX_KIND_REPLIER) {
+    needed += kSampleIdentitySize;
+  } else if (object_id.type == DAX_KIND_REQUESTER) {
+    needed += kRequestRecordSize;
+  }
+  if (sub.length < needed) {
+    return;
+  }
+  const uint16_t request_id = request_id_of(request.request_id);
+  report_status(session, object_id, request_id, DAX_STATUS_SUCCESS);
+  read_submessage_format(
+    &session, &payload, static_cast<uint16_t>(sub.length - kRequestRecordSize),
+    static_cast<uint8_t>(sub.flags & kDataFormatMask), stream_id, object_id, request_id);
+}
+
+void handle_acknack(dax_session_t & session, marl_buffer_t & payload)
+{
+  ACKNACK_Payload acknack{};
+  if (!dax_deserialize_ACKNACK_Payload(&payload, &acknack)) {
+    return;
+  }
+  const dax_stream_id_t id = dax_stream_id_from_raw(acknack.stream_id, DAX_STREAM_DIR_OUT);
+  dax_output_reliable_stream_t * stream = id.type == DAX_STREAM_KIND_RELIABLE ?
+    dax_get_output_reliable_stream(&session.streams, id.index) : nullptr;
+  if (stream == nullptr) {
+    return;
+  }
+  const uint16_t bitmap =
+    static_cast<uint16_t>((acknack.nack_bitmap[0] << 8) | acknack.nack_bitmap[1]);
+  dax_process_acknack(stream, bitmap, acknack.first_unacked_seq_num);
+  // Resent as they are: their headers were stamped at the first send.
+  uint16_t it = dax_begin_output_nack_buffer_it(stream);
+  uint8_t * buffer = nullptr;
+  size_t length = 0u;
+  while (dax_next_reliable_nack_buffer_to_send(stream, &buffer, &length, &it)) {
+    (void)send(session, buffer, length);
+  }
+}
+
+void handle_heartbeat(dax_session_t & session, marl_buffer_t & payload)
+{
+  HEARTBEAT_Payload heartbeat{};
+  if (!dax_deserialize_HEARTBEAT_Payload(&payload, &heartbeat)) {
+    return;
+  }
+  const dax_stream_id_t id = dax_stream_id_from_raw(heartbeat.stream_id, DAX_STREAM_DIR_IN);
+  dax_input_reliable_stream_t * stream = id.type == DAX_STREAM_KIND_RELIABLE ?
+    dax_get_input_reliable_stream(&session.streams, id.index) : nullptr;
+  if (stream == nullptr) {
+    return;
+  }
+  dax_process_heartbeat(stream, heartbeat.first_unacked_seq_nr, heartbeat.last_unacked_seq_nr);
+  send_acknack(session, heartbeat.stream_id);
+}
+
+int64_t to_nanos(const Time_t & time)
+{
+  return static_cast<int64_t>(time.seconds) * kNanosPerSecond + static_cast<int64_t>(time.nanoseconds);
+}
+
+void handle_timestamp_reply(dax_session_t & session, marl_buffer_t & payload)
+{
+  TIMESTAMP_REPLY_Payload reply{};
+  if (!dax_deserialize_TIMESTAMP_REPLY_Payload(&payload, &reply)) {
+    return;
+  }
+  const int64_t transmit = to_nanos(reply.transmit_timestamp);
+  const int64_t receive = to_nanos(reply.receive_timestamp);
+  const int64_t originate = to_nanos(reply.originate_timestamp);
+  const int64_t now = dax_nanos();
+  if (session.on_time != nullptr) {
+    session.on_time(&session, now, receive, transmit, originate, session.on_time_args);
+  } else {
+    // Each time is below 2^31 s in magnitude, so the sums stay far from the
+    // 64-bit limits.
+    session.time_offset = ((originate + now) - (receive + transmit)) / 2;
+  }
+  session.synchronized = true;
+}
+
+void handle_submessage(
+  dax_session_t & session, marl_buffer_t & payload, const Submessage & sub,
+  dax_stream_id_t stream_id)
+{
+  switch (sub.id) {
+    case DAX_SUBMSG_ID_GET_INFO: {
+        GET_INFO_Payload get_info{};
+        if (dax_deserialize_GET_INFO_Payload(&payload, &get_info)) {
+          send_info_reply(session, get_info.base);
+        }
+        break;
+      }
+    case DAX_SUBMSG_ID_STATUS_AGENT:
+      if (stream_id.type == DAX_STREAM_KIND_NONE) {
+        dax_read_create_session_status(&session.info, &payload);
+      }
+      break;
+    case DAX_SUBMSG_ID_STATUS:
+      handle_status(session, payload, stream_id);
+      break;
+    case DAX_SUBMSG_ID_INFO:
+      handle_info(session, payload);
+      break;
+    case DAX_SUBMSG_ID_DATA:
+      handle_data(session, payload, sub, stream_id);
+      break;
+    case DAX_SUBMSG_ID_ACKNACK:
+      handle_acknack(session, payload);
+      break;
+    case DAX_SUBMSG_ID_HEARTBEAT:
+      handle_heartbeat(session, payload);
+      break;
+    case DAX_SUBMSG_ID_TIMESTAMP_REPLY:
+      handle_timestamp_reply(session, payload);
+      break;
+    default:
+      break;
+  }
+}
+
+// Reads the next submessage header at a multiple of 4 from the message's
+// start, across fragment boundaries; false when fewer than 4 bytes of the
+// message remain.
+bool read_header(marl_buffer_t & mb, size_t end, Submessage & sub)
+{
+  const size_t padding = (4u - (mb.offset % 4u)) % 4u;
+  if (mb.offset > end || end - mb.offset < padding + DAX_SUBHEADER_SIZE) {
+    return false;
+  }
+  if (padding != 0u) {
+    marl_advance_buffer(&mb, padding);
+  }
+  uint8_t header[DAX_SUBHEADER_SIZE] = {0u, 0u, 0u, 0u};
+  if (!marl_deserialize_array_uint8_t(&mb, header, sizeof(header))) {
+    return false;
+  }
+  sub.id = header[0];
+  sub.flags = static_cast<uint8_t>(header[1] & ~kEndiannessFlag);
+  sub.length = static_cast<uint16_t>(header[2] | (header[3] << 8));
+  mb.endianness = (header[1] & kEndiannessFlag) != 0u ? MARL_LITTLE_ENDIANNESS : MARL_BIG_ENDIANNESS;
+  return true;
+}
+
+// Dispatches the submessages of one message: `mb` is at the first one and the
+// message has `length` bytes from there.
+void read_submessage_list(
+  dax_session_t & session, marl_buffer_t & mb, size_t length, dax_stream_id_t stream_id)
+{
+  const size_t end = mb.offset + length;
+  Submessage sub;
+  while (read_header(mb, end, sub)) {
+    if (sub.length > end - mb.offset) {
+      break;  // claims more than the message holds: nothing after it can be found
+    }
+    marl_buffer_t payload;
+    if (marl_buffer_remaining(&mb) >= sub.length) {
+      // Within one block the handler sees exactly its submessage.
+      marl_init_buffer_origin_offset_endian(
+        &payload, mb.iterator, sub.length, mb.offset, 0u, mb.endianness);
+    } else {
+      // A submessage that runs over a fragment chain goes on through the
+      // chain's callback; the chain ends at its last fragment.
+      marl_copy_buffer(&payload, &mb);
+    }
+    handle_submessage(session, payload, sub, stream_id);
+    marl_advance_buffer(&mb, sub.length);
+    if (mb.error) {
+      break;
+    }
+  }
+}
+
+void receive_reliable(
+  dax_session_t & session, marl_buffer_t & mb, dax_input_reliable_stream_t & stream,
+  dax_stream_id_t stream_id, uint16_t seq_num)
+{
+  bool stored = false;
+  const size_t length = marl_buffer_remaining(&mb);
+  if (dax_receive_reliable_message(&stream, seq_num, mb.iterator, length, &stored)) {
+    if (!stored) {
+      read_submessage_list(session, mb, length, stream_id);
+    }
+    for (;;) {
+      const uint16_t first = dax_seq_num_add(stream.last_handled, 1u);
+      const size_t message_length = daxwire::stream::next_message_length(stream, kFragmentOffset);
+      marl_buffer_t stored_message;
+      if (!dax_next_input_reliable_buffer_available(&stream, &stored_message, kFragmentOffset)) {
+        break;
+      }
+      read_submessage_list(session, stored_message, message_length, stream_id);
+      // Whatever the submessages were, no slot of a handled chain stays taken.
+      dax_release_input_reliable_slots(&stream, first);
+    }
+  }
+  send_acknack(session, stream_id.raw);
+}
+}  // namespace
+
+void process_message(dax_session_t & session, uint8_t * data, size_t length)
+{
+  marl_buffer_t mb;
+  marl_init_buffer(&mb, data, length);
+  uint8_t raw = 0u;
+  uint16_t seq_num = 0u;
+  if (!dax_read_session_header(&session.info, &mb, &raw, &seq_num)) {
+    return;
+  }
+  const dax_stream_id_t id = dax_stream_id_from_raw(raw, DAX_STREAM_DIR_IN);
+  if (id.type == DAX_STREAM_KIND_NONE) {
+    read_submessage_list(session, mb, marl_buffer_remaining(&mb), id);
+  } else if (id.type == DAX_STREAM_KIND_BEST_EFFORT) {
+    dax_input_best_effort_stream_t * stream =
+      dax_get_input_best_effort_stream(&session.streams, id.index);
+    if (stream != nullptr && dax_receive_best_effort_message(stream, seq_num)) {
+      read_submessage_list(session, mb, marl_buffer_remaining(&mb), id);
+    }
+  } else if (id.type == DAX_STREAM_KIND_RELIABLE) {
+    dax_input_reliable_stream_t * stream = dax_get_input_reliable_stream(&session.streams, id.index);
+    if (stream != nullptr) {
+      receive_reliable(session, mb, *stream, id, seq_num);
+    }
+  }
+}
+
+}  // namespace daxwire::session
