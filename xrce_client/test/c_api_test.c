@@ -1,9 +1,24 @@
-/* The public headers of daxwire_client are valid C: records, headers and
+/* The public headers of daxwire_client are valid C; records, headers and
  * identifiers used from a C program. */
 
 #include <stdio.h>
 #include <string.h>
 
+/* Every public header of the deliverable, to prove each is valid C. */
+#include "daxwire_client/custom_transport.h"
+#include "daxwire_client/discovery.h"
+#include "daxwire_client/entities.h"
+#include "daxwire_client/framing.h"
+#include "daxwire_client/link.h"
+#include "daxwire_client/ping.h"
+#include "daxwire_client/read_access.h"
+#include "daxwire_client/serial_transport.h"
+#include "daxwire_client/session.h"
+#include "daxwire_client/stream.h"
+#include "daxwire_client/tcp_transport.h"
+#include "daxwire_client/time.h"
+#include "daxwire_client/udp_transport.h"
+#include "daxwire_client/write_access.h"
 #include "daxwire_client/xrce_protocol.h"
 #include "daxwire_client/xrce_records.h"
 #include "daxwire_client/xrce_serialization.h"
