@@ -11,7 +11,7 @@ namespace
 using namespace agent_test;
 using daxwire_agent_testing::AgentTest;
 
-class RoutingTest : public AgentTest
+class AgentRoutingTest : public AgentTest
 {
 protected:
   TestClient client(uint32_t key) { return TestClient(Link::udp(agent().port()), 0x81, key); }
@@ -31,7 +31,7 @@ protected:
   }
 };
 
-TEST_F(RoutingTest, SampleReachesEveryReaderOfTheSameTopicAndType)
+TEST_F(AgentRoutingTest, SampleReachesEveryReaderOfTheSameTopicAndType)
 {
   TestClient pub = client(1);
   TestClient reliable_sub = client(2);
@@ -67,7 +67,7 @@ TEST_F(RoutingTest, SampleReachesEveryReaderOfTheSameTopicAndType)
   EXPECT_TRUE(other_type.samples.empty());
 }
 
-TEST_F(RoutingTest, DataSubmessageHasTheReadRequestAndTheSampleBytes)
+TEST_F(AgentRoutingTest, DataSubmessageHasTheReadRequestAndTheSampleBytes)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -85,7 +85,7 @@ TEST_F(RoutingTest, DataSubmessageHasTheReadRequestAndTheSampleBytes)
   EXPECT_EQ(sub.raw_messages.back(), expected);
 }
 
-TEST_F(RoutingTest, CancelledReadStopsDelivery)
+TEST_F(AgentRoutingTest, CancelledReadStopsDelivery)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -106,7 +106,7 @@ TEST_F(RoutingTest, CancelledReadStopsDelivery)
   EXPECT_TRUE(sub.samples.empty());
 }
 
-TEST_F(RoutingTest, ReadWithoutDeliveryControlTakesOneSample)
+TEST_F(AgentRoutingTest, ReadWithoutDeliveryControlTakesOneSample)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -128,7 +128,7 @@ TEST_F(RoutingTest, ReadWithoutDeliveryControlTakesOneSample)
   EXPECT_EQ(sub.samples[0].data, Bytes{1});
 }
 
-TEST_F(RoutingTest, RequestReachesTheReplierAndTheReplyComesBackWithItsRequestId)
+TEST_F(AgentRoutingTest, RequestReachesTheReplierAndTheReplyComesBackWithItsRequestId)
 {
   TestClient requester = client(1);
   TestClient replier = client(2);
@@ -165,7 +165,7 @@ TEST_F(RoutingTest, RequestReachesTheReplierAndTheReplyComesBackWithItsRequestId
   EXPECT_TRUE(other_service.samples.empty());
 }
 
-TEST_F(RoutingTest, FragmentsTravelBothWays)
+TEST_F(AgentRoutingTest, FragmentsTravelBothWays)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -196,7 +196,7 @@ TEST_F(RoutingTest, FragmentsTravelBothWays)
   EXPECT_EQ(fragments, expected);
 }
 
-TEST_F(RoutingTest, SampleNeedingMoreFragmentsThanTheClientKeepsIsDroppedAndTheStreamGoesOn)
+TEST_F(AgentRoutingTest, SampleNeedingMoreFragmentsThanTheClientKeepsIsDroppedAndTheStreamGoesOn)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -211,7 +211,7 @@ TEST_F(RoutingTest, SampleNeedingMoreFragmentsThanTheClientKeepsIsDroppedAndTheS
   EXPECT_EQ(sub.samples[0].data, Bytes{42});
 }
 
-TEST_F(RoutingTest, LossOfTwentyPercentBothWaysStillDeliversEveryReliableSampleInOrder)
+TEST_F(AgentRoutingTest, LossOfTwentyPercentBothWaysStillDeliversEveryReliableSampleInOrder)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -238,7 +238,7 @@ TEST_F(RoutingTest, LossOfTwentyPercentBothWaysStillDeliversEveryReliableSampleI
   }
 }
 
-TEST_F(RoutingTest, DuplicatedAndReorderedDatagramsDeliverEachSampleOnce)
+TEST_F(AgentRoutingTest, DuplicatedAndReorderedDatagramsDeliverEachSampleOnce)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
@@ -269,7 +269,7 @@ TEST_F(RoutingTest, DuplicatedAndReorderedDatagramsDeliverEachSampleOnce)
   }
 }
 
-TEST_F(RoutingTest, ServesSeveralClientsAtOnce)
+TEST_F(AgentRoutingTest, ServesSeveralClientsAtOnce)
 {
   std::vector<TestClient> clients;
   for (uint32_t k = 0; k < 6; ++k) {

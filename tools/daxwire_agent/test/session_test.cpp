@@ -11,7 +11,7 @@ using namespace agent_test;
 using daxwire_agent_testing::AgentTest;
 using daxwire_agent_testing::ScopedAgent;
 
-class SessionTest : public AgentTest
+class AgentSessionTest : public AgentTest
 {
 protected:
   TestClient client(uint8_t session_id = 0x81, uint32_t key = 0x0A0B0C0D)
@@ -20,7 +20,7 @@ protected:
   }
 };
 
-TEST_F(SessionTest, CreateClientIsAnsweredByStatusAgentOnStreamZero)
+TEST_F(AgentSessionTest, CreateClientIsAnsweredByStatusAgentOnStreamZero)
 {
   struct Case
   {
@@ -43,7 +43,7 @@ TEST_F(SessionTest, CreateClientIsAnsweredByStatusAgentOnStreamZero)
   EXPECT_EQ(agent().sessions(), 2u);
 }
 
-TEST_F(SessionTest, CreateClientWithAWrongCookieIsRefused)
+TEST_F(AgentSessionTest, CreateClientWithAWrongCookieIsRefused)
 {
   TestClient tc = client();
   Bytes sub = tc.create_client_submessage();
@@ -54,7 +54,7 @@ TEST_F(SessionTest, CreateClientWithAWrongCookieIsRefused)
   EXPECT_EQ(agent().sessions(), 0u);
 }
 
-TEST_F(SessionTest, SessionsAreKeptApartByAddressAndByKey)
+TEST_F(AgentSessionTest, SessionsAreKeptApartByAddressAndByKey)
 {
   // Two clients with the same session id 0x81 from two sockets, and one with
   // session id 0x01 whose key names it wherever it sends from.
@@ -79,7 +79,7 @@ TEST_F(SessionTest, SessionsAreKeptApartByAddressAndByKey)
   EXPECT_EQ(agent().objects(), 4u);
 }
 
-TEST_F(SessionTest, NewCreateClientEndsTheEarlierSession)
+TEST_F(AgentSessionTest, NewCreateClientEndsTheEarlierSession)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -90,7 +90,7 @@ TEST_F(SessionTest, NewCreateClientEndsTheEarlierSession)
   EXPECT_EQ(agent().objects(), 0u);
 }
 
-TEST_F(SessionTest, DeleteOfTheClientEndsTheSessionWithStatusOnStreamZero)
+TEST_F(AgentSessionTest, DeleteOfTheClientEndsTheSessionWithStatusOnStreamZero)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -102,7 +102,7 @@ TEST_F(SessionTest, DeleteOfTheClientEndsTheSessionWithStatusOnStreamZero)
   EXPECT_EQ(tc.delete_session(), 0);
 }
 
-TEST_F(SessionTest, TrafficOfAnUnknownSessionIsDropped)
+TEST_F(AgentSessionTest, TrafficOfAnUnknownSessionIsDropped)
 {
   TestClient tc = client();
   uint16_t request = 0;
@@ -120,9 +120,9 @@ struct ModeCase
   uint8_t status;
 };
 
-class CreationModeTest : public SessionTest, public ::testing::WithParamInterface<ModeCase> {};
+class AgentCreationModeTest : public AgentSessionTest, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(CreationModeTest, StatusFollowsTheModeAndWhatExists)
+TEST_P(AgentCreationModeTest, StatusFollowsTheModeAndWhatExists)
 {
   const ModeCase & m = GetParam();
   TestClient tc = client();
@@ -137,7 +137,7 @@ TEST_P(CreationModeTest, StatusFollowsTheModeAndWhatExists)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Modes, CreationModeTest,
+  Modes, AgentCreationModeTest,
   ::testing::Values(
     ModeCase{"NewPlain", false, false, 0x00, 0x00},
     ModeCase{"ExistingPlain", true, true, 0x00, 0x82},
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     ModeCase{"ReuseReplaceNew", false, false, 0x06, 0x00}),
   [](const ::testing::TestParamInfo<ModeCase> & info) {return std::string(info.param.name);});
 
-TEST_F(SessionTest, CreationNeedsItsParentsAndTopic)
+TEST_F(AgentSessionTest, CreationNeedsItsParentsAndTopic)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -162,7 +162,7 @@ TEST_F(SessionTest, CreationNeedsItsParentsAndTopic)
   EXPECT_EQ(agent().objects(), 2u);
 }
 
-TEST_F(SessionTest, XmlAndReferenceFormsAreAcceptedAndRecorded)
+TEST_F(AgentSessionTest, XmlAndReferenceFormsAreAcceptedAndRecorded)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -186,7 +186,7 @@ TEST_F(SessionTest, XmlAndReferenceFormsAreAcceptedAndRecorded)
   EXPECT_EQ(agent().objects(), 2u);
 }
 
-TEST_F(SessionTest, DeleteTakesAnEntityWithEverythingUnderIt)
+TEST_F(AgentSessionTest, DeleteTakesAnEntityWithEverythingUnderIt)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -208,7 +208,7 @@ TEST_F(SessionTest, DeleteTakesAnEntityWithEverythingUnderIt)
   EXPECT_EQ(agent().objects(), 0u);
 }
 
-TEST_F(SessionTest, StatusOfAReliableRequestComesOnTheReliableStream)
+TEST_F(AgentSessionTest, StatusOfAReliableRequestComesOnTheReliableStream)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -223,7 +223,7 @@ TEST_F(SessionTest, StatusOfAReliableRequestComesOnTheReliableStream)
   EXPECT_TRUE(seen);
 }
 
-TEST_F(SessionTest, ForcedCreationStatusAnswersOnlyItsKind)
+TEST_F(AgentSessionTest, ForcedCreationStatusAnswersOnlyItsKind)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -238,7 +238,7 @@ TEST_F(SessionTest, ForcedCreationStatusAnswersOnlyItsKind)
   EXPECT_EQ(tc.create_entity(raw_id(2, DAX_KIND_PARTICIPANT), TestClient::participant_variant()), 0x87);
 }
 
-TEST_F(SessionTest, GetInfoIsAnsweredWithTheAgentAndItsLocator)
+TEST_F(AgentSessionTest, GetInfoIsAnsweredWithTheAgentAndItsLocator)
 {
   TestClient tc = client(0x80, 0);
   GET_INFO_Payload ping{};
@@ -266,7 +266,7 @@ TEST_F(SessionTest, GetInfoIsAnsweredWithTheAgentAndItsLocator)
   EXPECT_EQ(activity.address_seq.data[0].medium_locator.locator_port, agent().port());
 }
 
-TEST_F(SessionTest, TimestampReplyCarriesTheAgentClockWithItsOffset)
+TEST_F(AgentSessionTest, TimestampReplyCarriesTheAgentClockWithItsOffset)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);
@@ -285,7 +285,7 @@ TEST_F(SessionTest, TimestampReplyCarriesTheAgentClockWithItsOffset)
   EXPECT_LT(ahead, int64_t{6} * 1000000000);
 }
 
-TEST_F(SessionTest, LogRecordsEverySubmessageWithItsRequest)
+TEST_F(AgentSessionTest, LogRecordsEverySubmessageWithItsRequest)
 {
   TestClient tc = client();
   ASSERT_EQ(tc.create_session(), 0);

@@ -298,7 +298,15 @@ public:
     const size_t body = kMtu - header(kReliable, 0, session_id_).size();
     Bytes batch;
     for (const Bytes & sub : subs) {
+      if (!batch.empty() && ((batch.size() + 3u) & ~size_t{3}) + sub.size() > body) {
+        pending_.push_back(batch);
+        batch.clear();
+      }
       if (sub.size() + 4u > body) {
+        if (!batch.empty()) {
+          pending_.push_back(batch);
+          batch.clear();
+        }
         const size_t chunk = body - 4u;
         for (size_t at = 0; at < sub.size(); at += chunk) {
           const size_t end = std::min(sub.size(), at + chunk);

@@ -1,0 +1,137 @@
+// The agent's ends of the reliable streams, seen on the wire: ACKNACK
+// answers, HEARTBEATs of unconfirmed output and resends.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "agent_helpers.hpp"
+#include "daxwire_agent/agent_fixture.h"
+
+namespace
+{
+using namespace agent_test;
+using daxwire_agent_testing::AgentTest;
+
+class AgentStreamTest : public AgentTest
+{
+protected:
+  void SetUp() override
+  {
+    AgentTest::SetUp();
+    tc_ = std::make_unique<TestClient>(Link::udp(agent().port()), 0x81, 0x11223344);
+    ASSERT_EQ(tc_->create_session(), 0);
+  }
+
+  // The next message from the agent, taken raw (not acknowledged).
+  Bytes next_raw(int timeout_ms = 3000)
+  {
+    Bytes m;
+    return tc_->link().receive(m, timeout_ms) ? m : Bytes{};
+  }
+
+  void send_zero(const Bytes & sub) { tc_->send_on_stream_zero(sub, 0x81); }
+
+  std::unique_ptr<TestClient> tc_;
+};
+
+TEST_F(AgentStreamTest, HeartbeatIsAlwaysAnsweredWithAnAcknack)
+{
+  struct Case
+  {
+    uint16_t first;
+    uint16_t last;
+    Bytes acknack_payload;  // first unacknowledged, bitmap (most significant byte first), stream
+  };
+  const Case cases[] = {
+    {0, 0xFFFF, {0x00, 0x00, 0x00, 0x00, 0x80}},  // nothing sent: nothing missing
+    {0, 2, {0x00, 0x00, 0x00, 0x07, 0x80}},       // 0, 1 and 2 announced, none received
+    {0, 1, {0x00, 0x00, 0x00, 0x07, 0x80}},       // an older announcement changes nothing
+  };
+  for (const Case & c : cases) {
+    HEARTBEAT_Payload hb{};
+    hb.first_unacked_seq_nr = c.first;
+    hb.last_unacked_seq_nr = c.last;
+    hb.stream_id = kReliable;
+    send_zero(submessage(DAX_SUBMSG_ID_HEARTBEAT, 0, hb, dax_serialize_HEARTBEAT_Payload));
+    Bytes expected = {0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00};
+    expected.insert(expected.end(), c.acknack_payload.begin(), c.acknack_payload.end());
+    EXPECT_EQ(next_raw(), expected) << c.last;
+  }
+}
+
+TEST_F(AgentStreamTest, MessagesAfterAGapAreKeptAndHandedOnWhenItFills)
+{
+  // Sequence number 1 first (kept, 0 reported missing), then 0: both
+  // creations are handled, in order.
+  uint16_t r0 = 0;
+  uint16_t r1 = 0;
+  const Bytes first = tc_->create(kParticipant, TestClient::participant_variant(), 0, &r0);
+  const Bytes second = tc_->create(raw_id(2, DAX_KIND_PARTICIPANT), TestClient::participant_variant(), 0, &r1);
+  Bytes m1 = tc_->header(kReliable, 1, 0x81);
+  TestClient::append(m1, second);
+  tc_->link().send(m1);
+  EXPECT_EQ(next_raw(), (Bytes{0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01, 0x80}));
+  EXPECT_EQ(agent().objects(), 0u);
+  Bytes m0 = tc_->header(kReliable, 0, 0x81);
+  TestClient::append(m0, first);
+  tc_->link().send(m0);
+  EXPECT_TRUE(daxwire_agent_testing::ScopedAgent::eventually([&] {return agent().objects() == 2u;}));
+  std::vector<uint8_t> order;
+  for (const auto & e : agent().log()) {
+    if (e.submessage_id == DAX_SUBMSG_ID_CREATE) {
+      order.push_back(static_cast<uint8_t>(e.object_id));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(AgentStreamTest, UnconfirmedOutputIsAnnouncedByHeartbeatsAndResentWhenNacked)
+{
+  uint16_t request = 0;
+  Bytes m = tc_->header(kReliable, 0, 0x81);
+  TestClient::append(m, tc_->create(kParticipant, TestClient::participant_variant(), 0, &request));
+  tc_->link().send(m);
+  Bytes status;
+  Bytes heartbeat;
+  for (int i = 0; i < 50 && heartbeat.empty(); ++i) {
+    const Bytes got = next_raw();
+    if (got.size() > 4 && got[1] == kReliable) {
+      status = got;
+    } else if (got.size() > 4 && got[4] == DAX_SUBMSG_ID_HEARTBEAT) {
+      heartbeat = got;
+    }
+  }
+  ASSERT_FALSE(status.empty());
+  // HEARTBEAT on stream 0: first unacknowledged 0, last 0, stream 0x80.
+  EXPECT_EQ(heartbeat, (Bytes{0x81, 0x00, 0x00, 0x00, 0x0B, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80}));
+  ACKNACK_Payload nack{};
+  nack.first_unacked_seq_num = 0;
+  nack.nack_bitmap[1] = 0x01;
+  nack.stream_id = kReliable;
+  send_zero(submessage(DAX_SUBMSG_ID_ACKNACK, 0, nack, dax_serialize_ACKNACK_Payload));
+  Bytes resent;
+  for (int i = 0; i < 50 && resent.empty(); ++i) {
+    const Bytes got = next_raw();
+    if (got.size() > 4 && got[1] == kReliable) {
+      resent = got;
+    }
+  }
+  EXPECT_EQ(resent, status);
+}
+
+TEST_F(AgentStreamTest, AcknackOutsideTheWindowIsIgnored)
+{
+  make_participant(*tc_);
+  ASSERT_TRUE(tc_->spin_until([&] {return tc_->confirmed();}, 3000));
+  ACKNACK_Payload odd{};
+  odd.first_unacked_seq_num = 0x4000;  // far past anything sent
+  odd.nack_bitmap[0] = 0xFF;
+  odd.nack_bitmap[1] = 0xFF;
+  odd.stream_id = kReliable;
+  send_zero(submessage(DAX_SUBMSG_ID_ACKNACK, 0, odd, dax_serialize_ACKNACK_Payload));
+  // The stream still works: a new creation is answered.
+  EXPECT_EQ(tc_->create_entity(raw_id(5, DAX_KIND_PARTICIPANT), TestClient::participant_variant()), 0);
+}
+
+}  // namespace
