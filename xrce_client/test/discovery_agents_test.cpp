@@ -84,7 +84,7 @@ TEST(DiscoveryInfoReader, CutsALongLocatorListToFour)
   AgentAnswer answer;
   answer.locators.clear();
   for (uint8_t i = 1; i <= 6; ++i) {
-    answer.locators.push_back({{10, 0, 0, i}, static_cast<uint16_t>(7000 + i)});
+    answer.locators.push_back(AgentAnswer::Locator{{10, 0, 0, i}, static_cast<uint16_t>(7000 + i)});
   }
   Datagram message = info_message(answer);
   marl_buffer_t mb;
@@ -134,7 +134,7 @@ TEST(DiscoveryAgents, StopsAfterTheAnswerWhoseCallbackAsksToStop)
 TEST(DiscoveryAgents, OffersEveryLocatorOfAnAnswerAndTheLastOneDecides)
 {
   AgentAnswer answer;
-  answer.locators = {{{10, 0, 0, 1}, 1}, {{10, 0, 0, 2}, 2}};
+  answer.locators = {AgentAnswer::Locator{{10, 0, 0, 1}, 1}, AgentAnswer::Locator{{10, 0, 0, 2}, 2}};
   PingResponder agent(answer_with(answer));
   const TransportLocator locator = loopback(agent.port());
   Found found;

@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -122,8 +121,13 @@ struct AgentAnswer
   bool with_activity = true;
   uint8_t activity_kind = 0x0D;
   int16_t availability = 1;
-  // IPv4 locators (address, port) the agent lists.
-  std::vector<std::pair<std::array<uint8_t, 4>, uint16_t>> locators = {{{127, 0, 0, 1}, 8888}};
+  struct Locator
+  {
+    uint8_t address[4];
+    uint16_t port;
+  };
+  // IPv4 locators the agent lists.
+  std::vector<Locator> locators = std::vector<Locator>(1u, Locator{{127, 0, 0, 1}, 8888});
 };
 
 // An agent's INFO answer, laid out by hand (positions count from the message
@@ -154,10 +158,10 @@ inline Datagram info_message(const AgentAnswer & a)
     m.insert(m.end(), {static_cast<uint8_t>(count), 0x00, 0x00, 0x00});
     for (const auto & locator : a.locators) {
       m.push_back(0x01);
-      m.insert(m.end(), locator.first.begin(), locator.first.end());
+      m.insert(m.end(), locator.address, locator.address + 4);
       pad_to(2);
-      m.push_back(static_cast<uint8_t>(locator.second & 0xFF));
-      m.push_back(static_cast<uint8_t>(locator.second >> 8));
+      m.push_back(static_cast<uint8_t>(locator.port & 0xFF));
+      m.push_back(static_cast<uint8_t>(locator.port >> 8));
     }
   }
   const size_t length = m.size() - 8u;

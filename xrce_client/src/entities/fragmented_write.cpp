@@ -39,6 +39,23 @@ bool is_fragment(const Slots & slots, uint16_t seq_num, bool last_allowed)
          (last_allowed || (header[1] & DAX_FLAG_LAST_FRAGMENT) == 0u);
 }
 
+// Until a slot is sent, its header room is free: every fragment of a chain
+// keeps there the sequence number of the chain's first fragment, so that an
+// abandoned chain can tell whether its start has already gone out (sent slots
+// may have been confirmed and reused since).
+void mark_chain(const Slots & slots, uint16_t seq_num, uint16_t first)
+{
+  uint8_t * room = slots.slot(seq_num) + DAX_SLOT_LENGTH_SIZE;
+  room[0] = static_cast<uint8_t>(first & 0xFFu);
+  room[1] = static_cast<uint8_t>(first >> 8);
+}
+
+uint16_t chain_start(const Slots & slots, uint16_t seq_num)
+{
+  const uint8_t * room = slots.slot(seq_num) + DAX_SLOT_LENGTH_SIZE;
+  return static_cast<uint16_t>(room[0] | (room[1] << 8));
+}
+
 // Gives up the chain that ends at the slot before last_written: the slots not
 // sent yet are emptied, and a chain of which the agent already has a part is
 // ended (now, or before anything else is written into the stream).
@@ -46,23 +63,24 @@ void abandon_chain(dax_session_t * session, const Slots & slots)
 {
   dax_output_reliable_stream_t & stream = *slots.stream;
   const uint16_t newest = dax_seq_num_sub(stream.last_written, 1u);
-  uint16_t length = 0u;
-  while (length < stream.history &&
-    is_fragment(slots, dax_seq_num_sub(newest, length), length == 0u))
-  {
-    ++length;
-  }
-  uint16_t taken_back = 0u;
-  while (taken_back < length) {
-    const uint16_t seq_num = dax_seq_num_sub(newest, taken_back);
-    if (dax_seq_num_cmp(seq_num, stream.last_sent) <= 0) {
+  uint16_t unsent = 0u;
+  while (unsent < stream.history) {
+    const uint16_t seq_num = dax_seq_num_sub(newest, unsent);
+    if (dax_seq_num_cmp(seq_num, stream.last_sent) <= 0 || !is_fragment(slots, seq_num, unsent == 0u)) {
       break;
     }
-    Slots::set_used(slots.slot(seq_num), stream.offset);
-    stream.last_written = seq_num;
-    ++taken_back;
+    ++unsent;
   }
-  if (taken_back == length) {
+  bool start_sent = true;
+  if (unsent != 0u) {
+    const uint16_t oldest = dax_seq_num_sub(newest, static_cast<uint16_t>(unsent - 1u));
+    start_sent = chain_start(slots, oldest) != oldest;
+    for (uint16_t i = 0u; i < unsent; ++i) {
+      Slots::set_used(slots.slot(dax_seq_num_add(oldest, i)), stream.offset);
+    }
+    stream.last_written = oldest;
+  }
+  if (!start_sent) {
     return;
   }
   // The agent holds the start of a chain: it gets its end as soon as a slot
@@ -118,6 +136,7 @@ uint16_t dax_prepare_output_stream_fragmented(
   const size_t content = data_size + kWriteDataHeadSize;
   const size_t first_length = content <= slots.fragment_capacity ? content : slots.fragment_capacity;
   slots.put_fragment(first, DAX_FLAG_LAST_FRAGMENT, first_length);
+  mark_chain(slots, first, first);
   stream.last_written = dax_seq_num_add(first, 1u);
 
   marl_init_buffer(mb, slots.header_room_end(first) + DAX_SUBHEADER_SIZE, first_length);
@@ -158,7 +177,10 @@ bool on_full_output_buffer_fragmented(marl_buffer_t * mb, void * args)
     abandon_chain(session, slots);
     return true;
   }
-  clear_last_flag(slots, dax_seq_num_sub(stream.last_written, 1u));
+  const uint16_t filled = dax_seq_num_sub(stream.last_written, 1u);
+  // Read before a flush sends the slot and its header takes the room.
+  const uint16_t first = chain_start(slots, filled);
+  clear_last_flag(slots, filled);
   if (!slots.can_take(stream.last_written)) {
     const bool flushed =
       session->on_flush != nullptr && session->on_flush(session, session->on_flush_args);
@@ -172,6 +194,7 @@ bool on_full_output_buffer_fragmented(marl_buffer_t * mb, void * args)
   const size_t length = remaining <= fragment_capacity ? remaining : fragment_capacity;
   const uint16_t seq_num = stream.last_written;
   slots.put_fragment(seq_num, DAX_FLAG_LAST_FRAGMENT, length);
+  mark_chain(slots, seq_num, first);
   stream.last_written = dax_seq_num_add(seq_num, 1u);
 
   // Alignment runs on as in one contiguous sample.

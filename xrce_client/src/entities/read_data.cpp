@@ -79,7 +79,8 @@ bool deliver(
       }
       daxwire::entities::restart_alignment_at_cursor(sample);
       session->on_request(
-        session, object_id, request_id, &sample_id, sample, length - kSampleIdentitySize,
+        session, object_id, request_id, &sample_id, sample,
+        static_cast<uint16_t>(length - kSampleIdentitySize),
         session->on_request_args);
       return true;
     }
@@ -95,7 +96,8 @@ bool deliver(
       const uint16_t reply_id = static_cast<uint16_t>(
         (static_cast<uint16_t>(answered.request_id.data[0]) << 8) | answered.request_id.data[1]);
       session->on_reply(
-        session, object_id, request_id, reply_id, sample, length - kRequestRecordSize,
+        session, object_id, request_id, reply_id, sample,
+        static_cast<uint16_t>(length - kRequestRecordSize),
         session->on_reply_args);
       return true;
     }
