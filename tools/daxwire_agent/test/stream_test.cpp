@@ -86,6 +86,39 @@ TEST_F(AgentStreamTest, MessagesAfterAGapAreKeptAndHandedOnWhenItFills)
   EXPECT_EQ(order, (std::vector<uint8_t>{1, 2}));
 }
 
+TEST_F(AgentStreamTest, AcknackNamesTheFirstMissingNumberAndTheGapsAfterIt)
+{
+  // 0 to 6 arrive, 7 and 8 are lost, 9 and 10 arrive: first 7, bitmap
+  // 0x0003. A number past the window is refused but counts as announced.
+  auto send_seq = [&](uint16_t seq) {
+      Bytes m = tc_->header(kReliable, seq, 0x81);
+      TestClient::append(m, raw_submessage(0x0C, 0, {0, 0, 0, 0}));  // an id the agent skips
+      tc_->link().send(m);
+      return next_raw();
+    };
+  for (uint16_t s = 0; s <= 6; ++s) {
+    send_seq(s);
+  }
+  struct Step
+  {
+    uint16_t seq;
+    Bytes acknack_payload;
+  };
+  const Step steps[] = {
+    {9, {0x07, 0x00, 0x00, 0x03, 0x80}},
+    {10, {0x07, 0x00, 0x00, 0x03, 0x80}},
+    {9, {0x07, 0x00, 0x00, 0x03, 0x80}},   // a duplicate
+    {8, {0x07, 0x00, 0x00, 0x01, 0x80}},
+    {7, {0x0B, 0x00, 0x00, 0x00, 0x80}},   // 7 to 10 handed on together
+    {27, {0x0B, 0x00, 0xFF, 0xFF, 0x80}},  // 17 ahead: outside the window of 16
+  };
+  for (const Step & step : steps) {
+    Bytes expected = {0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00};
+    expected.insert(expected.end(), step.acknack_payload.begin(), step.acknack_payload.end());
+    EXPECT_EQ(send_seq(step.seq), expected) << step.seq;
+  }
+}
+
 TEST_F(AgentStreamTest, UnconfirmedOutputIsAnnouncedByHeartbeatsAndResentWhenNacked)
 {
   uint16_t request = 0;
