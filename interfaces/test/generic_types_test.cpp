@@ -1,7 +1,9 @@
 // One test over every generated record type, through the registries the
 // generator writes for tests: structure functions, the XRCE CDR round trip,
-// sizes against bytes written and maxima, every truncated input, and every
-// allocation failure.
+// sizes against bytes written and maxima, every truncated input, every
+// allocation failure, and the introspection description against the compiled
+// record (a record filled through introspection alone must equal the one it
+// was read from).
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -11,12 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "action_msgs/test_registry.hpp"
 #include "builtin_interfaces/test_registry.hpp"
+#include "composition_interfaces/test_registry.hpp"
+#include "lifecycle_msgs/test_registry.hpp"
 #include "marl/marl.h"
+#include "nex_interfaces/test_registry.hpp"
+#include "pixo_msgs/test_registry.hpp"
+#include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
+#include "std_srvs/test_registry.hpp"
 #include "unique_identifier_msgs/test_registry.hpp"
 #include "zal_testing/default_allocator_scope.h"
+#include "zalgraph_msgs/test_registry.hpp"
+#include "zalidl_runtime/string.h"
+#include "zalidl_runtime/u16string.h"
 #include "zalidl_test_interfaces/test_registry.hpp"
+#include "zalidl_typesupport_introspection_c/message_introspection.h"
 
 namespace
 {
@@ -30,6 +43,14 @@ std::vector<const TypeEntry *> all_types()
     &zalidl_test_registry::registry_builtin_interfaces,
     &zalidl_test_registry::registry_unique_identifier_msgs,
     &zalidl_test_registry::registry_std_msgs,
+    &zalidl_test_registry::registry_action_msgs,
+    &zalidl_test_registry::registry_nex_interfaces,
+    &zalidl_test_registry::registry_lifecycle_msgs,
+    &zalidl_test_registry::registry_composition_interfaces,
+    &zalidl_test_registry::registry_pixo_msgs,
+    &zalidl_test_registry::registry_statistics_msgs,
+    &zalidl_test_registry::registry_std_srvs,
+    &zalidl_test_registry::registry_zalgraph_msgs,
     &zalidl_test_registry::registry_zalidl_test_interfaces,
   };
   std::vector<const TypeEntry *> types;
@@ -266,6 +287,202 @@ TEST_P(GenericTypeTest, EveryAllocationFailureIsReportedAndLeavesNothingAllocate
     ASSERT_LT(fail, 1000);
   }
   EXPECT_EQ(counting.live, 0);
+}
+
+// ---- Introspection ----
+
+using Members = zalidl_typesupport_introspection_c__MessageMembers;
+using Member = zalidl_typesupport_introspection_c__MessageMember;
+
+// The bytes one element of a primitive kind takes in the record.
+size_t primitive_size(uint8_t type_id)
+{
+  switch (type_id) {
+    case ZALIDL_FIELD_TYPE_BOOL:
+    case ZALIDL_FIELD_TYPE_BYTE:
+    case ZALIDL_FIELD_TYPE_UINT8:
+    case ZALIDL_FIELD_TYPE_INT8:
+      return 1;
+    case ZALIDL_FIELD_TYPE_UINT16:
+    case ZALIDL_FIELD_TYPE_INT16:
+      return 2;
+    case ZALIDL_FIELD_TYPE_FLOAT32:
+    case ZALIDL_FIELD_TYPE_UINT32:
+    case ZALIDL_FIELD_TYPE_INT32:
+      return 4;
+    case ZALIDL_FIELD_TYPE_FLOAT64:
+    case ZALIDL_FIELD_TYPE_UINT64:
+    case ZALIDL_FIELD_TYPE_INT64:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// The nested members record, reached the way consumers do: through the
+// look-up by the introspection identifier.
+const Members * nested_members(const Member & member)
+{
+  const zalidl_message_type_support_t * handle = get_message_typesupport_handle(
+    member.nested_type_support, zalidl_typesupport_introspection_c__identifier);
+  return handle == nullptr ? nullptr : zalidl_typesupport_introspection_c__message_members_of(handle);
+}
+
+size_t element_size(const Member & member)
+{
+  switch (member.type_id) {
+    case ZALIDL_FIELD_TYPE_STRING:
+      return sizeof(zalidl_runtime_c__String);
+    case ZALIDL_FIELD_TYPE_WSTRING:
+      return sizeof(zalidl_runtime_c__U16String);
+    case ZALIDL_FIELD_TYPE_MESSAGE:
+      return nested_members(member)->size_of;
+    default:
+      return primitive_size(member.type_id);
+  }
+}
+
+void copy_through_introspection(const Members * members, const void * in, void * out);
+
+// Copies one element; a primitive through fetch and assign when the member
+// has them (index given), else byte for byte.
+void copy_element(const Member & member, const void * in, void * out)
+{
+  switch (member.type_id) {
+    case ZALIDL_FIELD_TYPE_STRING:
+      ASSERT_TRUE(zalidl_runtime_c__String__copy(
+        static_cast<const zalidl_runtime_c__String *>(in), static_cast<zalidl_runtime_c__String *>(out)));
+      return;
+    case ZALIDL_FIELD_TYPE_WSTRING:
+      ASSERT_TRUE(zalidl_runtime_c__U16String__copy(static_cast<const zalidl_runtime_c__U16String *>(in),
+        static_cast<zalidl_runtime_c__U16String *>(out)));
+      return;
+    case ZALIDL_FIELD_TYPE_MESSAGE:
+      copy_through_introspection(nested_members(member), in, out);
+      return;
+    default:
+      ASSERT_NE(primitive_size(member.type_id), 0U) << member.name;
+      memcpy(out, in, primitive_size(member.type_id));
+  }
+}
+
+// Copies `in` into the initialised record `out` using nothing but the
+// members records, their offsets and accessors.
+void copy_through_introspection(const Members * members, const void * in, void * out)
+{
+  ASSERT_NE(members, nullptr);
+  for (uint32_t i = 0; i < members->member_count; ++i) {
+    const Member & m = members->members[i];
+    SCOPED_TRACE(std::string(members->message_name) + "." + m.name);
+    const char * field_in = static_cast<const char *>(in) + m.offset;
+    char * field_out = static_cast<char *>(out) + m.offset;
+    if (!m.is_array) {
+      copy_element(m, field_in, field_out);
+      continue;
+    }
+    const size_t n = m.size_function(field_in);
+    if (m.resize_function != nullptr) {
+      ASSERT_TRUE(m.resize_function(field_out, n));
+    }
+    ASSERT_EQ(m.size_function(field_out), n);
+    const size_t width = element_size(m);
+    std::vector<unsigned char> fetched(width == 0 ? 1 : width);
+    for (size_t k = 0; k < n; ++k) {
+      // fetch is a plain copy of the stored element.
+      m.fetch_function(field_in, k, fetched.data());
+      ASSERT_EQ(memcmp(fetched.data(), m.get_const_function(field_in, k), width), 0);
+      if (primitive_size(m.type_id) != 0) {
+        m.assign_function(field_out, k, fetched.data());
+      } else {
+        copy_element(m, m.get_const_function(field_in, k), m.get_function(field_out, k));
+      }
+    }
+  }
+}
+
+TEST_P(GenericTypeTest, IntrospectionDescribesTheCompiledRecord)
+{
+  const TypeEntry * type = GetParam();
+  const zalidl_message_type_support_t * handle = type->introspection();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->typesupport_identifier, zalidl_typesupport_introspection_c__identifier);
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_introspection_c"), handle);
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_daxwire_c"), nullptr);
+  EXPECT_EQ(type->introspection(), handle);
+  const Members * members = zalidl_typesupport_introspection_c__message_members_of(handle);
+  EXPECT_EQ(members->size_of, type->size_of);
+  EXPECT_GE(members->member_count, 1U);
+  // The texts agree with the XRCE CDR type support's, "::" written "__".
+  const zalidl_daxwire_message_callbacks_t * cb = callbacks(type);
+  std::string ns(cb->message_namespace);
+  ns.replace(ns.find("::"), 2, "__");
+  EXPECT_EQ(std::string(members->message_namespace), ns);
+  EXPECT_STREQ(members->message_name, cb->message_name);
+
+  size_t previous_end = 0;
+  for (uint32_t i = 0; i < members->member_count; ++i) {
+    const Member & m = members->members[i];
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(m.default_value, nullptr);
+    // Members follow each other in declaration order inside the record.
+    EXPECT_GE(m.offset, previous_end);
+    const bool sequence = m.is_array && (m.array_size == 0 || m.is_upper_bound);
+    const size_t footprint = !m.is_array ? element_size(m)
+      : sequence ? sizeof(AnySequence) : element_size(m) * m.array_size;
+    previous_end = m.offset + footprint;
+    EXPECT_LE(previous_end, members->size_of);
+    EXPECT_EQ(m.nested_type_support != nullptr, m.type_id == ZALIDL_FIELD_TYPE_MESSAGE);
+    if (m.type_id != ZALIDL_FIELD_TYPE_STRING && m.type_id != ZALIDL_FIELD_TYPE_WSTRING) {
+      EXPECT_EQ(m.string_upper_bound, 0U);
+    }
+    if (!m.is_array) {
+      EXPECT_EQ(m.array_size, 0U);
+      EXPECT_FALSE(m.is_upper_bound);
+    }
+    // Single values carry no accessor, fixed arrays all but resize,
+    // sequences all six.
+    const bool accessors[] = {m.size_function != nullptr, m.get_const_function != nullptr,
+      m.get_function != nullptr, m.fetch_function != nullptr, m.assign_function != nullptr};
+    for (bool present : accessors) {
+      EXPECT_EQ(present, m.is_array);
+    }
+    EXPECT_EQ(m.resize_function != nullptr, sequence);
+  }
+  // A second call stores the same nested handles again.
+  std::vector<const zalidl_message_type_support_t *> nested;
+  for (uint32_t i = 0; i < members->member_count; ++i) {
+    nested.push_back(members->members[i].nested_type_support);
+  }
+  type->introspection();
+  for (uint32_t i = 0; i < members->member_count; ++i) {
+    EXPECT_EQ(members->members[i].nested_type_support, nested[i]);
+  }
+}
+
+TEST_P(GenericTypeTest, RecordFilledThroughIntrospectionReadsBackThroughTheRecord)
+{
+  const TypeEntry * type = GetParam();
+  const Members * members = zalidl_typesupport_introspection_c__message_members_of(type->introspection());
+  for (uint32_t shape = 0; shape < kShapes; ++shape) {
+    SCOPED_TRACE("shape " + std::to_string(shape));
+    Record in(type), out(type);
+    ASSERT_TRUE(type->fill(in.get(), 21, shape));
+    copy_through_introspection(members, in.get(), out.get());
+    EXPECT_TRUE(type->are_equal(in.get(), out.get()));
+  }
+}
+
+TEST_P(GenericTypeTest, InitAndFiniHooksAreTheRecordFunctions)
+{
+  const TypeEntry * type = GetParam();
+  const Members * members = zalidl_typesupport_introspection_c__message_members_of(type->introspection());
+  std::vector<unsigned char> memory(members->size_of, 0);
+  ASSERT_TRUE(members->init_function(memory.data()));
+  Record created(type);
+  EXPECT_TRUE(type->are_equal(memory.data(), created.get()));
+  members->fini_function(memory.data());
+  EXPECT_FALSE(members->init_function(nullptr));
+  members->fini_function(nullptr);
 }
 
 std::string type_name(const ::testing::TestParamInfo<const TypeEntry *> & info)

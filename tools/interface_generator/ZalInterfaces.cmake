@@ -5,6 +5,7 @@
 # from code generated at build time into ${CMAKE_CURRENT_BINARY_DIR}/<name>/:
 #   <name>__zalidl_generator_c           records and their structure functions
 #   <name>__zalidl_typesupport_daxwire_c  XRCE CDR type support
+#   <name>__zalidl_typesupport_introspection_c  introspection type support
 #   <name>__zalidl_test_registry          every record behind untyped pointers, for
 #                                         tests and fuzz targets (only when those are built)
 # Each links the matching library of every package in DEPENDS, which must be
@@ -49,6 +50,7 @@ function(zal_generate_interfaces)
   set(dependency_files)
   set(generator_links)
   set(daxwire_links)
+  set(introspection_links)
   set(registry_links)
   foreach(dep IN LISTS ARG_DEPENDS)
     get_property(dep_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${dep})
@@ -60,6 +62,7 @@ function(zal_generate_interfaces)
     list(APPEND dependency_files ${dep_definitions})
     list(APPEND generator_links ${dep}__zalidl_generator_c)
     list(APPEND daxwire_links ${dep}__zalidl_typesupport_daxwire_c)
+    list(APPEND introspection_links ${dep}__zalidl_typesupport_introspection_c)
     list(APPEND registry_links ${dep}__zalidl_test_registry)
   endforeach()
 
@@ -93,6 +96,8 @@ function(zal_generate_interfaces)
   list(FILTER function_sources INCLUDE REGEX "__functions\\.cpp$")
   set(daxwire_sources ${outputs})
   list(FILTER daxwire_sources INCLUDE REGEX "__type_support_c\\.cpp$")
+  set(introspection_sources ${outputs})
+  list(FILTER introspection_sources INCLUDE REGEX "__type_support_introspection_c\\.cpp$")
   set(headers ${outputs})
   list(FILTER headers INCLUDE REGEX "/include/.*\\.h$")
 
@@ -106,9 +111,15 @@ function(zal_generate_interfaces)
     INCLUDE_DIR ${out_dir}/include
     LINKS ${pkg}__zalidl_generator_c ${daxwire_links} zalidl_typesupport_daxwire_c marl
       zalidl_runtime)
+  zal_interface_library(${pkg}__zalidl_typesupport_introspection_c
+    SOURCES ${introspection_sources}
+    INCLUDE_DIR ${out_dir}/include
+    LINKS ${pkg}__zalidl_generator_c ${introspection_links} zalidl_typesupport_introspection_c
+      zalidl_runtime)
   if(NOT ARG_NO_INSTALL)
     set_property(GLOBAL APPEND PROPERTY ZAL_INSTALL_TARGETS
-      ${pkg}__zalidl_generator_c ${pkg}__zalidl_typesupport_daxwire_c)
+      ${pkg}__zalidl_generator_c ${pkg}__zalidl_typesupport_daxwire_c
+      ${pkg}__zalidl_typesupport_introspection_c)
     install(DIRECTORY ${out_dir}/include/ DESTINATION include)
   endif()
 
@@ -119,7 +130,8 @@ function(zal_generate_interfaces)
     target_include_directories(${pkg}__zalidl_test_registry PUBLIC ${out_dir}/test)
     target_compile_options(${pkg}__zalidl_test_registry PRIVATE ${ZAL_WARNING_FLAGS})
     target_link_libraries(${pkg}__zalidl_test_registry PUBLIC
-      ${pkg}__zalidl_typesupport_daxwire_c ${registry_links} zalidl_test_registry)
+      ${pkg}__zalidl_typesupport_daxwire_c ${pkg}__zalidl_typesupport_introspection_c
+      ${registry_links} zalidl_test_registry)
   endif()
 
   set_property(GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${pkg} ${source_dir})

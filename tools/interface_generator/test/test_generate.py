@@ -133,6 +133,54 @@ class GenerateTest(unittest.TestCase):
         self.assertIn('typedef struct pkg__srv__Ask_Response\n{\n'
                       '  uint8_t structure_needs_at_least_one_member;\n}', header)
 
+    def test_introspection_members_follow_the_field_forms(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/mixed__type_support_introspection_c.cpp')
+        # A bounded string: its bound, single value, no accessors.
+        self.assertIn('    "name",  // name\n    ZALIDL_FIELD_TYPE_STRING,  // type_id\n'
+                      '    4,  // string_upper_bound\n    nullptr,  // nested_type_support\n'
+                      '    false,  // is_array\n    0,  // array_size\n    false,  // is_upper_bound\n'
+                      '    static_cast<uint32_t>(offsetof(pkg__msg__Mixed, name)),  // offset\n'
+                      '    nullptr,  // default_value\n'
+                      '    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,', unit)
+        # A bounded sequence: its bound, the upper-bound flag and a resize
+        # through the element kind's sequence functions.
+        self.assertIn('    true,  // is_array\n    2,  // array_size\n    true,  // is_upper_bound\n'
+                      '    static_cast<uint32_t>(offsetof(pkg__msg__Mixed, values)),', unit)
+        self.assertIn('return ti::sequence_resize<zalidl_runtime_c__int64__Sequence, '
+                      '&zalidl_runtime_c__int64__Sequence__fini, &zalidl_runtime_c__int64__Sequence__init>'
+                      '(field, size);', unit)
+        # A fixed array: its size from the declaration, no resize.
+        self.assertIn('pkg__msg__Mixed__zalidl_typesupport_introspection_c__size_function__Mixed__bytes'
+                      '(const void * field)\n{\n  return ti::array_size<16>(field);', unit)
+        self.assertNotIn('resize_function__Mixed__bytes', unit)
+        self.assertIn('    nullptr,  // resize_function\n', unit)
+        # The nested handle is refreshed on every call, the identifier set once.
+        self.assertIn('pkg__msg__Mixed__zalidl_typesupport_introspection_c__Mixed_message_member_array[2]'
+                      '.nested_type_support = '
+                      'zalidl_typesupport_introspection_c__get_message_type_support_handle__pkg__msg__Stamp();',
+                      unit)
+        self.assertIn('  "pkg__msg",  // message_namespace\n  "Mixed",  // message_name\n'
+                      '  6,  // member_count\n  sizeof(pkg__msg__Mixed),  // size_of\n', unit)
+
+    def test_introspection_service_getter_fills_its_halves_once(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/srv/ask__type_support_introspection_c.cpp')
+        members = 'pkg__srv__detail__ask__zalidl_typesupport_introspection_c__Ask_service_members'
+        self.assertIn('zalidl_typesupport_introspection_c__ServiceMembers %s = {\n'
+                      '  "pkg__srv",  // service_namespace\n  "Ask",  // service_name\n' % members, unit)
+        self.assertIn('  if (%s.request_members == nullptr) {\n'
+                      '    %s.request_members = zalidl_typesupport_introspection_c__message_members_of(\n'
+                      '      zalidl_typesupport_introspection_c__get_message_type_support_handle__'
+                      'pkg__srv__Ask_Request());\n  }\n' % (members, members), unit)
+        # The empty response has the placeholder byte, kind uint8, at offset 0.
+        self.assertIn('"structure_needs_at_least_one_member",  // name\n'
+                      '    ZALIDL_FIELD_TYPE_UINT8,', unit)
+        header = self.read('include/pkg/srv/ask__type_support_introspection.h')
+        self.assertIn('const zalidl_service_type_support_t * '
+                      'zalidl_typesupport_introspection_c__get_service_type_support_handle__pkg__srv__Ask(void);',
+                      header)
+
 
 if __name__ == '__main__':
     unittest.main()

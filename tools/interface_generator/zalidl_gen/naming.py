@@ -122,6 +122,44 @@ def daxwire_unit(package, kind, name):
     return '%s/%s/%s__type_support_c.cpp' % (package, kind, snake_case(name))
 
 
+def introspection_header_path(package, kind, name):
+    return '%s/%s/%s__type_support_introspection.h' % (package, kind, snake_case(name))
+
+
+def introspection_unit(package, kind, name):
+    """Source of the introspection type support of one definition file."""
+    return '%s/%s/%s__type_support_introspection_c.cpp' % (package, kind, snake_case(name))
+
+
+INTROSPECTION = 'zalidl_typesupport_introspection_c'
+
+
+def introspection_getter(record):
+    return INTROSPECTION + '__get_message_type_support_handle__' + record
+
+
+def introspection_service_getter(package, kind, service):
+    return (INTROSPECTION + '__get_service_type_support_handle__'
+            + record_name(package, kind, service))
+
+
+def introspection_name(record, suffix):
+    """A name of the introspection unit of record: 'pkg__msg__T' + 'T_init_function'
+    -> 'pkg__msg__T__zalidl_typesupport_introspection_c__T_init_function'."""
+    return '%s__%s__%s' % (record, INTROSPECTION, suffix)
+
+
+def introspection_accessor(record, type_name, operation, field):
+    """'pkg__msg__T__zalidl_typesupport_introspection_c__size_function__T__field'."""
+    return '%s__%s__%s_function__%s__%s' % (record, INTROSPECTION, operation, type_name, field)
+
+
+def introspection_service_name(package, kind, file_name, service, suffix):
+    """'pkg__srv__detail__load_node__zalidl_typesupport_introspection_c__LoadNode_service_members'."""
+    return '%s__%s__detail__%s__%s__%s_%s' % (package, kind, snake_case(file_name), INTROSPECTION,
+                                              service, suffix)
+
+
 def daxwire_getter(record):
     return 'zalidl_typesupport_daxwire_c__get_message_type_support_handle__' + record
 

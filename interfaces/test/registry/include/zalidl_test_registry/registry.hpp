@@ -39,6 +39,7 @@ struct TypeEntry
   // shape_seed, values from value_seed.
   bool (*fill)(void *, uint32_t value_seed, uint32_t shape_seed);
   bool serializable;  // false for a type with a wide string
+  const zalidl_message_type_support_t * (*introspection)();
 };
 
 inline uint32_t mix(uint32_t a, uint32_t b)
@@ -129,11 +130,12 @@ struct Entry
   static bool fill(void * p, uint32_t v, uint32_t s) { return Fill(static_cast<R *>(p), v, s); }
   static constexpr TypeEntry make(
     const char * name, const zalidl_message_type_support_t * (*handle)(),
-    size_t (*max_serialized_size)(bool *, size_t), bool serializable)
+    size_t (*max_serialized_size)(bool *, size_t),
+    const zalidl_message_type_support_t * (*introspection)(), bool serializable)
   {
     return TypeEntry{name, sizeof(R), &E::init, &E::fini, &E::are_equal, &E::copy, &E::create,
       &E::destroy, sizeof(S), &E::seq_init, &E::seq_fini, &E::seq_copy, &E::seq_are_equal, handle,
-      max_serialized_size, &fill, serializable};
+      max_serialized_size, &fill, serializable, introspection};
   }
 };
 
