@@ -44,12 +44,6 @@ AGENT_Representation agent_representation()
   return rep;
 }
 
-std::string hex_key(const Key & key)
-{
-  char text[9];
-  std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", key[0], key[1], key[2], key[3]);
-  return text;
-}
 }  // namespace
 
 Core::Core(SendFn send)
@@ -280,10 +274,9 @@ void Core::on_create_client(Context & ctx, const Submessage & sub)
       session->mtu = std::min<size_t>(std::max<size_t>(rep.mtu, kMinMtu), kTransportMtu);
       ctx.session = session.get();
       sessions_.push_back(std::move(session));
-      say(
-        "session 0x" + std::string(1, "0123456789abcdef"[rep.session_id >> 4]) +
-        std::string(1, "0123456789abcdef"[rep.session_id & 0xF]) + " key " + hex_key(key) +
-        " created");
+      char id_text[8];
+      std::snprintf(id_text, sizeof(id_text), "0x%02x", rep.session_id);
+      say("session " + key_text(key) + ": created with id " + id_text);
     }
   }
   STATUS_AGENT_Payload answer{};
@@ -706,7 +699,7 @@ void Core::end_session(Session * session, const char * why)
 {
   for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
     if (it->get() == session) {
-      say("session key " + hex_key(session->key) + " " + why);
+      say("session " + key_text(session->key) + ": " + why);
       sessions_.erase(it);
       return;
     }

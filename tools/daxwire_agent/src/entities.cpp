@@ -185,7 +185,7 @@ uint8_t Core::create_object(Session & session, uint16_t raw, uint8_t flags, cons
   if (session.objects.size() >= kMaxObjectsPerSession) {
     return kStatusErrResources;
   }
-  std::string line = "entity " + object_text(raw) + " created";
+  std::string line = "session " + key_text(session.key) + ": entity " + object_text(raw) + " created";
   if (!object.topic_name.empty()) {
     line += " topic \"" + object.topic_name + "\" type \"" + object.type_name + "\"";
   }
@@ -329,7 +329,7 @@ void Core::delete_object(Session & session, uint16_t raw)
   }
   for (uint16_t r : doomed) {
     if (session.objects.erase(r) != 0u) {
-      say("entity " + object_text(r) + " deleted");
+      say("session " + key_text(session.key) + ": entity " + object_text(r) + " deleted");
     }
   }
 }
@@ -379,7 +379,7 @@ void Core::route_sample(Session & from, const Object & writer, const uint8_t * d
     }
   }
   say(
-    "sample of " + std::to_string(size) + " bytes on \"" + name + "\" to " +
+    "session " + key_text(from.key) + ": sample of " + std::to_string(size) + " bytes on \"" + name + "\" to " +
     std::to_string(readers) + " reader(s)");
 }
 
@@ -419,13 +419,12 @@ void Core::route_request(
     }
   }
   say(
-    "request " + std::to_string(request_id) + " on \"" + requester.service_name + "\" to " +
+    "session " + key_text(from.key) + ": request " + std::to_string(request_id) + " on \"" + requester.service_name + "\" to " +
     std::to_string(repliers) + " replier(s)");
 }
 
 void Core::route_reply(Session & from, marl_buffer_t * mb, const uint8_t * data, size_t size)
 {
-  (void)from;
   SampleIdentity identity{};
   if (size < 24u || !dax_deserialize_SampleIdentity(mb, &identity)) {
     say("reply without a request identity dropped");
@@ -455,7 +454,7 @@ void Core::route_reply(Session & from, marl_buffer_t * mb, const uint8_t * data,
     content.push_back(static_cast<uint8_t>(raw & 0xFFu));
     content.insert(content.end(), data + 24, data + size);
     deliver(*s, it->second, content);
-    say("reply to request " + std::to_string(request_id) + " routed");
+    say("session " + key_text(from.key) + ": reply to request " + std::to_string(request_id) + " routed");
     return;
   }
   say("reply for an unknown requester dropped");

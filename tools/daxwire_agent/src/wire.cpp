@@ -3,6 +3,7 @@
 #include "wire.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace daxwire_agent
 {
@@ -37,6 +38,18 @@ void append_unit(Bytes & message, const Unit & unit)
 {
   message.resize(align4(message.size()), 0u);
   message.insert(message.end(), unit.bytes.begin(), unit.bytes.end());
+}
+
+}  // namespace daxwire_agent
+
+namespace daxwire_agent
+{
+
+std::string key_text(const Key & key)
+{
+  char text[9];
+  std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", key[0], key[1], key[2], key[3]);
+  return text;
 }
 
 }  // namespace daxwire_agent

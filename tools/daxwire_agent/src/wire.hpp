@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <marl/marl.h>
@@ -105,6 +106,9 @@ Unit raw_unit(uint8_t id, uint8_t flags, const Bytes & payload);
 // and the client key when the session id is below 0x80.
 Bytes message_header(uint8_t session_id, const Key & key, uint8_t stream_raw, uint16_t seq);
 size_t header_size(uint8_t session_id);
+
+// The key as 8 hexadecimal digits, for the agent's report lines.
+std::string key_text(const Key & key);
 
 // Appends a unit at the next 4-aligned position of a message.
 void append_unit(Bytes & message, const Unit & unit);
