@@ -63,10 +63,15 @@ void abandon_chain(dax_session_t * session, const Slots & slots)
 {
   dax_output_reliable_stream_t & stream = *slots.stream;
   const uint16_t newest = dax_seq_num_sub(stream.last_written, 1u);
+  // The chain's fragments not sent yet, newest first: each names the same
+  // first fragment.
+  const uint16_t first = chain_start(slots, newest);
   uint16_t unsent = 0u;
   while (unsent < stream.history) {
     const uint16_t seq_num = dax_seq_num_sub(newest, unsent);
-    if (dax_seq_num_cmp(seq_num, stream.last_sent) <= 0 || !is_fragment(slots, seq_num, unsent == 0u)) {
+    if (dax_seq_num_cmp(seq_num, stream.last_sent) <= 0 ||
+      !is_fragment(slots, seq_num, unsent == 0u) || chain_start(slots, seq_num) != first)
+    {
       break;
     }
     ++unsent;
@@ -74,7 +79,7 @@ void abandon_chain(dax_session_t * session, const Slots & slots)
   bool start_sent = true;
   if (unsent != 0u) {
     const uint16_t oldest = dax_seq_num_sub(newest, static_cast<uint16_t>(unsent - 1u));
-    start_sent = chain_start(slots, oldest) != oldest;
+    start_sent = oldest != first;
     for (uint16_t i = 0u; i < unsent; ++i) {
       Slots::set_used(slots.slot(dax_seq_num_add(oldest, i)), stream.offset);
     }
