@@ -243,7 +243,10 @@ void Core::on_create_client(Context & ctx, const Submessage & sub)
   Key key;
   std::memcpy(key.data(), rep.client_key.data, 4);
   uint8_t status = kStatusOk;
-  if (std::memcmp(rep.xrce_cookie.data, kCookie, 4) != 0) {
+  auto forced = creation_status_.find(DAX_KIND_CLIENT);
+  if (forced != creation_status_.end()) {
+    status = forced->second;
+  } else if (std::memcmp(rep.xrce_cookie.data, kCookie, 4) != 0) {
     status = kStatusErrInvalidData;
   } else if (rep.xrce_version.data[0] != kVersion[0]) {
     status = kStatusErrIncompatible;

@@ -54,6 +54,19 @@ TEST_F(AgentSessionTest, CreateClientWithAWrongCookieIsRefused)
   EXPECT_EQ(agent().sessions(), 0u);
 }
 
+TEST_F(AgentSessionTest, ForcedStatusOfCreateClientRefusesTheSession)
+{
+  TestClient tc = client();
+  agent().set_creation_status(DAX_KIND_CLIENT, 0x83);
+  EXPECT_EQ(tc.create_session(), 0x83);
+  EXPECT_EQ(agent().sessions(), 0u);
+  agent().set_creation_status(DAX_KIND_CLIENT, 0);
+  agent().set_creation_status(0, 0x80);  // every entity kind, not the session
+  EXPECT_EQ(tc.create_session(), 0);
+  EXPECT_EQ(agent().sessions(), 1u);
+  EXPECT_EQ(tc.create_entity(kParticipant, TestClient::participant_variant()), 0x80);
+}
+
 TEST_F(AgentSessionTest, SessionsAreKeptApartByAddressAndByKey)
 {
   // Two clients with the same session id 0x81 from two sockets, and one with

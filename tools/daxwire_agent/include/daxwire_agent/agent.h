@@ -97,7 +97,9 @@ void daxwire_agent_faults_init(daxwire_agent_faults_t * faults);
 void daxwire_agent_set_faults(daxwire_agent_t * agent, const daxwire_agent_faults_t * faults);
 
 /* Answers every later CREATE of the object kind `kind` (0: of every kind)
- * with `status` and creates nothing; status 0 restores normal creation. */
+ * with `status` and creates nothing; status 0 restores normal creation. The
+ * client kind (0x0E) stands for CREATE_CLIENT, answered by a STATUS_AGENT
+ * with `status` and no session. */
 void daxwire_agent_set_creation_status(daxwire_agent_t * agent, uint8_t kind, uint8_t status);
 
 /* The agent's clock runs `offset_ns` ahead of the real-time clock in its
