@@ -1,0 +1,104 @@
+#ifndef TELA_DAXWIRE__MEMORY_H_
+#define TELA_DAXWIRE__MEMORY_H_
+
+/* The fixed pools of the middleware implementation: one static pool and one
+ * static record array per kind of record, zero at load. A pool is initialised
+ * once per process; later inits leave it, and its records in use, as they
+ * are. Nothing here allocates. Single-threaded: no lock. */
+
+#include <stdbool.h>
+#include <stddef.h>
+
+#include "tela_daxwire/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern tela_daxce_mempool_t session_memory;
+extern tela_daxce_mempool_t static_buffer_memory;
+extern tela_daxce_mempool_t node_memory;
+extern tela_daxce_mempool_t subscription_memory;
+extern tela_daxce_mempool_t publisher_memory;
+extern tela_daxce_mempool_t service_memory;
+extern tela_daxce_mempool_t client_memory;
+extern tela_daxce_mempool_t topics_memory;
+extern tela_daxce_mempool_t init_options_memory;
+extern tela_daxce_mempool_t wait_set_memory;
+extern tela_daxce_mempool_t guard_condition_memory;
+
+extern tela_context_impl_t custom_sessions[TELA_DAXCE_MAX_SESSIONS];
+extern tela_daxce_static_input_buffer_t custom_static_buffers[TELA_DAXCE_MAX_SAMPLE_BUFFERS];
+extern tela_daxce_node_t custom_nodes[TELA_DAXCE_MAX_NODES];
+extern tela_daxce_subscription_t custom_subscriptions[TELA_DAXCE_MAX_SUBSCRIPTIONS];
+extern tela_daxce_publisher_t custom_publishers[TELA_DAXCE_MAX_PUBLISHERS];
+extern tela_daxce_service_t custom_services[TELA_DAXCE_MAX_SERVICES];
+extern tela_daxce_client_t custom_clients[TELA_DAXCE_MAX_CLIENTS];
+extern tela_daxce_topic_t custom_topics[TELA_DAXCE_MAX_TOPICS];
+extern tela_init_options_impl_t custom_init_options[TELA_DAXCE_MAX_INIT_OPTIONS];
+extern tela_daxce_wait_set_t custom_wait_set[TELA_DAXCE_MAX_WAIT_SETS];
+extern tela_daxce_guard_condition_t custom_guard_condition[TELA_DAXCE_MAX_GUARD_CONDITIONS];
+
+/* Moves the head of the free list to the head of the in-use list and returns
+ * it; null when no record is free (or for a null pool). */
+tela_daxce_mempool_item_t * get_memory(tela_daxce_mempool_t * memory);
+/* Moves an item in use to the head of the free list. An item that is not in
+ * the pool's in-use list is left alone. */
+void put_memory(tela_daxce_mempool_t * memory, tela_daxce_mempool_item_t * item);
+/* Whether a record is free. */
+bool has_memory(const tela_daxce_mempool_t * memory);
+/* Whether the item is in the pool's in-use list. */
+bool tela_daxce_is_in_use(const tela_daxce_mempool_t * memory, const void * item);
+
+/* Pool initialisers: nothing happens for count 0 or a pool already
+ * initialised; otherwise every record of the array is pushed, in index order,
+ * onto the free list, which therefore hands out the last record first. */
+void tela_daxce_init_session_memory(
+  tela_daxce_mempool_t * memory, tela_context_impl_t * array, size_t count);
+void tela_daxce_init_static_input_buffer_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_static_input_buffer_t * array, size_t count);
+void tela_daxce_init_node_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_node_t * array, size_t count);
+void tela_daxce_init_subscription_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_subscription_t * array, size_t count);
+void tela_daxce_init_publisher_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_publisher_t * array, size_t count);
+void tela_daxce_init_service_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_service_t * array, size_t count);
+void tela_daxce_init_client_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_client_t * array, size_t count);
+void tela_daxce_init_topic_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_topic_t * array, size_t count);
+void tela_daxce_init_init_options_impl_memory(
+  tela_daxce_mempool_t * memory, tela_init_options_impl_t * array, size_t count);
+void tela_daxce_init_wait_set_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_wait_set_t * array, size_t count);
+void tela_daxce_init_guard_condition_memory(
+  tela_daxce_mempool_t * memory, tela_daxce_guard_condition_t * array, size_t count);
+
+/* Return a record to its pool; the topic's owner becomes null. Null is
+ * accepted. */
+void tela_daxce_fini_session_memory(tela_context_impl_t * session);
+void tela_daxce_fini_topic_memory(tela_daxce_topic_t * topic);
+
+/* For a handle of another implementation, nothing. Otherwise the handle's
+ * identifier is cleared and, when its `data` is set, that record goes back to
+ * its pool and `data` is cleared (a node record also loses its context). Null
+ * is accepted. */
+void tela_daxce_fini_node_memory(tela_node_t * node);
+void tela_daxce_fini_publisher_memory(tela_publisher_t * publisher);
+void tela_daxce_fini_subscription_memory(tela_subscription_t * subscription);
+void tela_daxce_fini_service_memory(tela_service_t * service);
+void tela_daxce_fini_client_memory(tela_client_t * client);
+
+/* Returns to the pool every sample buffer in use whose owner is `owner`. */
+void tela_daxce_release_static_input_buffers_of(const void * owner);
+/* Returns to the pool every sample buffer in use that belongs to an entity of
+ * `context`, or to an entity that no longer exists. */
+void tela_daxce_release_static_input_buffers_of_context(const tela_context_impl_t * context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TELA_DAXWIRE__MEMORY_H_ */

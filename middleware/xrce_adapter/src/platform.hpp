@@ -1,0 +1,17 @@
+// The few platform services the middleware uses outside the XRCE client.
+#ifndef TELA_DAXWIRE__SRC__PLATFORM_HPP_
+#define TELA_DAXWIRE__SRC__PLATFORM_HPP_
+
+#include <cstdint>
+
+namespace tela_daxwire
+{
+
+// Seeds the platform's pseudo-random generator.
+void seed_random(uint32_t seed);
+// The generator's next value.
+uint32_t next_random();
+
+}  // namespace tela_daxwire
+
+#endif  // TELA_DAXWIRE__SRC__PLATFORM_HPP_

@@ -1,0 +1,23 @@
+// The session callbacks that tela_init registers: they hand received
+// samples, requests and replies to the sample buffers.
+#ifndef TELA_DAXWIRE__SRC__RECEIVE_CALLBACKS_HPP_
+#define TELA_DAXWIRE__SRC__RECEIVE_CALLBACKS_HPP_
+
+#include <cstdint>
+
+#include "daxwire_client/session.h"
+
+void on_status(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint8_t status,
+  void * args);
+void on_topic(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
+  dax_stream_id_t stream_id, marl_buffer_t * mb, uint16_t length, void * args);
+void on_request(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
+  SampleIdentity * sample_id, marl_buffer_t * mb, uint16_t length, void * args);
+void on_reply(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint16_t reply_id,
+  marl_buffer_t * mb, uint16_t length, void * args);
+
+#endif  // TELA_DAXWIRE__SRC__RECEIVE_CALLBACKS_HPP_

@@ -1,0 +1,108 @@
+// Behaviour that needs more than one entity of a kind, or an agent that
+// stops answering: built against the library variant with larger pools,
+// shorter entity time-outs and two session attempts.
+
+#include <gtest/gtest.h>
+
+#include "agent_context.hpp"
+#include "std_msgs/msg/header__type_support_daxwire.h"
+
+namespace
+{
+
+using daxwire_agent_testing::ScopedAgent;
+
+const zalidl_message_type_support_t * header_type()
+{
+  return zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__Header();
+}
+
+class LargePoolsTest : public tela_daxwire_testing::AgentContextTest
+{
+protected:
+  tela_publisher_t * publisher_on(tela_node_t * node, const char * topic)
+  {
+    tela_qos_profile_t qos{};
+    qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+    qos.depth = 1u;
+    qos.reliability = TELA_QOS_POLICY_RELIABILITY_RELIABLE;
+    const tela_publisher_options_t options = tela_get_default_publisher_options();
+    return tela_create_publisher(node, header_type(), topic, &qos, &options);
+  }
+
+  void silence_agent()
+  {
+    daxwire_agent_faults_t faults;
+    daxwire_agent_faults_init(&faults);
+    faults.silent = true;
+    agent().set_faults(faults);
+  }
+};
+
+TEST_F(LargePoolsTest, DestroyingANodeLeavesTheEntitiesOfAnotherNodeAlone)
+{
+  ASSERT_EQ(TELA_RET_OK, init());
+  tela_node_t * first = tela_create_node(&context, "first", "/");
+  tela_node_t * second = tela_create_node(&context, "second", "/robot");
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_STREQ("/robot", second->namespace_);
+  ASSERT_NE(nullptr, publisher_on(first, "/a"));
+  ASSERT_NE(nullptr, publisher_on(first, "/b"));
+  tela_publisher_t * kept = publisher_on(second, "/c");
+  ASSERT_NE(nullptr, kept);
+  EXPECT_TRUE(ScopedAgent::eventually([this] {return agent().objects() == 11u;}));
+
+  EXPECT_EQ(TELA_RET_OK, tela_destroy_node(first));
+  EXPECT_TRUE(tela_daxce_is_in_use(&publisher_memory, kept->data));
+  EXPECT_EQ(1u, in_use(publisher_memory));
+  EXPECT_EQ(1u, in_use(topics_memory));
+  EXPECT_TRUE(ScopedAgent::eventually([this] {return agent().objects() == 4u;}));
+  EXPECT_EQ(TELA_RET_OK, tela_destroy_publisher(second, kept));
+}
+
+TEST_F(LargePoolsTest, ObjectIdsCountUpPerKindAndAreNotRolledBack)
+{
+  ASSERT_EQ(TELA_RET_OK, init());
+  tela_node_t * node = tela_create_node(&context, "ids", "/");
+  ASSERT_NE(nullptr, node);
+  agent().set_creation_status(DAX_KIND_DATAWRITER, 0x81u);
+  EXPECT_EQ(nullptr, publisher_on(node, "/refused"));
+  agent().set_creation_status(DAX_KIND_DATAWRITER, 0u);
+  tela_publisher_t * publisher = publisher_on(node, "/accepted");
+  ASSERT_NE(nullptr, publisher);
+  auto * record = static_cast<tela_daxce_publisher_t *>(publisher->data);
+  EXPECT_EQ(1u, record->publisher_id.id);
+  EXPECT_EQ(1u, record->datawriter_id.id);
+  EXPECT_EQ(1u, record->topic->topic_id.id);
+  EXPECT_EQ(DAX_KIND_TOPIC, record->topic->topic_id.type);
+  EXPECT_EQ(2u, context.impl->id_topic);
+  EXPECT_EQ(1u, context.impl->id_participant);
+}
+
+TEST_F(LargePoolsTest, SilentAgentFailsInitAndFreesTheSessionRecord)
+{
+  silence_agent();
+  EXPECT_EQ(TELA_RET_ERROR, init());
+  EXPECT_EQ(nullptr, context.impl);
+  EXPECT_EQ(0u, in_use(session_memory));
+  agent().clear_faults();
+  EXPECT_EQ(TELA_RET_OK, init());
+}
+
+TEST_F(LargePoolsTest, ShutdownReportsAnUnconfirmedNodeDeletionButStillEndsTheSession)
+{
+  init_options.instance_id = 4u;
+  ASSERT_EQ(TELA_RET_OK, init());
+  ASSERT_NE(nullptr, tela_create_node(&context, "orphaned", "/"));
+  silence_agent();
+  EXPECT_EQ(TELA_RET_TIMEOUT, tela_shutdown(&context));
+  EXPECT_EQ(nullptr, context.impl);
+  EXPECT_EQ(4u, context.instance_id);
+  EXPECT_EQ(0u, in_use(node_memory));
+  EXPECT_EQ(0u, in_use(session_memory));
+  EXPECT_EQ(0u, in_use(static_buffer_memory));
+  agent().clear_faults();
+}
+
+}  // namespace
