@@ -1,19 +1,23 @@
 #ifndef NEX__NODE_H_
 #define NEX__NODE_H_
 
-/* The node handle and name resolution for a node. */
+/* Nodes: the named members of the data space through which an application
+ * creates its publishers, subscriptions, clients and services. */
 
 #include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "corva/allocator.h"
+#include "nex/context.h"
+#include "nex/guard_condition.h"
+#include "nex/node_options.h"
 #include "nex/types.h"
+#include "tela/types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The context a node belongs to (defined with the context). */
-struct nex_context_s;
 
 /* The node's implementation record, private to the library. */
 typedef struct nex_node_impl_s nex_node_impl_t;
@@ -25,6 +29,55 @@ typedef struct nex_node_s
   struct nex_context_s * context;
   nex_node_impl_t * impl;
 } nex_node_t;
+
+nex_node_t nex_get_zero_initialized_node(void);
+
+/* Validates the name and namespace (an empty namespace is "/", one without a
+ * leading "/" gets one), creates the middleware node and wraps its graph guard
+ * condition. 11 for a null node, name, namespace, context or options, or an
+ * invalid allocator; 100 for a node that already has a record; 101 for a
+ * context that is not valid; 201 for an invalid name, 202 for an invalid
+ * namespace (the node is untouched); 10 when the namespace cannot be
+ * prefixed or the record allocated; 1 for every later failure, after which
+ * the node is in its zero value. */
+nex_ret_t nex_node_init(
+  nex_node_t * node, const char * name, const char * namespace_, nex_context_t * context,
+  const nex_node_options_t * options);
+
+/* Destroys the middleware node (unless the context's shutdown already did)
+ * and frees the node's record; the context pointer stays. 200 for a null
+ * node; 0 for a node without record; 1 when the middleware destroy or the
+ * graph guard condition's fini failed (every step runs regardless). */
+nex_ret_t nex_node_fini(nex_node_t * node);
+
+/* Node, record and middleware node present. */
+bool nex_node_is_valid_except_context(const nex_node_t * node);
+/* As above, and the node's context valid. */
+bool nex_node_is_valid(const nex_node_t * node);
+
+/* Accessors: null (or 0) for a null node, a node without record and, except
+ * for nex_node_get_tela_handle, a node without middleware node. */
+const char * nex_node_get_name(const nex_node_t * node);
+const char * nex_node_get_namespace(const nex_node_t * node);
+const char * nex_node_get_fully_qualified_name(const nex_node_t * node);
+const nex_node_options_t * nex_node_get_options(const nex_node_t * node);
+tela_node_t * nex_node_get_tela_handle(const nex_node_t * node);
+const nex_guard_condition_t * nex_node_get_graph_guard_condition(const nex_node_t * node);
+/* Always null in this system. */
+const char * nex_node_get_logger_name(const nex_node_t * node);
+/* The context's instance id; 0 when the node is not valid except context. */
+uint32_t nex_node_get_nex_instance_id(const nex_node_t * node);
+
+/* The context's domain id. 200 for a node that is not valid (its context
+ * included); 11 for a null output. */
+nex_ret_t nex_node_get_domain_id(const nex_node_t * node, size_t * domain_id);
+
+/* A new text allocated with `allocator`: the node name for the root
+ * namespace, else the namespace without its leading "/" and with every "/"
+ * turned into ".", then ".", then the name (cam in /robot/front gives
+ * robot.front.cam). Null on any failure. */
+char * nex_create_node_logger_name(
+  const char * node_name, const char * node_namespace, const corva_allocator_t * allocator);
 
 /* Turns input_name, as an application writes it for this node, into the fully
  * qualified name: expansion with the default (empty) substitutions, then the
