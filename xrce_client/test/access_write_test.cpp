@@ -296,6 +296,24 @@ TEST(AccessWriteFragmented, ChainTheAgentPartlyHasIsEndedBeforeAnythingElse)
   EXPECT_EQ(first_two.flags, (std::vector<uint8_t>{0x00, 0x00}));
 }
 
+TEST(AccessWriteFragmented, OwedChainEndIsDroppedWhenTheStreamIsReset)
+{
+  FragmentClient<2> client;
+  marl_buffer_t mb;
+  const Bytes data = pattern(1500);
+  ASSERT_NE(dax_prepare_output_stream_fragmented(
+      &client.session, client.rel_out, writer1(), &mb, data.size(),
+      flush_without_acknowledgement<FragmentClient<2>>, &client), 0u);
+  EXPECT_FALSE(marl_serialize_array_uint8_t(&mb, data.data(), data.size()));
+  // A new session starts its streams afresh; the old chain died with the old one.
+  dax_reset_stream_storage(&client.session.streams);
+  const uint8_t byte = 0x42;
+  ASSERT_NE(dax_buffer_topic(&client.session, client.rel_out, writer1(), &byte, 1), 0u);
+  const Bytes message = client.flush_one();
+  EXPECT_EQ(message[2], 0x00);
+  EXPECT_EQ(message[4], DAX_SUBMSG_ID_WRITE_DATA);
+}
+
 TEST(AccessWriteFragmented, WritingPastTheAnnouncedSizeFailsAndEndsAPartlySentChain)
 {
   FragmentClient<2> client;

@@ -94,6 +94,15 @@ bool settle_owed_chain_end(dax_session_t * session, dax_stream_id_t stream_id)
     return true;
   }
   dax_output_reliable_stream_t & stream = *slots.stream;
+  // A stream back in its initial state was reset with its session: the agent
+  // dropped the chain along with the old session.
+  constexpr uint16_t kNoneYet = 0xFFFFu;
+  if (stream.last_sent == kNoneYet && stream.last_acknowledged == kNoneYet &&
+    stream.last_written == 0u)
+  {
+    session->fragmented_remaining = 0u;
+    return true;
+  }
   if (!slots.can_take(stream.last_written)) {
     return false;
   }
