@@ -2,7 +2,8 @@
 // A record of the selected type is given capacities by the shape seed, then
 // read from the bytes. Reading must stay inside the bytes whatever they say;
 // a record that was read must be writable again within its computed size,
-// and its copy must write the same bytes.
+// and its copy, made once by the record functions and once through the
+// introspection description alone, must write the same bytes.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -10,9 +11,17 @@
 
 #include <memory>
 
+#include "action_msgs/test_registry.hpp"
+#include "composition_interfaces/test_registry.hpp"
+#include "lifecycle_msgs/test_registry.hpp"
 #include "marl/marl.h"
+#include "nex_interfaces/test_registry.hpp"
+#include "pixo_msgs/test_registry.hpp"
+#include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
+#include "zalidl_runtime/string.h"
 #include "zalidl_test_interfaces/test_registry.hpp"
+#include "zalidl_typesupport_introspection_c/message_introspection.h"
 
 namespace
 {
@@ -29,27 +38,128 @@ const TypeEntry * find(const TypeEntry * entries, size_t count, const char * nam
   abort();
 }
 
+constexpr size_t kTargets = 16;
+
 struct Targets
 {
-  const TypeEntry * types[8];
+  const TypeEntry * types[kTargets];
 };
+
+const TypeEntry * find(
+  const TypeEntry * (*registry)(size_t *), const char * name)
+{
+  size_t count = 0;
+  const TypeEntry * entries = registry(&count);
+  return find(entries, count, name);
+}
 
 Targets make_targets()
 {
-  size_t std_count = 0;
-  size_t test_count = 0;
-  const TypeEntry * std_types = zalidl_test_registry::registry_std_msgs(&std_count);
-  const TypeEntry * test_types = zalidl_test_registry::registry_zalidl_test_interfaces(&test_count);
+  using namespace zalidl_test_registry;
   return Targets{{
-    find(std_types, std_count, "std_msgs__msg__Header"),
-    find(std_types, std_count, "std_msgs__msg__MultiArrayLayout"),
-    find(std_types, std_count, "std_msgs__msg__Float32MultiArray"),
-    find(std_types, std_count, "std_msgs__msg__MultiArrayDimension"),
-    find(test_types, test_count, "zalidl_test_interfaces__msg__AllKinds"),
-    find(test_types, test_count, "zalidl_test_interfaces__srv__Query_Response"),
-    find(test_types, test_count, "zalidl_test_interfaces__action__Count_FeedbackMessage"),
-    find(test_types, test_count, "zalidl_test_interfaces__msg__Defaults"),
+    find(registry_std_msgs, "std_msgs__msg__Header"),
+    find(registry_std_msgs, "std_msgs__msg__MultiArrayLayout"),
+    find(registry_std_msgs, "std_msgs__msg__Float32MultiArray"),
+    find(registry_std_msgs, "std_msgs__msg__MultiArrayDimension"),
+    find(registry_zalidl_test_interfaces, "zalidl_test_interfaces__msg__AllKinds"),
+    find(registry_zalidl_test_interfaces, "zalidl_test_interfaces__srv__Query_Response"),
+    find(registry_zalidl_test_interfaces, "zalidl_test_interfaces__action__Count_FeedbackMessage"),
+    find(registry_zalidl_test_interfaces, "zalidl_test_interfaces__msg__Defaults"),
+    find(registry_nex_interfaces, "nex_interfaces__msg__ParameterEvent"),
+    find(registry_nex_interfaces, "nex_interfaces__srv__DescribeParameters_Response"),
+    find(registry_nex_interfaces, "nex_interfaces__msg__Log"),
+    find(registry_composition_interfaces, "composition_interfaces__srv__LoadNode_Request"),
+    find(registry_lifecycle_msgs, "lifecycle_msgs__srv__GetAvailableTransitions_Response"),
+    find(registry_pixo_msgs, "pixo_msgs__msg__Graph"),
+    find(registry_statistics_msgs, "statistics_msgs__msg__MetricsMessage"),
+    find(registry_action_msgs, "action_msgs__srv__CancelGoal_Response"),
   }};
+}
+
+using Members = zalidl_typesupport_introspection_c__MessageMembers;
+using Member = zalidl_typesupport_introspection_c__MessageMember;
+
+const Members * nested_members(const Member & member)
+{
+  const zalidl_message_type_support_t * handle = get_message_typesupport_handle(
+    member.nested_type_support, zalidl_typesupport_introspection_c__identifier);
+  if (handle == nullptr) {
+    abort();
+  }
+  return zalidl_typesupport_introspection_c__message_members_of(handle);
+}
+
+size_t primitive_size(uint8_t type_id)
+{
+  switch (type_id) {
+    case ZALIDL_FIELD_TYPE_UINT16:
+    case ZALIDL_FIELD_TYPE_INT16:
+      return 2;
+    case ZALIDL_FIELD_TYPE_FLOAT32:
+    case ZALIDL_FIELD_TYPE_UINT32:
+    case ZALIDL_FIELD_TYPE_INT32:
+      return 4;
+    case ZALIDL_FIELD_TYPE_FLOAT64:
+    case ZALIDL_FIELD_TYPE_UINT64:
+    case ZALIDL_FIELD_TYPE_INT64:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+bool copy_through_introspection(const Members * members, const void * in, void * out);
+
+bool copy_element(const Member & m, const void * in, void * out)
+{
+  switch (m.type_id) {
+    case ZALIDL_FIELD_TYPE_STRING:
+      return zalidl_runtime_c__String__copy(
+        static_cast<const zalidl_runtime_c__String *>(in), static_cast<zalidl_runtime_c__String *>(out));
+    case ZALIDL_FIELD_TYPE_WSTRING:
+      return zalidl_runtime_c__U16String__copy(static_cast<const zalidl_runtime_c__U16String *>(in),
+        static_cast<zalidl_runtime_c__U16String *>(out));
+    case ZALIDL_FIELD_TYPE_MESSAGE:
+      return copy_through_introspection(nested_members(m), in, out);
+    default:
+      memcpy(out, in, primitive_size(m.type_id));
+      return true;
+  }
+}
+
+// Copies `in` into the initialised record `out` by the members records alone.
+bool copy_through_introspection(const Members * members, const void * in, void * out)
+{
+  for (uint32_t i = 0; i < members->member_count; ++i) {
+    const Member & m = members->members[i];
+    const char * field_in = static_cast<const char *>(in) + m.offset;
+    char * field_out = static_cast<char *>(out) + m.offset;
+    if (!m.is_array) {
+      if (!copy_element(m, field_in, field_out)) {
+        return false;
+      }
+      continue;
+    }
+    const size_t n = m.size_function(field_in);
+    if (m.resize_function != nullptr && !m.resize_function(field_out, n)) {
+      return false;
+    }
+    for (size_t k = 0; k < n; ++k) {
+      if (!copy_element(m, m.get_const_function(field_in, k), m.get_function(field_out, k))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Writes the record from `origin`; false when it does not fit in `needed`.
+bool write(const zalidl_daxwire_message_callbacks_t * cb, void * record, uint8_t * bytes,
+  size_t needed, size_t origin, marl_endianness_t order)
+{
+  marl_buffer_t out;
+  marl_init_buffer_origin_offset_endian(&out, bytes, needed, origin, 0, order);
+  return cb->cdr_serialize(record, &out) && out.offset - origin <= needed;
 }
 
 }  // namespace
@@ -60,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size)
   if (size < 3) {
     return 0;
   }
-  const TypeEntry * type = targets.types[data[0] % 8];
+  const TypeEntry * type = targets.types[data[0] % kTargets];
   const uint32_t shape = data[1];
   const marl_endianness_t order = (data[2] & 1) != 0 ? MARL_LITTLE_ENDIANNESS : MARL_BIG_ENDIANNESS;
   const size_t origin = (data[2] >> 1) & 7;
@@ -85,22 +195,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size)
   if (read) {
     const size_t needed = cb->get_serialized_size_from_offset(record, origin);
     std::unique_ptr<uint8_t[]> output(new uint8_t[needed == 0 ? 1 : needed]());
-    marl_buffer_t out;
-    marl_init_buffer_origin_offset_endian(&out, output.get(), needed, origin, 0, order);
-    if (!cb->cdr_serialize(record, &out) || out.offset - origin > needed) {
+    if (!write(cb, record, output.get(), needed, origin, order)) {
       abort();
     }
-    // A copy of the record writes the same bytes (compared as bytes: a NaN
+    // Copies of the record write the same bytes (compared as bytes: a NaN
     // received in a float never compares equal to itself).
     void * copy = type->create();
-    if (copy == nullptr || !type->copy(record, copy)) {
+    void * walked = type->create();
+    const Members * members =
+      zalidl_typesupport_introspection_c__message_members_of(type->introspection());
+    if (copy == nullptr || walked == nullptr || !type->copy(record, copy) ||
+      !copy_through_introspection(members, record, walked))
+    {
       abort();
     }
     std::unique_ptr<uint8_t[]> again(new uint8_t[needed == 0 ? 1 : needed]());
-    marl_init_buffer_origin_offset_endian(&out, again.get(), needed, origin, 0, order);
-    if (!cb->cdr_serialize(copy, &out) || memcmp(output.get(), again.get(), needed) != 0) {
+    if (!write(cb, copy, again.get(), needed, origin, order) ||
+      memcmp(output.get(), again.get(), needed) != 0)
+    {
       abort();
     }
+    memset(again.get(), 0, needed);
+    if (!write(cb, walked, again.get(), needed, origin, order) ||
+      memcmp(output.get(), again.get(), needed) != 0)
+    {
+      abort();
+    }
+    type->destroy(walked);
     type->destroy(copy);
   }
   type->destroy(record);

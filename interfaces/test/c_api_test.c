@@ -1,14 +1,19 @@
-/* Compiled as C: the generated headers of builtin_interfaces,
- * unique_identifier_msgs and std_msgs and the type-support headers are valid C,
- * and a record can be made, written and read back from C. */
+/* Compiled as C: the generated headers (records, XRCE CDR and introspection
+ * type supports) and the support headers are valid C, a record can be made,
+ * written and read back from C, and a record can be walked through its
+ * introspection description. */
 #include <stdio.h>
 #include <string.h>
 
 #include "builtin_interfaces/msg/duration.h"
+#include "composition_interfaces/srv/load_node.h"
+#include "composition_interfaces/srv/load_node__type_support_introspection.h"
 #include "builtin_interfaces/msg/duration__type_support_daxwire.h"
 #include "builtin_interfaces/msg/time.h"
 #include "builtin_interfaces/msg/time__type_support_daxwire.h"
 #include "marl/marl.h"
+#include "nex_interfaces/msg/parameter_value.h"
+#include "nex_interfaces/msg/parameter_value__type_support_introspection.h"
 #include "std_msgs/msg/color_rgba.h"
 #include "std_msgs/msg/color_rgba__type_support_daxwire.h"
 #include "std_msgs/msg/float32.h"
@@ -30,6 +35,9 @@
 #include "zalidl_typesupport_daxwire_c/cdr_rules.h"
 #include "zalidl_typesupport_daxwire_c/message_type_support.h"
 #include "zalidl_typesupport_daxwire_c/service_type_support.h"
+#include "zalidl_typesupport_introspection_c/field_types.h"
+#include "zalidl_typesupport_introspection_c/message_introspection.h"
+#include "zalidl_typesupport_introspection_c/service_introspection.h"
 
 #define CHECK(condition) \
   do { \
@@ -71,6 +79,29 @@ int main(void)
     ids.data[1].uuid[15] = 9;
     CHECK(!unique_identifier_msgs__msg__UUID__are_equal(&ids.data[0], &ids.data[1]));
     unique_identifier_msgs__msg__UUID__Sequence__fini(&ids);
+  }
+
+  {
+    const zalidl_typesupport_introspection_c__MessageMembers * members =
+      zalidl_typesupport_introspection_c__message_members_of(
+        zalidl_typesupport_introspection_c__get_message_type_support_handle__nex_interfaces__msg__ParameterValue());
+    const zalidl_typesupport_introspection_c__MessageMember * doubles = &members->members[8];
+    const zalidl_typesupport_introspection_c__ServiceMembers * service =
+      zalidl_typesupport_introspection_c__service_members_of(
+        zalidl_typesupport_introspection_c__get_service_type_support_handle__composition_interfaces__srv__LoadNode());
+    nex_interfaces__msg__ParameterValue value;
+    void * field = (char *)&value + doubles->offset;
+    double element = 2.5;
+
+    CHECK(members->member_count == 10U && members->size_of == sizeof(value));
+    CHECK(members->init_function(&value));
+    CHECK(doubles->type_id == ZALIDL_FIELD_TYPE_FLOAT64 && doubles->is_array);
+    CHECK(doubles->resize_function(field, 2));
+    doubles->assign_function(field, 1, &element);
+    CHECK(doubles->size_function(field) == 2U && value.double_array_value.data[1] == 2.5);
+    members->fini_function(&value);
+    CHECK(strcmp(service->service_name, "LoadNode") == 0);
+    CHECK(service->request_members->size_of == sizeof(composition_interfaces__srv__LoadNode_Request));
   }
   return 0;
 }
