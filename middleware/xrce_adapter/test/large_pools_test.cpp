@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_context.hpp"
+#include "entities.hpp"
 #include "std_msgs/msg/header__type_support_daxwire.h"
 
 namespace
@@ -52,6 +53,8 @@ TEST_F(LargePoolsTest, DestroyingANodeLeavesTheEntitiesOfAnotherNodeAlone)
   tela_publisher_t * kept = publisher_on(second, "/c");
   ASSERT_NE(nullptr, kept);
   EXPECT_TRUE(ScopedAgent::eventually([this] {return agent().objects() == 11u;}));
+  EXPECT_EQ(2u, topic_count(static_cast<tela_daxce_node_t *>(first->data)));
+  EXPECT_EQ(1u, topic_count(static_cast<tela_daxce_node_t *>(second->data)));
 
   EXPECT_EQ(TELA_RET_OK, tela_destroy_node(first));
   EXPECT_TRUE(tela_daxce_is_in_use(&publisher_memory, kept->data));
