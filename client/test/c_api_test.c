@@ -4,13 +4,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "nex/client.h"
+#include "nex/context.h"
 #include "nex/expand_topic_name.h"
+#include "nex/guard_condition.h"
+#include "nex/init_options.h"
 #include "nex/lexer.h"
 #include "nex/lexer_lookahead.h"
 #include "nex/logging_directory.h"
 #include "nex/node.h"
+#include "nex/node_options.h"
+#include "nex/publisher.h"
 #include "nex/remap.h"
 #include "nex/security.h"
+#include "nex/service.h"
+#include "nex/subscription.h"
+#include "nex/tela_implementation_check.h"
 #include "nex/types.h"
 #include "nex/validate_enclave_name.h"
 #include "nex/validate_topic_name.h"
@@ -78,6 +87,37 @@ int main(void)
 
   char * directory = NULL;
   CHECK(nex_logging_get_logging_directory(allocator, &directory) == NEX_LOGGING_RET_ERROR);
+
+  /* Records and checks that need no agent. */
+  nex_init_options_t init_options = nex_get_zero_initialized_init_options();
+  CHECK(nex_init_options_fini(&init_options) == NEX_RET_INVALID_ARGUMENT);
+  nex_context_t context = nex_get_zero_initialized_context();
+  CHECK(!nex_context_is_valid(&context));
+  CHECK(nex_shutdown(&context) == NEX_RET_INVALID_ARGUMENT);
+  CHECK(nex_context_fini(&context) == NEX_RET_OK);
+  CHECK(nex_tela_implementation_identifier_check() == NEX_RET_OK);
+
+  nex_node_options_t node_options = nex_node_get_default_options();
+  CHECK(node_options.reserved_setting_a && !node_options.reserved_setting_b);
+  nex_node_t zero_node = nex_get_zero_initialized_node();
+  CHECK(nex_node_init(&zero_node, "talker", "/", &context, &node_options) == NEX_RET_NOT_INIT);
+  CHECK(nex_node_fini(&zero_node) == NEX_RET_OK);
+
+  nex_guard_condition_t guard = nex_get_zero_initialized_guard_condition();
+  CHECK(nex_trigger_guard_condition(&guard) == NEX_RET_INVALID_ARGUMENT);
+  CHECK(nex_guard_condition_fini(&guard) == NEX_RET_OK);
+
+  nex_publisher_t publisher = nex_get_zero_initialized_publisher();
+  nex_publisher_options_t publisher_options = nex_publisher_get_default_options();
+  CHECK(publisher_options.qos.depth == 10u);
+  CHECK(nex_publish(&publisher, &enabled, NULL) == NEX_RET_PUBLISHER_INVALID);
+  nex_subscription_t subscription = nex_get_zero_initialized_subscription();
+  CHECK(nex_take(&subscription, &enabled, NULL, NULL) == NEX_RET_SUBSCRIPTION_INVALID);
+  nex_client_t client = nex_get_zero_initialized_client();
+  CHECK(nex_client_fini(NULL, &zero_node) == NEX_RET_INVALID_ARGUMENT);
+  CHECK(!nex_client_is_valid(&client));
+  nex_service_t service = nex_get_zero_initialized_service();
+  CHECK(nex_service_fini(&service, NULL) == NEX_RET_NODE_INVALID);
 
   puts("nex C API: ok");
   return 0;
