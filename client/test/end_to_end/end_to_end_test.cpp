@@ -10,6 +10,7 @@
 #include "daxwire_agent/agent_fixture.h"
 #include "nex/client.h"
 #include "nex/context.h"
+#include "nex/guard_condition.h"
 #include "nex/init_options.h"
 #include "nex/node.h"
 #include "nex/publisher.h"
@@ -18,6 +19,7 @@
 #include "std_msgs/msg/float64.h"
 #include "std_msgs/msg/float64__type_support_daxwire.h"
 #include "tela/tela.h"
+#include "tela_daxwire/config.h"
 #include "zalidl_test_interfaces/srv/query.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 
@@ -158,6 +160,28 @@ TEST_F(EndToEndTest, RequestIsAnsweredWithItsSequenceNumberThenTakesFail)
   EXPECT_EQ(NEX_RET_OK, nex_service_fini(&service, &node_));
 }
 
+TEST_F(EndToEndTest, TriggeredGuardConditionWakesOneWait)
+{
+  nex_guard_condition_t guard = nex_get_zero_initialized_guard_condition();
+  ASSERT_EQ(NEX_RET_OK,
+    nex_guard_condition_init(&guard, &context_, nex_guard_condition_get_default_options()));
+  void * entry = nex_guard_condition_get_tela_handle(&guard)->data;
+  tela_guard_conditions_t guards{1u, &entry};
+  const tela_time_t no_wait{0u, 0u};
+  ASSERT_EQ(NEX_RET_OK, nex_trigger_guard_condition(&guard));
+  EXPECT_EQ(TELA_RET_OK, tela_wait(nullptr, &guards, nullptr, nullptr, nullptr, nullptr, &no_wait));
+  EXPECT_NE(nullptr, entry);
+  EXPECT_EQ(TELA_RET_TIMEOUT,
+    tela_wait(nullptr, &guards, nullptr, nullptr, nullptr, nullptr, &no_wait));
+  EXPECT_EQ(nullptr, entry) << "the trigger was reported once";
+
+  // The node's graph guard condition is borrowed and cannot be triggered.
+  nex_guard_condition_t * graph =
+    const_cast<nex_guard_condition_t *>(nex_node_get_graph_guard_condition(&node_));
+  EXPECT_EQ(NEX_RET_ERROR, nex_trigger_guard_condition(graph));
+  EXPECT_EQ(NEX_RET_OK, nex_guard_condition_fini(&guard));
+}
+
 TEST_F(EndToEndTest, EntitiesFinalisedAfterShutdownLeaveThePoolsUsable)
 {
   nex_publisher_t publisher = nex_get_zero_initialized_publisher();
@@ -171,8 +195,8 @@ TEST_F(EndToEndTest, EntitiesFinalisedAfterShutdownLeaveThePoolsUsable)
   EXPECT_EQ(NEX_RET_OK, nex_node_fini(&node_));
   ASSERT_EQ(NEX_RET_OK, nex_context_fini(&context_));
 
-  // Records handed back twice would show here: the pools hold one node and
-  // one publisher.
+  // Records handed back twice would show here: a record that sits twice in
+  // its pool's free list would be handed out twice.
   nex_init_options_t options = nex_get_zero_initialized_init_options();
   ASSERT_EQ(NEX_RET_OK, nex_init_options_init(&options, corva_get_default_allocator()));
   const std::string port = agent().port_text();
@@ -184,10 +208,12 @@ TEST_F(EndToEndTest, EntitiesFinalisedAfterShutdownLeaveThePoolsUsable)
   ASSERT_EQ(NEX_RET_OK, nex_node_init(&node_, "again", "/", &context_, &node_options));
   ASSERT_EQ(NEX_RET_OK,
     nex_publisher_init(&publisher, &node_, float64_type(), "chatter", &publisher_options));
+#if TELA_DAXCE_MAX_PUBLISHERS == 1
   nex_publisher_t second = nex_get_zero_initialized_publisher();
   EXPECT_EQ(NEX_RET_ERROR,
     nex_publisher_init(&second, &node_, float64_type(), "other", &publisher_options))
     << "the pool has exactly one publisher record";
+#endif
   EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher, &node_));
 }
 
