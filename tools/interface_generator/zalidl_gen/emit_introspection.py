@@ -93,7 +93,10 @@ def emit_header(definition):
     for message in definition.messages:
         names = _names(message)
         out.append('\n// %s\n' % names['record'])
-        out.append('// The introspection handle; each call also refreshes the nested handles.\n')
+        if any(f.type.is_nested for f in message.fields):
+            out.append('// The introspection handle; each call also stores the nested types\' handles.\n')
+        else:
+            out.append('// The introspection handle; the first call sets its identifier.\n')
         out.append('const zalidl_message_type_support_t * %s(void);\n' % names['getter'])
         out.append('bool %s(void * message);\n' % names['init'])
         out.append('void %s(void * message);\n' % names['fini'])
