@@ -20,25 +20,24 @@ void fields(Io & io, Ref<Io, OBJK_Topic_Binary> r)
   io.optional(r.optional_type_identifier, r.type_identifier);
 }
 
-template<typename Io>
-void fields(Io & io, Ref<Io, OBJK_Publisher_Binary_Qos> r)
+// Publishers and subscribers carry the same group QoS.
+template<typename Io, typename R>
+void group_qos_fields(Io & io, R & r)
 {
   io.optional(r.optional_partitions, r.partitions);
   io.optional(r.optional_group_data, r.group_data);
 }
+
+template<typename Io>
+void fields(Io & io, Ref<Io, OBJK_Publisher_Binary_Qos> r) {group_qos_fields(io, r);}
+template<typename Io>
+void fields(Io & io, Ref<Io, OBJK_Subscriber_Binary_Qos> r) {group_qos_fields(io, r);}
 
 template<typename Io>
 void fields(Io & io, Ref<Io, OBJK_Publisher_Binary> r)
 {
   io.optional(r.optional_publisher_name, r.publisher_name);
   io.optional(r.optional_qos, r.qos);
-}
-
-template<typename Io>
-void fields(Io & io, Ref<Io, OBJK_Subscriber_Binary_Qos> r)
-{
-  io.optional(r.optional_partitions, r.partitions);
-  io.optional(r.optional_group_data, r.group_data);
 }
 
 template<typename Io>
@@ -73,19 +72,18 @@ void fields(Io & io, Ref<Io, OBJK_DataReader_Binary_Qos> r)
   io.optional(r.optional_contentbased_filter, r.contentbased_filter);
 }
 
-template<typename Io>
-void fields(Io & io, Ref<Io, OBJK_DataWriter_Binary> r)
+// Writers and readers name their topic, then carry their own QoS.
+template<typename Io, typename R>
+void endpoint_fields(Io & io, R & r)
 {
   io.record(r.topic_id);
   io.optional(r.optional_qos, r.qos);
 }
 
 template<typename Io>
-void fields(Io & io, Ref<Io, OBJK_DataReader_Binary> r)
-{
-  io.record(r.topic_id);
-  io.optional(r.optional_qos, r.qos);
-}
+void fields(Io & io, Ref<Io, OBJK_DataWriter_Binary> r) {endpoint_fields(io, r);}
+template<typename Io>
+void fields(Io & io, Ref<Io, OBJK_DataReader_Binary> r) {endpoint_fields(io, r);}
 
 // Requesters and repliers are described alike.
 template<typename Io, typename R>

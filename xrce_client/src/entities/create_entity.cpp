@@ -96,6 +96,24 @@ void set_parent(ObjectId & field, dax_object_id_t parent)
   dax_object_id_to_raw(parent, field.data);
 }
 
+// Requesters and repliers are described alike: the service, its two types
+// and the topic names of its requests and replies.
+template<typename Description>
+Description service_description(
+  const char * service_name, const char * request_type, const char * reply_type,
+  const char * request_topic_name, const char * reply_topic_name)
+{
+  Description description{};
+  description.service_name = const_cast<char *>(service_name);
+  description.request_type = const_cast<char *>(request_type);
+  description.reply_type = const_cast<char *>(reply_type);
+  description.optional_request_topic_name = true;
+  description.request_topic_name = const_cast<char *>(request_topic_name);
+  description.optional_reply_topic_name = true;
+  description.reply_topic_name = const_cast<char *>(reply_topic_name);
+  return description;
+}
+
 }  // namespace
 
 extern "C" {
@@ -239,14 +257,8 @@ uint16_t dax_buffer_create_requester_bin(
   dax_endpoint_qos_t qos, uint8_t mode)
 {
   (void)qos;
-  OBJK_Requester_Binary description{};
-  description.service_name = const_cast<char *>(service_name);
-  description.request_type = const_cast<char *>(request_type);
-  description.reply_type = const_cast<char *>(reply_type);
-  description.optional_request_topic_name = true;
-  description.request_topic_name = const_cast<char *>(request_topic_name);
-  description.optional_reply_topic_name = true;
-  description.reply_topic_name = const_cast<char *>(reply_topic_name);
+  const auto description = service_description<OBJK_Requester_Binary>(
+    service_name, request_type, reply_type, request_topic_name, reply_topic_name);
   CREATE_Payload payload{};
   payload.object_representation.kind = DAX_KIND_REQUESTER;
   set_parent(payload.object_representation.requester.participant_id, participant_id);
@@ -262,14 +274,8 @@ uint16_t dax_buffer_create_replier_bin(
   dax_endpoint_qos_t qos, uint8_t mode)
 {
   (void)qos;
-  OBJK_Replier_Binary description{};
-  description.service_name = const_cast<char *>(service_name);
-  description.request_type = const_cast<char *>(request_type);
-  description.reply_type = const_cast<char *>(reply_type);
-  description.optional_request_topic_name = true;
-  description.request_topic_name = const_cast<char *>(request_topic_name);
-  description.optional_reply_topic_name = true;
-  description.reply_topic_name = const_cast<char *>(reply_topic_name);
+  const auto description = service_description<OBJK_Replier_Binary>(
+    service_name, request_type, reply_type, request_topic_name, reply_topic_name);
   CREATE_Payload payload{};
   payload.object_representation.kind = DAX_KIND_REPLIER;
   set_parent(payload.object_representation.replier.participant_id, participant_id);

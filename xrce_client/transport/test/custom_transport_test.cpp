@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "daxwire_client/custom_transport.h"
+#include "link_io.h"
 
 namespace
 {
@@ -77,19 +78,10 @@ protected:
       &transport, GetParam(), Channel::open, Channel::close, Channel::write, Channel::read);
     ASSERT_TRUE(dax_init_custom_transport(&transport, &channel));
   }
-  bool send(const Bytes & message)
-  {
-    return transport.comm.send_msg(transport.comm.instance, message.data(), message.size());
-  }
+  bool send(const Bytes & message) { return daxwire_test::send_message(transport.comm, message); }
   bool receive(Bytes * out, int32_t timeout)
   {
-    uint8_t * data = nullptr;
-    size_t length = 0;
-    if (!transport.comm.recv_msg(transport.comm.instance, &data, &length, timeout)) {
-      return false;
-    }
-    out->assign(data, data + length);
-    return true;
+    return daxwire_test::receive_message(transport.comm, out, timeout);
   }
 
   Channel channel;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "daxwire_client/serial_transport.h"
+#include "link_io.h"
 #include "loopback.h"
 
 namespace
@@ -65,18 +66,12 @@ bool open_socketpair(LinePair * line)
 
 bool receive(dax_serial_transport_t * transport, Bytes * out, int32_t timeout)
 {
-  uint8_t * data = nullptr;
-  size_t length = 0;
-  if (!transport->comm.recv_msg(transport->comm.instance, &data, &length, timeout)) {
-    return false;
-  }
-  out->assign(data, data + length);
-  return true;
+  return daxwire_test::receive_message(transport->comm, out, timeout);
 }
 
 bool send(dax_serial_transport_t * transport, const Bytes & message)
 {
-  return transport->comm.send_msg(transport->comm.instance, message.data(), message.size());
+  return daxwire_test::send_message(transport->comm, message);
 }
 
 struct LineKind

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "daxwire_client/tcp_transport.h"
+#include "link_io.h"
 #include "loopback.h"
 
 namespace
@@ -34,18 +35,9 @@ protected:
 
   bool receive(Bytes * out, int32_t timeout)
   {
-    uint8_t * data = nullptr;
-    size_t length = 0;
-    if (!transport.comm.recv_msg(transport.comm.instance, &data, &length, timeout)) {
-      return false;
-    }
-    out->assign(data, data + length);
-    return true;
+    return daxwire_test::receive_message(transport.comm, out, timeout);
   }
-  bool send(const Bytes & message)
-  {
-    return transport.comm.send_msg(transport.comm.instance, message.data(), message.size());
-  }
+  bool send(const Bytes & message) { return daxwire_test::send_message(transport.comm, message); }
   void peer_send(const Bytes & bytes) { daxwire_test::write_all(peer, bytes); }
   // Any receive that times out stores error 0 in the shared TCP error byte.
   void clear_error_byte()

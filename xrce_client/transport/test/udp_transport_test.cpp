@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include "daxwire_client/udp_transport.h"
+#include "link_io.h"
 #include "loopback.h"
 
 namespace
@@ -43,13 +44,7 @@ protected:
   }
   bool receive(Bytes * out, int32_t timeout)
   {
-    uint8_t * data = nullptr;
-    size_t length = 0;
-    if (!transport.comm.recv_msg(transport.comm.instance, &data, &length, timeout)) {
-      return false;
-    }
-    out->assign(data, data + length);
-    return true;
+    return daxwire_test::receive_message(transport.comm, out, timeout);
   }
 
   LoopbackSocket peer{SOCK_DGRAM};
