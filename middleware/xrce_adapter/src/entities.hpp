@@ -77,6 +77,24 @@ const zalidl_daxwire_message_callbacks_t * message_callbacks_of(
 const zalidl_daxwire_service_callbacks_t * service_callbacks_of(
   const zalidl_service_type_support_t * type_support);
 
+// The record behind a handle whose record is in use in `pool`; null for a
+// null handle, a zero handle, or one whose entity was destroyed.
+template<typename Record, typename Handle>
+Record * live_record(const Handle * handle, const tela_daxce_mempool_t & pool)
+{
+  if (handle == nullptr || handle->data == nullptr || !tela_daxce_is_in_use(&pool, handle->data)) {
+    return nullptr;
+  }
+  return static_cast<Record *>(handle->data);
+}
+
+// The session record of an entity's node, or null.
+template<typename Record>
+tela_context_impl_t * context_of(const Record * record)
+{
+  return record != nullptr && record->owner != nullptr ? record->owner->context : nullptr;
+}
+
 // Copies a name of at most 59 characters into a record's buffer; false when
 // it is longer.
 bool copy_name(char (&field)[TELA_DAXCE_NAME_BUFFER_SIZE], const char * name);

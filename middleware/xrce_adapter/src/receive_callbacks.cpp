@@ -1,8 +1,77 @@
-// Receive callbacks. Statuses are awaited by the session's own status wait,
-// so on_status has nothing to do. Payloads are left unread in the stream
-// until the sample buffers take them.
+// Receive callbacks: the session hands each received sample, request and
+// reply to them while it runs, and they copy the payload into a sample buffer
+// of the entity it belongs to. Statuses are awaited by the session's own
+// status wait, so on_status has nothing to do.
 
 #include "receive_callbacks.hpp"
+
+#include <marl/array.h>
+
+#include "daxwire_client/xrce_serialization.h"
+#include "tela/tela.h"
+#include "tela_daxwire/memory.h"
+
+namespace
+{
+
+bool same_object(dax_object_id_t a, dax_object_id_t b)
+{
+  return a.id == b.id && a.type == b.type;
+}
+
+// Whether an entity record lives in this session: object ids and request ids
+// are counted per session, so only the session tells them apart.
+template<typename Record>
+bool in_session(const Record * record, const dax_session_t * session)
+{
+  return record->owner != nullptr && record->owner->context != nullptr &&
+         &record->owner->context->session == session;
+}
+
+// The first record in use of `pool` that lives in `session` and matches.
+template<typename Record, typename Match>
+Record * find_owner(tela_daxce_mempool_t & pool, const dax_session_t * session, const Match & match)
+{
+  for (tela_daxce_mempool_item_t * i = pool.allocated; i != nullptr; i = i->next) {
+    auto * record = static_cast<Record *>(i->data);
+    if (in_session(record, session) && match(*record)) {
+      return record;
+    }
+  }
+  return nullptr;
+}
+
+// Copies the payload into a buffer of `owner`; the buffer is stamped with the
+// agent's time. Nothing is left in use when any step fails: a payload larger
+// than a buffer is refused before one is taken, and a failed copy gives the
+// buffer back (an overwritten one then loses its old sample too).
+tela_daxce_static_input_buffer_t * store_payload(
+  void * owner, const tela_qos_profile_t & qos, int32_t entity_type, marl_buffer_t * mb,
+  uint16_t length)
+{
+  if (owner == nullptr || mb == nullptr || length > TELA_DAXCE_SAMPLE_BUFFER_SIZE) {
+    return nullptr;
+  }
+  tela_daxce_static_input_buffer_t * buffer =
+    tela_daxce_get_static_input_buffer_for_entity(owner, qos);
+  if (buffer == nullptr) {
+    return nullptr;
+  }
+  if (!marl_deserialize_array_uint8_t(mb, buffer->buffer, length)) {
+    buffer->owner = nullptr;
+    buffer->length = 0u;
+    put_memory(&static_buffer_memory, &buffer->mem);
+    return nullptr;
+  }
+  buffer->owner = owner;
+  buffer->length = length;
+  buffer->timestamp = tela_pixo_epoch_nanos();
+  buffer->entity_type = entity_type;
+  buffer->related = tela_daxce_related_t{};
+  return buffer;
+}
+
+}  // namespace
 
 void on_status(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint8_t status,
@@ -19,37 +88,57 @@ void on_topic(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
   dax_stream_id_t stream_id, marl_buffer_t * mb, uint16_t length, void * args)
 {
-  (void)session;
-  (void)object_id;
   (void)request_id;
   (void)stream_id;
-  (void)mb;
-  (void)length;
   (void)args;
+  tela_daxce_subscription_t * subscription = find_owner<tela_daxce_subscription_t>(
+    subscription_memory, session,
+    [object_id](const tela_daxce_subscription_t & s) {
+      return same_object(s.datareader_id, object_id);
+    });
+  if (subscription != nullptr) {
+    (void)store_payload(
+      subscription, subscription->qos, TELA_DAXCE_ENTITY_SUBSCRIPTION, mb, length);
+  }
 }
 
 void on_request(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
   SampleIdentity * sample_id, marl_buffer_t * mb, uint16_t length, void * args)
 {
-  (void)session;
   (void)object_id;
-  (void)request_id;
-  (void)sample_id;
-  (void)mb;
-  (void)length;
   (void)args;
+  if (sample_id == nullptr) {
+    return;
+  }
+  tela_daxce_service_t * service = find_owner<tela_daxce_service_t>(
+    service_memory, session,
+    [request_id](const tela_daxce_service_t & s) {return s.request_data_id == request_id;});
+  if (service == nullptr) {
+    return;
+  }
+  tela_daxce_static_input_buffer_t * buffer =
+    store_payload(service, service->qos, TELA_DAXCE_ENTITY_SERVICE, mb, length);
+  if (buffer != nullptr) {
+    buffer->related.sample_identity = *sample_id;
+  }
 }
 
 void on_reply(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint16_t reply_id,
   marl_buffer_t * mb, uint16_t length, void * args)
 {
-  (void)session;
   (void)object_id;
-  (void)request_id;
-  (void)reply_id;
-  (void)mb;
-  (void)length;
   (void)args;
+  tela_daxce_client_t * client = find_owner<tela_daxce_client_t>(
+    client_memory, session,
+    [request_id](const tela_daxce_client_t & c) {return c.request_data_id == request_id;});
+  if (client == nullptr) {
+    return;
+  }
+  tela_daxce_static_input_buffer_t * buffer =
+    store_payload(client, client->qos, TELA_DAXCE_ENTITY_CLIENT, mb, length);
+  if (buffer != nullptr) {
+    buffer->related.reply_id = static_cast<int64_t>(reply_id);
+  }
 }

@@ -103,6 +103,8 @@ typename Kind::Handle * create(
   record->request_data_id = dax_buffer_request_data(
     &impl->session, *impl->creation_stream, Kind::object_id(record),
     *input_stream_for(impl, qos_profile), &control);
+  // Sent at once (see the subscription).
+  dax_flash_output_streams(&impl->session);
   return &handle;
 }
 

@@ -42,12 +42,14 @@ bool create_on_agent(tela_daxce_subscription_t * subscription, tela_daxce_node_t
   if (!run_xrce_session(impl, impl->creation_stream, request, impl->creation_timeout)) {
     return false;
   }
-  // The read request goes out with the next session run; its answer is the
-  // data itself.
+  // The read request's answer is the data itself. It goes out at once, so
+  // that the agent knows of the reader before a sample sent after this call
+  // on the best-effort stream (which would overtake it otherwise).
   const DataDeliveryControl control = unlimited_delivery();
   (void)dax_buffer_request_data(
     &impl->session, *impl->creation_stream, subscription->datareader_id,
     *input_stream_for(impl, &subscription->qos), &control);
+  dax_flash_output_streams(&impl->session);
   return true;
 }
 

@@ -91,6 +91,31 @@ void tela_daxce_fini_subscription_memory(tela_subscription_t * subscription);
 void tela_daxce_fini_service_memory(tela_service_t * service);
 void tela_daxce_fini_client_memory(tela_client_t * client);
 
+/* ---- Sample buffers ---------------------------------------------------------
+ * A received sample, request or reply waits in a buffer of the pool
+ * static_buffer_memory, owned by its subscription, service or client record,
+ * until a take consumes it, its lifespan runs out or its entity goes. The
+ * in-use list keeps arrival order: the most recent arrival heads it. */
+
+/* The buffer for a new payload of `owner`, chosen by its history: a free
+ * buffer while the owner holds fewer than `depth` samples (or depth is 0);
+ * otherwise, or when no buffer is free, keep-last (and the system default)
+ * overwrites the owner's oldest sample, while keep-all takes nothing. An
+ * overwritten buffer moves to the head of the in-use list. Null: drop the
+ * payload. */
+tela_daxce_static_input_buffer_t * tela_daxce_get_static_input_buffer_for_entity(
+  void * owner, tela_qos_profile_t qos);
+/* The owner's oldest buffered payload (smallest time stamp; among equal
+ * stamps the earliest arrival), or null. */
+tela_daxce_static_input_buffer_t * tela_daxce_find_static_input_buffer_by_owner(
+  const void * owner);
+/* Drops every buffered payload older than its owner's lifespan (30 s for a
+ * lifespan of 0), stamped later than the agent's time now, or whose owner no
+ * longer exists. */
+void tela_daxce_clean_expired_static_input_buffer(void);
+/* The number of buffers in use that `owner` owns. */
+size_t tela_daxce_count_static_input_buffer_for_entity(const void * owner);
+
 /* Returns to the pool every sample buffer in use whose owner is `owner`. */
 void tela_daxce_release_static_input_buffers_of(const void * owner);
 /* Returns to the pool every sample buffer in use that belongs to an entity of

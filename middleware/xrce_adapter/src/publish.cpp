@@ -1,0 +1,94 @@
+// Publishing: a message is serialised through its type support straight into
+// the publisher's output stream, fragmented over the reliable slots when it
+// does not fit one message.
+
+#include "daxwire_client/write_access.h"
+#include "entities.hpp"
+#include "identifier.hpp"
+#include "output.hpp"
+
+extern "C" {
+
+tela_ret_t tela_publish(
+  const tela_publisher_t * publisher, const void * ros_message,
+  tela_publisher_allocation_t * allocation)
+{
+  (void)allocation;
+  if (publisher == nullptr || ros_message == nullptr ||
+    !is_daxce_tela_identifier_valid(publisher->implementation_identifier))
+  {
+    return TELA_RET_ERROR;
+  }
+  auto * record = live_record<tela_daxce_publisher_t>(publisher, publisher_memory);
+  tela_context_impl_t * context = context_of(record);
+  if (context == nullptr || record->type_support_callbacks == nullptr) {
+    return TELA_RET_ERROR;
+  }
+  const zalidl_daxwire_message_callbacks_t * callbacks = record->type_support_callbacks;
+  uint32_t length = callbacks->get_serialized_size(ros_message);
+  if (record->cs_cb_size != nullptr) {
+    record->cs_cb_size(&length);
+  }
+
+  marl_buffer_t mb;
+  uint16_t request = dax_prepare_output_stream(
+    &context->session, record->stream_id, record->datawriter_id, &mb, length);
+  if (request == 0u) {
+    request = dax_prepare_output_stream_fragmented(
+      &context->session, record->stream_id, record->datawriter_id, &mb, length, flush_session,
+      record);
+  }
+  if (request == 0u) {
+    return TELA_RET_ERROR;
+  }
+  bool written = callbacks->cdr_serialize(ros_message, &mb);
+  if (record->cs_cb_serialization != nullptr) {
+    record->cs_cb_serialization(&mb);
+  }
+  written = written && !mb.error;
+  zero_slack(&mb, length);
+
+  const bool sent = send_output(context, record->stream_id, record->session_timeout);
+  return written && sent ? TELA_RET_OK : TELA_RET_ERROR;
+}
+
+void tela_pixo_set_continous_serialization_callbacks(
+  tela_publisher_t * publisher, tela_pixo_continous_serialization_size_t size_cb,
+  tela_pixo_continous_serialization_t serialization_cb)
+{
+  auto * record = live_record<tela_daxce_publisher_t>(publisher, publisher_memory);
+  if (record == nullptr) {
+    return;
+  }
+  record->cs_cb_size = size_cb;
+  record->cs_cb_serialization = serialization_cb;
+}
+
+tela_ret_t tela_publish_serialized_message(
+  const tela_publisher_t * publisher, const tela_serialized_message_t * serialized_message,
+  tela_publisher_allocation_t * allocation)
+{
+  (void)publisher;
+  (void)serialized_message;
+  (void)allocation;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_publish_loaned_message(
+  const tela_publisher_t * publisher, void * ros_message, tela_publisher_allocation_t * allocation)
+{
+  (void)publisher;
+  (void)ros_message;
+  (void)allocation;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_publisher_wait_for_all_acked(
+  const tela_publisher_t * publisher, tela_time_t wait_timeout)
+{
+  (void)publisher;
+  (void)wait_timeout;
+  return TELA_RET_UNSUPPORTED;
+}
+
+}  // extern "C"

@@ -1,0 +1,153 @@
+// The sample buffers: choosing one for an incoming payload by the owner's
+// history, finding an owner's oldest payload, and dropping expired ones.
+
+#include <cstdint>
+#include <limits>
+
+#include "tela/tela.h"
+#include "tela_daxwire/memory.h"
+
+namespace
+{
+
+// A lifespan of zero keeps a payload this long.
+constexpr int64_t kDefaultLifespanNs = 30LL * 1000LL * 1000LL * 1000LL;
+
+tela_daxce_static_input_buffer_t * buffer_of(tela_daxce_mempool_item_t * item)
+{
+  return static_cast<tela_daxce_static_input_buffer_t *>(item->data);
+}
+
+// The QoS profile of the entity that owns a buffer, or null when that entity
+// no longer exists.
+const tela_qos_profile_t * owner_profile(const tela_daxce_static_input_buffer_t & buffer)
+{
+  switch (buffer.entity_type) {
+    case TELA_DAXCE_ENTITY_SUBSCRIPTION:
+      return tela_daxce_is_in_use(&subscription_memory, buffer.owner) ?
+             &static_cast<const tela_daxce_subscription_t *>(buffer.owner)->qos : nullptr;
+    case TELA_DAXCE_ENTITY_SERVICE:
+      return tela_daxce_is_in_use(&service_memory, buffer.owner) ?
+             &static_cast<const tela_daxce_service_t *>(buffer.owner)->qos : nullptr;
+    case TELA_DAXCE_ENTITY_CLIENT:
+      return tela_daxce_is_in_use(&client_memory, buffer.owner) ?
+             &static_cast<const tela_daxce_client_t *>(buffer.owner)->qos : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+int64_t saturating_add(int64_t a, int64_t b)
+{
+  if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) {
+    return std::numeric_limits<int64_t>::min();
+  }
+  return a + b;
+}
+
+bool expired(const tela_daxce_static_input_buffer_t & buffer, int64_t now)
+{
+  const tela_qos_profile_t * qos = owner_profile(buffer);
+  if (qos == nullptr) {
+    return true;
+  }
+  int64_t lifespan = tela_time_total_nsec(qos->lifespan);
+  if (lifespan == 0) {
+    lifespan = kDefaultLifespanNs;
+  }
+  // A stamp from the future means the clock moved back under it (a time
+  // synchronisation or a step of the system time): its age is unknown.
+  return now > saturating_add(buffer.timestamp, lifespan) || buffer.timestamp > now;
+}
+
+// Moves an item in use to the head of the in-use list, where new arrivals
+// go: returned, it heads the free list, from which it is taken again.
+void move_to_head(tela_daxce_mempool_item_t * item)
+{
+  put_memory(&static_buffer_memory, item);
+  (void)get_memory(&static_buffer_memory);
+}
+
+}  // namespace
+
+extern "C" {
+
+size_t tela_daxce_count_static_input_buffer_for_entity(const void * owner)
+{
+  size_t count = 0u;
+  for (tela_daxce_mempool_item_t * i = static_buffer_memory.allocated; i != nullptr; i = i->next) {
+    count += buffer_of(i)->owner == owner ? 1u : 0u;
+  }
+  return count;
+}
+
+tela_daxce_static_input_buffer_t * tela_daxce_find_static_input_buffer_by_owner(
+  const void * owner)
+{
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  // The in-use list runs from the newest arrival to the oldest: on equal
+  // stamps the later one in the list arrived first.
+  tela_daxce_static_input_buffer_t * oldest = nullptr;
+  for (tela_daxce_mempool_item_t * i = static_buffer_memory.allocated; i != nullptr; i = i->next) {
+    tela_daxce_static_input_buffer_t * buffer = buffer_of(i);
+    if (buffer->owner == owner && (oldest == nullptr || buffer->timestamp <= oldest->timestamp)) {
+      oldest = buffer;
+    }
+  }
+  return oldest;
+}
+
+tela_daxce_static_input_buffer_t * tela_daxce_get_static_input_buffer_for_entity(
+  void * owner, tela_qos_profile_t qos)
+{
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  const bool keep_all = qos.history == TELA_QOS_POLICY_HISTORY_KEEP_ALL;
+  const bool keep_last = qos.history == TELA_QOS_POLICY_HISTORY_SYSTEM_DEFAULT ||
+    qos.history == TELA_QOS_POLICY_HISTORY_KEEP_LAST ||
+    qos.history == TELA_QOS_POLICY_HISTORY_UNKNOWN;
+  if (!keep_all && !keep_last) {
+    return nullptr;
+  }
+  const size_t count = tela_daxce_count_static_input_buffer_for_entity(owner);
+  if (qos.depth == 0u || count < qos.depth) {
+    tela_daxce_mempool_item_t * item = get_memory(&static_buffer_memory);
+    if (item != nullptr) {
+      tela_daxce_static_input_buffer_t * buffer = buffer_of(item);
+      buffer->owner = nullptr;
+      buffer->length = 0u;
+      return buffer;
+    }
+  }
+  if (keep_all) {
+    return nullptr;
+  }
+  // Keep last: at the depth, or with the pool used up, the newest data wins
+  // over the entity's oldest. With nothing of its own the sample is dropped.
+  tela_daxce_static_input_buffer_t * oldest = tela_daxce_find_static_input_buffer_by_owner(owner);
+  if (oldest != nullptr) {
+    move_to_head(&oldest->mem);
+  }
+  return oldest;
+}
+
+void tela_daxce_clean_expired_static_input_buffer(void)
+{
+  const int64_t now = tela_pixo_epoch_nanos();
+  tela_daxce_mempool_item_t * item = static_buffer_memory.allocated;
+  while (item != nullptr) {
+    tela_daxce_mempool_item_t * next = item->next;
+    if (expired(*buffer_of(item), now)) {
+      put_memory(&static_buffer_memory, item);
+    }
+    item = next;
+  }
+}
+
+}  // extern "C"

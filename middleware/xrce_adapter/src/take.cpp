@@ -1,0 +1,268 @@
+// Taking samples: the oldest buffered payload of a subscription is
+// deserialised into the caller's message and its buffer goes back to the
+// pool. A take that finds nothing succeeds with nothing taken.
+
+#include "take.hpp"
+
+#include <marl/buffer.h>
+
+namespace
+{
+
+const zalidl_daxwire_message_callbacks_t * callbacks_of_handle(
+  const zalidl_message_type_support_t * (*getter)(void))
+{
+  if (getter == nullptr) {
+    return nullptr;
+  }
+  const zalidl_message_type_support_t * handle = getter();
+  return handle != nullptr ?
+         static_cast<const zalidl_daxwire_message_callbacks_t *>(handle->data) : nullptr;
+}
+
+tela_ret_t take_one(
+  const tela_subscription_t * subscription, void * ros_message, bool * taken)
+{
+  if (taken != nullptr) {
+    *taken = false;
+  }
+  tela_daxce_subscription_t * record = nullptr;
+  const tela_ret_t checked = check_handle(subscription, subscription_memory, &record);
+  if (checked != TELA_RET_OK) {
+    return checked;
+  }
+  if (ros_message == nullptr) {
+    return TELA_RET_INVALID_ARGUMENT;
+  }
+  tela_daxce_clean_expired_static_input_buffer();
+  tela_daxce_static_input_buffer_t * buffer = tela_daxce_find_static_input_buffer_by_owner(record);
+  if (buffer == nullptr) {
+    return TELA_RET_OK;
+  }
+  const bool read = consume_buffer(buffer, record->type_support_callbacks, ros_message);
+  if (taken != nullptr) {
+    *taken = read;
+  }
+  return read ? TELA_RET_OK : TELA_RET_ERROR;
+}
+
+}  // namespace
+
+bool consume_buffer(
+  tela_daxce_static_input_buffer_t * buffer, const zalidl_daxwire_message_callbacks_t * callbacks,
+  void * message)
+{
+  marl_buffer_t mb;
+  marl_init_buffer(&mb, buffer->buffer, buffer->length);
+  const bool read = callbacks != nullptr && callbacks->cdr_deserialize(&mb, message) && !mb.error;
+  buffer->owner = nullptr;
+  buffer->length = 0u;
+  put_memory(&static_buffer_memory, &buffer->mem);
+  return read;
+}
+
+const zalidl_daxwire_message_callbacks_t * request_callbacks(
+  const zalidl_daxwire_service_callbacks_t * service)
+{
+  return service != nullptr ? callbacks_of_handle(service->request_getter) : nullptr;
+}
+
+const zalidl_daxwire_message_callbacks_t * response_callbacks(
+  const zalidl_daxwire_service_callbacks_t * service)
+{
+  return service != nullptr ? callbacks_of_handle(service->response_getter) : nullptr;
+}
+
+extern "C" {
+
+tela_ret_t tela_take(
+  const tela_subscription_t * subscription, void * ros_message, bool * taken,
+  tela_subscription_allocation_t * allocation)
+{
+  (void)allocation;
+  return take_one(subscription, ros_message, taken);
+}
+
+tela_ret_t tela_take_with_info(
+  const tela_subscription_t * subscription, void * ros_message, bool * taken,
+  tela_message_info_t * message_info, tela_subscription_allocation_t * allocation)
+{
+  (void)message_info;
+  (void)allocation;
+  return take_one(subscription, ros_message, taken);
+}
+
+tela_ret_t tela_take_sequence(
+  const tela_subscription_t * subscription, size_t count, tela_message_sequence_t * message_sequence,
+  tela_message_info_sequence_t * message_info_sequence, size_t * taken,
+  tela_subscription_allocation_t * allocation)
+{
+  (void)allocation;
+  tela_daxce_subscription_t * record = nullptr;
+  const tela_ret_t checked = check_handle(subscription, subscription_memory, &record);
+  if (checked != TELA_RET_OK) {
+    return checked;
+  }
+  if (message_sequence == nullptr || message_info_sequence == nullptr || taken == nullptr) {
+    return TELA_RET_INVALID_ARGUMENT;
+  }
+  // Nothing is written past what the caller made room for.
+  if (count > message_sequence->capacity || count > message_info_sequence->capacity ||
+    (count > 0u && message_sequence->data == nullptr))
+  {
+    return TELA_RET_INVALID_ARGUMENT;
+  }
+  for (size_t i = 0u; i < count; ++i) {
+    if (message_sequence->data[i] == nullptr) {
+      return TELA_RET_INVALID_ARGUMENT;
+    }
+  }
+  *taken = 0u;
+  tela_ret_t result = TELA_RET_OK;
+  while (*taken < count) {
+    tela_daxce_clean_expired_static_input_buffer();
+    tela_daxce_static_input_buffer_t * buffer =
+      tela_daxce_find_static_input_buffer_by_owner(record);
+    if (buffer == nullptr) {
+      break;
+    }
+    if (!consume_buffer(buffer, record->type_support_callbacks, message_sequence->data[*taken])) {
+      result = TELA_RET_ERROR;
+      break;
+    }
+    ++*taken;
+  }
+  message_sequence->size = *taken;
+  message_info_sequence->size = *taken;
+  return result;
+}
+
+tela_ret_t tela_take_serialized_message(
+  const tela_subscription_t * subscription, tela_serialized_message_t * serialized_message,
+  bool * taken, tela_subscription_allocation_t * allocation)
+{
+  (void)subscription;
+  (void)serialized_message;
+  (void)taken;
+  (void)allocation;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_take_serialized_message_with_info(
+  const tela_subscription_t * subscription, tela_serialized_message_t * serialized_message,
+  bool * taken, tela_message_info_t * message_info, tela_subscription_allocation_t * allocation)
+{
+  (void)subscription;
+  (void)serialized_message;
+  (void)taken;
+  (void)message_info;
+  (void)allocation;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_take_loaned_message(
+  const tela_subscription_t * subscription, void ** loaned_message, bool * taken,
+  tela_subscription_allocation_t * allocation)
+{
+  (void)subscription;
+  (void)loaned_message;
+  (void)taken;
+  (void)allocation;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_take_loaned_message_with_info(
+  const tela_subscription_t * subscription, void ** loaned_message, bool * taken,
+  tela_message_info_t * message_info, tela_subscription_allocation_t * allocation)
+{
+  (void)subscription;
+  (void)loaned_message;
+  (void)taken;
+  (void)message_info;
+  (void)allocation;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_return_loaned_message_from_subscription(
+  const tela_subscription_t * subscription, void * loaned_message)
+{
+  (void)subscription;
+  (void)loaned_message;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_take_event(const tela_event_t * event_handle, void * event_info, bool * taken)
+{
+  (void)event_handle;
+  (void)event_info;
+  (void)taken;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_subscription_set_on_new_message_callback(
+  tela_subscription_t * subscription, tela_event_callback_t callback, const void * user_data)
+{
+  (void)subscription;
+  (void)callback;
+  (void)user_data;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_service_set_on_new_request_callback(
+  tela_service_t * service, tela_event_callback_t callback, const void * user_data)
+{
+  (void)service;
+  (void)callback;
+  (void)user_data;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_client_set_on_new_response_callback(
+  tela_client_t * client, tela_event_callback_t callback, const void * user_data)
+{
+  (void)client;
+  (void)callback;
+  (void)user_data;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_event_set_callback(
+  tela_event_t * event, tela_event_callback_t callback, const void * user_data)
+{
+  (void)event;
+  (void)callback;
+  (void)user_data;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_serialize(
+  const void * ros_message, const zalidl_message_type_support_t * type_support,
+  tela_serialized_message_t * serialized_message)
+{
+  (void)ros_message;
+  (void)type_support;
+  (void)serialized_message;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_deserialize(
+  const tela_serialized_message_t * serialized_message,
+  const zalidl_message_type_support_t * type_support, void * ros_message)
+{
+  (void)serialized_message;
+  (void)type_support;
+  (void)ros_message;
+  return TELA_RET_UNSUPPORTED;
+}
+
+tela_ret_t tela_get_serialized_message_size(
+  const zalidl_message_type_support_t * type_support,
+  const zalidl_sequence_bound_t * message_bounds, size_t * size)
+{
+  (void)type_support;
+  (void)message_bounds;
+  (void)size;
+  return TELA_RET_UNSUPPORTED;
+}
+
+}  // extern "C"

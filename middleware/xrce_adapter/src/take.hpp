@@ -1,0 +1,39 @@
+// Taking buffered payloads: the checks every take and send makes on its
+// handle, and the deserialisation of one buffered payload.
+#ifndef TELA_DAXWIRE__SRC__TAKE_HPP_
+#define TELA_DAXWIRE__SRC__TAKE_HPP_
+
+#include "entities.hpp"
+#include "identifier.hpp"
+
+// 0 with the live record in `*record`; 11 for a null or zero handle or one
+// whose entity was destroyed; 12 for a handle of another implementation.
+template<typename Record, typename Handle>
+tela_ret_t check_handle(const Handle * handle, const tela_daxce_mempool_t & pool, Record ** record)
+{
+  *record = nullptr;
+  if (handle == nullptr) {
+    return TELA_RET_INVALID_ARGUMENT;
+  }
+  if (!tela_daxwire::null_or_same_identifier(handle->implementation_identifier)) {
+    return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+  }
+  *record = live_record<Record>(handle, pool);
+  return *record != nullptr && context_of(*record) != nullptr ? TELA_RET_OK :
+         TELA_RET_INVALID_ARGUMENT;
+}
+
+// Deserialises the payload into `message` with `callbacks` and gives the
+// buffer back to the pool whatever the result; true when the message was
+// read.
+bool consume_buffer(
+  tela_daxce_static_input_buffer_t * buffer, const zalidl_daxwire_message_callbacks_t * callbacks,
+  void * message);
+
+// The XRCE CDR callbacks of a service's request or response type, or null.
+const zalidl_daxwire_message_callbacks_t * request_callbacks(
+  const zalidl_daxwire_service_callbacks_t * service);
+const zalidl_daxwire_message_callbacks_t * response_callbacks(
+  const zalidl_daxwire_service_callbacks_t * service);
+
+#endif  // TELA_DAXWIRE__SRC__TAKE_HPP_
