@@ -302,7 +302,9 @@ void Core::on_get_info(Context & ctx, const Submessage & sub)
   INFO_Payload info{};
   info.base.related_request = request.base;
   info.base.result.status = kStatusOk;
-  info.base.result.implementation_status = 0;
+  // A non-zero implementation status tells the client that this agent serves
+  // the session the GET_INFO came in.
+  info.base.result.implementation_status = ctx.session != nullptr ? 1u : 0u;
   if ((request.info_mask & kInfoConfiguration) != 0u) {
     info.object_info.optional_config = true;
     info.object_info.config.kind = DAX_KIND_AGENT;
