@@ -1,35 +1,18 @@
 #include "tela/validate_full_topic_name.h"
 
-#include <cstring>
-
 #include "name_checks.h"
 
 using tela_detail::is_digit;
 using tela_detail::is_name_character;
-
-namespace
-{
-
-void report(int * result, size_t * index, int value, size_t position)
-{
-  *result = value;
-  if (index != nullptr) {
-    *index = position;
-  }
-}
-
-}  // namespace
+using tela_detail::report;
 
 extern "C" {
 
 tela_ret_t tela_validate_full_topic_name(
   const char * topic_name, int * validation_result, size_t * invalid_index)
 {
-  if (topic_name == nullptr) {
-    return TELA_RET_INVALID_ARGUMENT;
-  }
-  return tela_validate_full_topic_name_with_size(
-    topic_name, std::strlen(topic_name), validation_result, invalid_index);
+  return tela_detail::check_terminated(
+    tela_validate_full_topic_name_with_size, topic_name, validation_result, invalid_index);
 }
 
 tela_ret_t tela_validate_full_topic_name_with_size(

@@ -4,16 +4,17 @@
 
 #include "tela/validate_full_topic_name.h"
 
+#include "name_checks.h"
+
+using tela_detail::report;
+
 extern "C" {
 
 tela_ret_t tela_validate_namespace(
   const char * namespace_, int * validation_result, size_t * invalid_index)
 {
-  if (namespace_ == nullptr) {
-    return TELA_RET_INVALID_ARGUMENT;
-  }
-  return tela_validate_namespace_with_size(
-    namespace_, std::strlen(namespace_), validation_result, invalid_index);
+  return tela_detail::check_terminated(
+    tela_validate_namespace_with_size, namespace_, validation_result, invalid_index);
 }
 
 tela_ret_t tela_validate_namespace_with_size(
@@ -44,17 +45,13 @@ tela_ret_t tela_validate_namespace_with_size(
   }
   if (topic_result != TELA_TOPIC_VALID && topic_result != TELA_TOPIC_INVALID_TOO_LONG) {
     // Results 1 to 6 of the topic check have the same meaning for a namespace.
-    *validation_result = topic_result;
-    if (invalid_index != nullptr) {
-      *invalid_index = topic_index;
-    }
+    report(validation_result, invalid_index, topic_result, topic_index);
     return TELA_RET_OK;
   }
   if (namespace_length > TELA_NAMESPACE_MAX_NAME_LENGTH) {
-    *validation_result = TELA_NAMESPACE_INVALID_TOO_LONG;
-    if (invalid_index != nullptr) {
-      *invalid_index = TELA_NAMESPACE_MAX_NAME_LENGTH - 1U;
-    }
+    report(
+      validation_result, invalid_index, TELA_NAMESPACE_INVALID_TOO_LONG,
+      TELA_NAMESPACE_MAX_NAME_LENGTH - 1U);
     return TELA_RET_OK;
   }
   *validation_result = TELA_NAMESPACE_VALID;

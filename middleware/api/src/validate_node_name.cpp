@@ -1,35 +1,18 @@
 #include "tela/validate_node_name.h"
 
-#include <cstring>
-
 #include "name_checks.h"
 
 using tela_detail::is_digit;
 using tela_detail::is_name_character;
-
-namespace
-{
-
-void report(int * result, size_t * index, int value, size_t position)
-{
-  *result = value;
-  if (index != nullptr) {
-    *index = position;
-  }
-}
-
-}  // namespace
+using tela_detail::report;
 
 extern "C" {
 
 tela_ret_t tela_validate_node_name(
   const char * node_name, int * validation_result, size_t * invalid_index)
 {
-  if (node_name == nullptr) {
-    return TELA_RET_INVALID_ARGUMENT;
-  }
-  return tela_validate_node_name_with_size(
-    node_name, std::strlen(node_name), validation_result, invalid_index);
+  return tela_detail::check_terminated(
+    tela_validate_node_name_with_size, node_name, validation_result, invalid_index);
 }
 
 tela_ret_t tela_validate_node_name_with_size(
