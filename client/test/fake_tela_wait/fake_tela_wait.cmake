@@ -1,7 +1,8 @@
 # Adds the scripts of the stand-in middleware's wait, wait sets, graph
 # queries, network flow endpoints and QoS events to nex_tests. The linker
 # sends every call of the entry points below to the scripts first, which hand
-# it on to the stand-in unless a test armed them.
+# it on to the stand-in unless a test armed them. Also builds the C test of
+# the wait-set, event, graph and network-flow headers.
 if(NOT TARGET nex_tests)
   return()
 endif()
@@ -23,3 +24,9 @@ list(TRANSFORM nex_fake_tela_wait_entry_points PREPEND "LINKER:--wrap=")
 target_sources(nex_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fake_tela_wait.cpp)
 target_include_directories(nex_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_options(nex_tests PRIVATE ${nex_fake_tela_wait_entry_points})
+
+# The wait-set, event, graph and network-flow headers used from C.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../wait_set_c_api_test.c)
+  zal_add_c_test(nex_wait_set_c_api_test ${CMAKE_CURRENT_LIST_DIR}/../wait_set_c_api_test.c
+    LINKS nex_over_fake)
+endif()
