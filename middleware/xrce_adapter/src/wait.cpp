@@ -9,6 +9,7 @@
 #include "daxwire_client/time.h"
 #include "entities.hpp"
 #include "identifier.hpp"
+#include "wait.hpp"
 
 namespace
 {
@@ -19,19 +20,6 @@ constexpr int32_t kUnlimitedTurnMs = 10;
 tela_context_impl_t * session_of(tela_daxce_mempool_item_t * item)
 {
   return static_cast<tela_context_impl_t *>(item->data);
-}
-
-// Null and the infinite duration wait without limit (-1); any other time-out
-// becomes whole milliseconds, rounded down and capped at the int32 range.
-int32_t timeout_ms(const tela_time_t * wait_timeout)
-{
-  const tela_time_t infinite = TELA_DURATION_INFINITE;
-  if (wait_timeout == nullptr || tela_time_equal(*wait_timeout, infinite)) {
-    return -1;
-  }
-  const int64_t ms = tela_time_total_nsec(*wait_timeout) / 1000000;
-  return ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() :
-         static_cast<int32_t>(ms);
 }
 
 // The entries of one array of entity records that still name a live entity.
@@ -201,6 +189,17 @@ tela_daxce_wait_set_t * wait_set_record_of(const tela_wait_set_t * handle)
 
 }  // namespace
 
+int32_t wait_timeout_ms(const tela_time_t * wait_timeout)
+{
+  const tela_time_t infinite = TELA_DURATION_INFINITE;
+  if (wait_timeout == nullptr || tela_time_equal(*wait_timeout, infinite)) {
+    return -1;
+  }
+  const int64_t ms = tela_time_total_nsec(*wait_timeout) / 1000000;
+  return ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() :
+         static_cast<int32_t>(ms);
+}
+
 extern "C" {
 
 tela_ret_t tela_wait(
@@ -216,7 +215,7 @@ tela_ret_t tela_wait(
     return TELA_RET_OK;
   }
   const WaitArrays arrays{subscriptions, guard_conditions, services, clients};
-  const int32_t timeout = timeout_ms(wait_timeout);
+  const int32_t timeout = wait_timeout_ms(wait_timeout);
   tela_daxce_clean_expired_static_input_buffer();
 
   for (tela_daxce_mempool_item_t * i = session_memory.allocated; i != nullptr; i = i->next) {

@@ -37,6 +37,15 @@ int main(void)
   check(tela_init_options_fini(&options) == TELA_RET_OK, "fini");
   check(tela_create_node(NULL, "n", "/") == NULL, "null context");
   check(tela_node_assert_liveliness(NULL) == TELA_RET_UNSUPPORTED, "unsupported");
+  {
+    bool taken = true;
+    tela_gid_t gid;
+    check(tela_take(NULL, NULL, &taken, NULL) == TELA_RET_INVALID_ARGUMENT && !taken, "take");
+    check(tela_get_gid_for_publisher(NULL, &gid) == TELA_RET_INVALID_ARGUMENT, "gid");
+    check(tela_wait(NULL, NULL, NULL, NULL, NULL, NULL, NULL) == TELA_RET_OK, "empty wait");
+    check(tela_pixo_epoch_nanos() == 0 && !tela_pixo_epoch_synchronized(), "no agent time");
+    check(tela_daxce_find_static_input_buffer_by_owner(NULL) == NULL, "no buffer");
+  }
   check(sizeof(((tela_context_impl_t *)0)->output_best_effort_stream_buffer) == TELA_DAXCE_MTU,
     "best-effort stream memory");
   return failures == 0 ? 0 : 1;
