@@ -8,6 +8,7 @@
 
 #include "daxwire_agent/agent_fixture.h"
 #include "nex/context.h"
+#include "nex/event.h"
 #include "nex/guard_condition.h"
 #include "nex/init_options.h"
 #include "nex/node.h"
@@ -168,6 +169,31 @@ TEST_F(WaitSetEndToEndTest, EachWaitLeavesTheReadyEntitiesInTheirSlots)
   EXPECT_GE(now - start, 20 * kMillisecond) << "not before it was due";
   EXPECT_EQ(NEX_RET_OK, nex_timer_call(&timer_));
   EXPECT_EQ(1, timer_calls);
+}
+
+TEST_F(WaitSetEndToEndTest, QoSEventsAreHeldButNeverReady)
+{
+  // The middleware fills events for their entities but reports no status
+  // changes: taking answers that it is not offered, and a wait never leaves
+  // an event in its slot, even when something else ends it.
+  nex_event_t event = nex_get_zero_initialized_event();
+  ASSERT_EQ(NEX_RET_OK,
+    nex_subscription_event_init(&event, &subscription_, NEX_SUBSCRIPTION_REQUESTED_DEADLINE_MISSED));
+  EXPECT_TRUE(nex_event_is_valid(&event));
+  int info = 0;
+  EXPECT_EQ(NEX_RET_UNSUPPORTED, nex_take_event(&event, &info));
+
+  nex_wait_set_t wait_set = nex_get_zero_initialized_wait_set();
+  ASSERT_EQ(NEX_RET_OK, nex_wait_set_init(
+    &wait_set, 0u, 1u, 0u, 0u, 0u, 1u, &context_, corva_get_default_allocator()));
+  ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_event(&wait_set, &event, nullptr));
+  ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_guard_condition(&wait_set, &guard_condition_, nullptr));
+  ASSERT_EQ(NEX_RET_OK, nex_trigger_guard_condition(&guard_condition_));
+  EXPECT_EQ(NEX_RET_OK, nex_wait(&wait_set, kSecond));
+  EXPECT_EQ(&guard_condition_, wait_set.guard_conditions[0]);
+  EXPECT_EQ(nullptr, wait_set.events[0]);
+  EXPECT_EQ(NEX_RET_OK, nex_wait_set_fini(&wait_set));
+  EXPECT_EQ(NEX_RET_OK, nex_event_fini(&event));
 }
 
 }  // namespace
