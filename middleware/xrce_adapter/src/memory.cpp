@@ -253,6 +253,9 @@ void tela_daxce_fini_subscription_memory(tela_subscription_t * subscription)
 {
   tela_daxce_subscription_t * record = detach_handle<tela_daxce_subscription_t>(subscription);
   if (record != nullptr) {
+    // Payloads left for this record would otherwise reach the next entity
+    // that takes it from the pool.
+    tela_daxce_release_static_input_buffers_of(record);
     put_memory(&subscription_memory, &record->mem);
   }
 }
@@ -261,6 +264,9 @@ void tela_daxce_fini_service_memory(tela_service_t * service)
 {
   tela_daxce_service_t * record = detach_handle<tela_daxce_service_t>(service);
   if (record != nullptr) {
+    // Payloads left for this record would otherwise reach the next entity
+    // that takes it from the pool.
+    tela_daxce_release_static_input_buffers_of(record);
     put_memory(&service_memory, &record->mem);
   }
 }
@@ -269,6 +275,9 @@ void tela_daxce_fini_client_memory(tela_client_t * client)
 {
   tela_daxce_client_t * record = detach_handle<tela_daxce_client_t>(client);
   if (record != nullptr) {
+    // Payloads left for this record would otherwise reach the next entity
+    // that takes it from the pool.
+    tela_daxce_release_static_input_buffers_of(record);
     put_memory(&client_memory, &record->mem);
   }
 }

@@ -142,6 +142,65 @@ TEST_F(DataTest, PublishedSampleIsTakenWhole)
   }
 }
 
+// Counts the samples the session hands to the middleware's topic callback.
+size_t g_arrivals = 0u;
+dax_topic_callback_t g_on_topic = nullptr;
+
+void counting_on_topic(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
+  dax_stream_id_t stream_id, marl_buffer_t * mb, uint16_t length, void * args)
+{
+  ++g_arrivals;
+  g_on_topic(session, object_id, request_id, stream_id, mb, length, args);
+}
+
+struct PolicyCase
+{
+  int32_t history;
+  size_t depth;
+  int32_t published;
+  std::vector<int32_t> taken;
+};
+
+TEST_F(DataTest, SubscriptionHistoryDecidesWhichArrivedSamplesAreTaken)
+{
+  static_assert(TELA_DAXCE_MAX_SAMPLE_BUFFERS == 4, "the table assumes four buffers");
+  const PolicyCase cases[] = {
+    {TELA_QOS_POLICY_HISTORY_KEEP_LAST, 1u, 3, {3}},
+    {TELA_QOS_POLICY_HISTORY_KEEP_ALL, 2u, 3, {1, 2}},
+    {TELA_QOS_POLICY_HISTORY_KEEP_LAST, 0u, 6, {3, 4, 5, 6}},
+    {TELA_QOS_POLICY_HISTORY_KEEP_ALL, 0u, 6, {1, 2, 3, 4}},
+  };
+  g_on_topic = context.impl->session.on_topic;
+  for (const PolicyCase & c : cases) {
+    const std::string what = std::to_string(c.history) + "/" + std::to_string(c.depth);
+    create_pair(profile(TELA_QOS_POLICY_RELIABILITY_RELIABLE, c.history, c.depth));
+    g_arrivals = 0u;
+    context.impl->session.on_topic = counting_on_topic;
+    for (int32_t i = 1; i <= c.published; ++i) {
+      const HeaderMessage sent("policy", i);
+      ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &sent.message, nullptr)) << what;
+    }
+    ASSERT_TRUE(ScopedAgent::eventually([this, &c] {
+      const tela_time_t short_wait = ms(10u);
+      (void)wait_subscription(&short_wait);
+      return g_arrivals == static_cast<size_t>(c.published);
+    })) << what;
+    context.impl->session.on_topic = g_on_topic;
+    std::vector<int32_t> taken_stamps;
+    bool taken = true;
+    while (taken) {
+      HeaderMessage received = HeaderMessage::receiver();
+      ASSERT_EQ(TELA_RET_OK, tela_take(subscription, &received.message, &taken, nullptr)) << what;
+      if (taken) {
+        taken_stamps.push_back(received.message.stamp.sec);
+      }
+    }
+    EXPECT_EQ(c.taken, taken_stamps) << what;
+    destroy_pair();
+  }
+}
+
 TEST_F(DataTest, TakeWithoutTakenFlagStillConsumesAndSequenceTakeStopsWhenEmpty)
 {
   create_pair(profile(TELA_QOS_POLICY_RELIABILITY_RELIABLE, TELA_QOS_POLICY_HISTORY_KEEP_ALL, 4u));

@@ -122,4 +122,24 @@ TEST(MemoryTest, ReleasingAnOwnersBuffersLeavesTheOthers)
   EXPECT_EQ(nullptr, static_buffer_memory.allocated);
 }
 
+TEST(MemoryTest, GivingBackASubscriptionRecordDropsItsBufferedPayloads)
+{
+  tela_daxce_init_subscription_memory(
+    &subscription_memory, custom_subscriptions, TELA_DAXCE_MAX_SUBSCRIPTIONS);
+  tela_daxce_init_static_input_buffer_memory(
+    &static_buffer_memory, custom_static_buffers, TELA_DAXCE_MAX_SAMPLE_BUFFERS);
+  tela_daxce_mempool_item_t * item = get_memory(&subscription_memory);
+  ASSERT_NE(nullptr, item);
+  auto * record = static_cast<tela_daxce_subscription_t *>(item->data);
+  record->subscription.implementation_identifier = tela_get_implementation_identifier();
+  record->subscription.data = record;
+  tela_daxce_mempool_item_t * buffer_item = get_memory(&static_buffer_memory);
+  ASSERT_NE(nullptr, buffer_item);
+  static_cast<tela_daxce_static_input_buffer_t *>(buffer_item->data)->owner = record;
+
+  tela_daxce_fini_subscription_memory(&record->subscription);
+  EXPECT_FALSE(tela_daxce_is_in_use(&subscription_memory, record));
+  EXPECT_EQ(nullptr, static_buffer_memory.allocated);
+}
+
 }  // namespace

@@ -83,7 +83,8 @@ void tela_daxce_fini_topic_memory(tela_daxce_topic_t * topic);
 
 /* For a handle of another implementation, nothing. Otherwise the handle's
  * identifier is cleared and, when its `data` is set, that record goes back to
- * its pool and `data` is cleared (a node record also loses its context). Null
+ * its pool and `data` is cleared (a node record also loses its context; a
+ * subscription, service or client record also its buffered payloads). Null
  * is accepted. */
 void tela_daxce_fini_node_memory(tela_node_t * node);
 void tela_daxce_fini_publisher_memory(tela_publisher_t * publisher);
