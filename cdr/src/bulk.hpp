@@ -58,30 +58,74 @@ inline void pad_for_array(marl_buffer_t * mb, size_t pad)
   mb->last_data_size = remembered_last;
 }
 
-template <typename T>
-inline bool write_array(marl_buffer_t * mb, bool native, const T * array, size_t count)
+// The two directions of a bulk copy: memory to stream and stream to memory.
+struct ToStream
+{
+  template <typename T> using Array = const T *;
+  using Memory = const uint8_t *;
+
+  static void copy(marl_buffer_t * mb, Memory from, size_t n) { std::memcpy(mb->iterator, from, n); }
+  template <typename T>
+  static void copy_swapped(marl_buffer_t * mb, Memory from, size_t count)
+  {
+    marl_impl::copy_swapped<T>(mb->iterator, from, count);
+  }
+  static size_t across_blocks(marl_buffer_t * mb, Memory from, size_t bytes, size_t element_size)
+  {
+    return array_to_buffer(mb, from, bytes, element_size);
+  }
+  template <typename T>
+  static bool one_value(marl_buffer_t * mb, const T * from)
+  {
+    return write_value<T>(mb, false, *from);
+  }
+};
+
+struct FromStream
+{
+  template <typename T> using Array = T *;
+  using Memory = uint8_t *;
+
+  static void copy(marl_buffer_t * mb, Memory to, size_t n) { std::memcpy(to, mb->iterator, n); }
+  template <typename T>
+  static void copy_swapped(marl_buffer_t * mb, Memory to, size_t count)
+  {
+    marl_impl::copy_swapped<T>(to, mb->iterator, count);
+  }
+  static size_t across_blocks(marl_buffer_t * mb, Memory to, size_t bytes, size_t element_size)
+  {
+    return buffer_to_array(mb, to, bytes, element_size);
+  }
+  template <typename T>
+  static bool one_value(marl_buffer_t * mb, T * to) { return read_value<T>(mb, false, to); }
+};
+
+// Moves `count` elements between `array` and the stream in `Way`, and
+// returns how many bytes of elements it moved; on failure `error` is set.
+template <typename Way, typename T>
+inline size_t move_array(
+  marl_buffer_t * mb, bool native, typename Way::template Array<T> array, size_t count)
 {
   constexpr size_t N = sizeof(T);
   if (mb->error) {
-    return false;
+    return 0U;
   }
   if (too_many<N>(count)) {
     mb->error = true;
-    return false;
+    return 0U;
   }
   const size_t bytes = count * N;
-  const uint8_t * memory = reinterpret_cast<const uint8_t *>(array);
+  const auto memory = reinterpret_cast<typename Way::Memory>(array);
   if constexpr (N == 1) {
     if (bytes <= remaining(mb)) {
       if (bytes != 0U) {
-        std::memcpy(mb->iterator, memory, bytes);
+        Way::copy(mb, memory, bytes);
         step(mb, bytes);
       }
       mb->last_data_size = 1;
-      return true;
+      return bytes;
     }
-    array_to_buffer(mb, memory, bytes, 1U);
-    return !mb->error;
+    return Way::across_blocks(mb, memory, bytes, 1U);
   } else {
     const size_t pad = padding<N>(mb);
     const size_t left = remaining(mb);
@@ -90,92 +134,45 @@ inline bool write_array(marl_buffer_t * mb, bool native, const T * array, size_t
       mb->offset += pad;
       if (bytes != 0U) {
         if (native) {
-          std::memcpy(mb->iterator, memory, bytes);
+          Way::copy(mb, memory, bytes);
         } else {
-          copy_swapped<T>(mb->iterator, memory, count);
+          Way::template copy_swapped<T>(mb, memory, count);
         }
         step(mb, bytes);
       }
       mb->last_data_size = static_cast<uint8_t>(N);
-      return true;
+      return bytes;
     }
     pad_for_array(mb, pad);
     if (mb->error) {
-      return false;
+      return 0U;
     }
     if (native) {
-      array_to_buffer(mb, memory, bytes, N);
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        if (!write_value<T>(mb, false, array[i])) {
-          break;
-        }
-      }
+      return Way::across_blocks(mb, memory, bytes, N);
     }
-    return !mb->error;
+    size_t moved = 0;
+    while (moved < count && Way::template one_value<T>(mb, array + moved)) {
+      ++moved;
+    }
+    return moved * N;
   }
+}
+
+template <typename T>
+inline bool write_array(marl_buffer_t * mb, bool native, const T * array, size_t count)
+{
+  (void)move_array<ToStream, T>(mb, native, array, count);
+  return !mb->error;
 }
 
 template <typename T>
 inline bool read_array(marl_buffer_t * mb, bool native, T * array, size_t count)
 {
-  constexpr size_t N = sizeof(T);
-  if (mb->error) {
-    return false;
+  const size_t moved = move_array<FromStream, T>(mb, native, array, count);
+  if constexpr (std::is_same<T, bool>::value) {
+    normalize_bools(reinterpret_cast<uint8_t *>(array), moved);
   }
-  if (too_many<N>(count)) {
-    mb->error = true;
-    return false;
-  }
-  const size_t bytes = count * N;
-  uint8_t * memory = reinterpret_cast<uint8_t *>(array);
-  if constexpr (N == 1) {
-    size_t moved = bytes;
-    if (bytes <= remaining(mb)) {
-      if (bytes != 0U) {
-        std::memcpy(memory, mb->iterator, bytes);
-        step(mb, bytes);
-      }
-      mb->last_data_size = 1;
-    } else {
-      moved = buffer_to_array(mb, memory, bytes, 1U);
-    }
-    if constexpr (std::is_same<T, bool>::value) {
-      normalize_bools(memory, moved);
-    }
-    return !mb->error;
-  } else {
-    const size_t pad = padding<N>(mb);
-    const size_t left = remaining(mb);
-    if (left >= pad && bytes <= left - pad) {
-      mb->iterator += pad;
-      mb->offset += pad;
-      if (bytes != 0U) {
-        if (native) {
-          std::memcpy(memory, mb->iterator, bytes);
-        } else {
-          copy_swapped<T>(memory, mb->iterator, count);
-        }
-        step(mb, bytes);
-      }
-      mb->last_data_size = static_cast<uint8_t>(N);
-      return true;
-    }
-    pad_for_array(mb, pad);
-    if (mb->error) {
-      return false;
-    }
-    if (native) {
-      buffer_to_array(mb, memory, bytes, N);
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        if (!read_value<T>(mb, false, array + i)) {
-          break;
-        }
-      }
-    }
-    return !mb->error;
-  }
+  return !mb->error;
 }
 
 template <typename T>
