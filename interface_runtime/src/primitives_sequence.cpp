@@ -7,9 +7,12 @@
 
 #include "checked_size.hpp"
 #include "corva/allocator.h"
+#include "sequence_rules.hpp"
 
 namespace
 {
+
+using zalidl_runtime::clear_sequence;
 
 template <typename Sequence>
 using element_t = std::remove_pointer_t<decltype(Sequence::data)>;
@@ -21,9 +24,7 @@ bool sequence_init(Sequence * sequence, size_t size)
     return false;
   }
   if (size == 0) {
-    sequence->data = nullptr;
-    sequence->size = 0;
-    sequence->capacity = 0;
+    clear_sequence(sequence);
     return true;
   }
   size_t bytes = 0;
@@ -49,9 +50,7 @@ void sequence_fini(Sequence * sequence)
   }
   corva_allocator_t allocator = corva_get_default_allocator();
   allocator.deallocate(sequence->data, allocator.state);
-  sequence->data = nullptr;
-  sequence->size = 0;
-  sequence->capacity = 0;
+  clear_sequence(sequence);
 }
 
 // Elements compare with the language's ==, never bytewise: IEEE equality makes
@@ -60,21 +59,8 @@ void sequence_fini(Sequence * sequence)
 template <typename Sequence>
 bool sequence_are_equal(const Sequence * lhs, const Sequence * rhs)
 {
-  if (lhs == nullptr || rhs == nullptr || lhs->size != rhs->size) {
-    return false;
-  }
-  if (lhs->size == 0) {
-    return true;
-  }
-  if (lhs->data == nullptr || rhs->data == nullptr) {
-    return false;
-  }
-  for (size_t i = 0; i < lhs->size; ++i) {
-    if (!(lhs->data[i] == rhs->data[i])) {
-      return false;
-    }
-  }
-  return true;
+  return zalidl_runtime::sequences_are_equal(
+    lhs, rhs, [](const auto & a, const auto & b) { return a == b; });
 }
 
 template <typename Sequence>

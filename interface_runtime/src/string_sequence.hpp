@@ -10,6 +10,7 @@
 
 #include "checked_size.hpp"
 #include "corva/allocator.h"
+#include "sequence_rules.hpp"
 
 namespace zalidl_runtime
 {
@@ -22,9 +23,7 @@ bool string_sequence_init(Sequence * sequence, size_t size)
     return false;
   }
   if (size == 0) {
-    sequence->data = nullptr;
-    sequence->size = 0;
-    sequence->capacity = 0;
+    clear_sequence(sequence);
     return true;
   }
   size_t bytes = 0;
@@ -65,29 +64,15 @@ void string_sequence_fini(Sequence * sequence)
   }
   corva_allocator_t allocator = corva_get_default_allocator();
   allocator.deallocate(sequence->data, allocator.state);
-  sequence->data = nullptr;
-  sequence->size = 0;
-  sequence->capacity = 0;
+  clear_sequence(sequence);
 }
 
 template <typename Traits, typename Sequence>
 bool string_sequence_are_equal(const Sequence * lhs, const Sequence * rhs)
 {
-  if (lhs == nullptr || rhs == nullptr || lhs->size != rhs->size) {
-    return false;
-  }
-  if (lhs->size == 0) {
-    return true;
-  }
-  if (lhs->data == nullptr || rhs->data == nullptr) {
-    return false;
-  }
-  for (size_t i = 0; i < lhs->size; ++i) {
-    if (!Traits::are_equal(&lhs->data[i], &rhs->data[i])) {
-      return false;
-    }
-  }
-  return true;
+  using Element = typename Traits::Element;
+  return sequences_are_equal(
+    lhs, rhs, [](const Element & a, const Element & b) { return Traits::are_equal(&a, &b); });
 }
 
 template <typename Traits, typename Sequence>
