@@ -234,9 +234,7 @@ void Core::on_create_client(Context & ctx, const Submessage & sub)
   CREATE_CLIENT_Payload payload{};
   payload.client_representation.properties.data[0].name = strings_[0];
   payload.client_representation.properties.data[0].value = strings_[1];
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_CREATE_CLIENT_Payload(&mb, &payload)) {
+  if (!read_payload(sub, &payload, dax_deserialize_CREATE_CLIENT_Payload)) {
     return;
   }
   const CLIENT_Representation & rep = payload.client_representation;
@@ -294,9 +292,7 @@ void Core::on_create_client(Context & ctx, const Submessage & sub)
 void Core::on_get_info(Context & ctx, const Submessage & sub)
 {
   GET_INFO_Payload request{};
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_GET_INFO_Payload(&mb, &request)) {
+  if (!read_payload(sub, &request, dax_deserialize_GET_INFO_Payload)) {
     return;
   }
   INFO_Payload info{};
@@ -329,9 +325,7 @@ void Core::on_get_info(Context & ctx, const Submessage & sub)
 void Core::on_timestamp(Context & ctx, const Submessage & sub)
 {
   TIMESTAMP_Payload request{};
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_TIMESTAMP_Payload(&mb, &request)) {
+  if (!read_payload(sub, &request, dax_deserialize_TIMESTAMP_Payload)) {
     return;
   }
   TIMESTAMP_REPLY_Payload reply{};
@@ -348,9 +342,7 @@ void Core::on_acknack(Context & ctx, const Submessage & sub)
     return;
   }
   ACKNACK_Payload payload{};
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_ACKNACK_Payload(&mb, &payload) || payload.stream_id < 0x80u) {
+  if (!read_payload(sub, &payload, dax_deserialize_ACKNACK_Payload) || payload.stream_id < 0x80u) {
     return;
   }
   auto it = ctx.session->reliable_out.find(payload.stream_id);
@@ -373,9 +365,7 @@ void Core::on_heartbeat(Context & ctx, const Submessage & sub)
     return;
   }
   HEARTBEAT_Payload payload{};
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_HEARTBEAT_Payload(&mb, &payload) || payload.stream_id < 0x80u) {
+  if (!read_payload(sub, &payload, dax_deserialize_HEARTBEAT_Payload) || payload.stream_id < 0x80u) {
     return;
   }
   ctx.session->reliable_in[payload.stream_id].heartbeat(payload.last_unacked_seq_nr);
@@ -427,9 +417,7 @@ void Core::on_create(Context & ctx, const Submessage & sub)
 void Core::on_delete(Context & ctx, const Submessage & sub)
 {
   DELETE_Payload payload{};
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_DELETE_Payload(&mb, &payload)) {
+  if (!read_payload(sub, &payload, dax_deserialize_DELETE_Payload)) {
     return;
   }
   const uint16_t raw = raw_object(payload.base.object_id);
@@ -465,9 +453,7 @@ void Core::on_read_data(Context & ctx, const Submessage & sub)
   }
   READ_DATA_Payload payload{};
   payload.read_specification.content_filter_expression = strings_[0];
-  marl_buffer_t mb;
-  payload_buffer(&mb, sub);
-  if (!dax_deserialize_READ_DATA_Payload(&mb, &payload)) {
+  if (!read_payload(sub, &payload, dax_deserialize_READ_DATA_Payload)) {
     BaseObjectRequest request;
     std::memcpy(request.request_id.data, sub.payload, 2);
     std::memcpy(request.object_id.data, sub.payload + 2, 2);

@@ -161,6 +161,16 @@ inline void payload_buffer(marl_buffer_t * mb, const Submessage & sub)
     (sub.flags & kLittleEndianFlag) != 0u ? MARL_LITTLE_ENDIANNESS : MARL_BIG_ENDIANNESS);
 }
 
+// Reads a submessage's payload with its record's reader; false when the
+// payload does not hold a whole record.
+template<typename Payload>
+bool read_payload(const Submessage & sub, Payload * payload, bool (* read)(marl_buffer_t *, Payload *))
+{
+  marl_buffer_t mb;
+  payload_buffer(&mb, sub);
+  return read(&mb, payload);
+}
+
 }  // namespace daxwire_agent
 
 #endif  // DAXWIRE_AGENT__SRC__WIRE_HPP_

@@ -50,6 +50,17 @@ inline void make_reader(
   ASSERT_NE(*read, 0);
 }
 
+// Starts the sessions of a publishing and a subscribing client and gives the
+// first a data writer, the second a reader with a standing read on `stream`;
+// the read's request id in `*read`.
+inline void make_writer_and_reader(TestClient & pub, TestClient & sub, uint8_t stream, uint16_t * read)
+{
+  ASSERT_EQ(pub.create_session(), 0);
+  ASSERT_EQ(sub.create_session(), 0);
+  make_writer(pub);
+  make_reader(sub, stream, read);
+}
+
 inline void make_service_end(TestClient & c, uint8_t kind, uint16_t * read, const char * service = "add")
 {
   make_participant(c);

@@ -71,11 +71,8 @@ TEST_F(AgentRoutingTest, DataSubmessageHasTheReadRequestAndTheSampleBytes)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kBestEffort, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kBestEffort, &read));
   pub.send_reliable(pub.write_data(kWriter, {0xAA, 0xBB, 0xCC}));
   ASSERT_TRUE(sub.spin_until([&] {return !sub.samples.empty();}, 3000));
   // Header (session 0x81, best-effort stream 1, first sequence number 0),
@@ -89,11 +86,8 @@ TEST_F(AgentRoutingTest, CancelledReadStopsDelivery)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kReliable, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
   READ_DATA_Payload cancel{};
   cancel.base.request_id.data[1] = 99;
   cancel.base.object_id = TestClient::oid(kReader);
@@ -169,11 +163,8 @@ TEST_F(AgentRoutingTest, FragmentsTravelBothWays)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kReliable, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
   agent().clear_log();
 
   const Bytes big = pattern(1500, 3);
@@ -200,11 +191,8 @@ TEST_F(AgentRoutingTest, SampleNeedingMoreFragmentsThanTheClientKeepsIsDroppedAn
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kReliable, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
   pub.send_reliable(pub.write_data(kWriter, pattern(2100, 1)));
   pub.send_reliable(pub.write_data(kWriter, {42}));
   ASSERT_TRUE(sub.spin_until([&] {return !sub.samples.empty();}, 3000));
@@ -221,11 +209,8 @@ TEST_F(AgentRoutingTest, LossOfTwentyPercentBothWaysStillDeliversEveryReliableSa
   faults.outgoing.drop = 0.2;
   faults.seed = 7;
   agent().set_faults(faults);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kReliable, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
 
   std::vector<Bytes> samples;
   for (uint8_t i = 0; i < 40; ++i) {
@@ -242,11 +227,8 @@ TEST_F(AgentRoutingTest, DuplicatedAndReorderedDatagramsDeliverEachSampleOnce)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kReliable, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
   daxwire_agent_faults_t faults;
   daxwire_agent_faults_init(&faults);
   faults.incoming.duplicate = 0.3;

@@ -37,11 +37,8 @@ TEST(AgentTcpTransportTest, TwoClientsExchangeASampleOverTcp)
   ASSERT_NE(agent.port(), 0);
   TestClient pub(Link::tcp(agent.port()), 0x81, 1);
   TestClient sub(Link::tcp(agent.port()), 0x81, 2);
-  ASSERT_EQ(pub.create_session(), 0);
-  ASSERT_EQ(sub.create_session(), 0);
-  make_writer(pub);
   uint16_t read = 0;
-  make_reader(sub, kReliable, &read);
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
   const Bytes big = pattern(1500, 9);
   pub.send_reliable({pub.write_data(kWriter, {1, 2, 3}), pub.write_data(kWriter, big)});
   ASSERT_TRUE(sub.spin_until([&] {return sub.samples.size() == 2u;}, 5000));
