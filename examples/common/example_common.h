@@ -1,0 +1,57 @@
+#ifndef EXAMPLES__EXAMPLE_COMMON_H_
+#define EXAMPLES__EXAMPLE_COMMON_H_
+
+/* What every example does the same way: read its command line, point the
+ * middleware at the agent, and stop cleanly on Ctrl-C.
+ *
+ *   <example> [-a ADDRESS] [-p PORT] [-n COUNT] [arguments...]
+ *
+ * The agent's address and port come from -a and -p, else from the
+ * environment (ZAL_AGENT_ADDRESS, ZAL_AGENT_PORT), else the middleware's
+ * default, 127.0.0.1 port 8888. -n ends the example after COUNT messages,
+ * requests or replies (0, the default, runs until Ctrl-C). */
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include "nex/init_options.h"
+#include "nex/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct example_args_s
+{
+  const char * agent_address; /* null: the middleware's default */
+  const char * agent_port;    /* null: the middleware's default */
+  uint64_t count;             /* 0: no limit */
+  int first_argument;         /* argv index of the first plain argument */
+} example_args_t;
+
+/* Reads the options; prints the usage and returns false for a malformed
+ * command line. Also makes standard output line-buffered, so each line shows
+ * as soon as it is printed, in a pipe as on a terminal. */
+bool example_parse_args(int argc, char ** argv, const char * usage, example_args_t * args);
+
+/* Stores the agent's address and port in the init options when the command
+ * line or the environment gives them; the middleware's code otherwise. */
+nex_ret_t example_set_agent(const example_args_t * args, nex_init_options_t * options);
+
+/* Ctrl-C (SIGINT) and SIGTERM set a flag that example_stop_requested reads. */
+bool example_install_stop_handler(void);
+bool example_stop_requested(void);
+
+/* Sleeps `duration_ns` nanoseconds (nothing for 0 or less); a signal may end
+ * the sleep early. */
+void example_sleep(int64_t duration_ns);
+
+/* Prints "<what> failed: <code>" on standard error when `ret` is not OK and
+ * returns whether it was OK. */
+bool example_ok(nex_ret_t ret, const char * what);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* EXAMPLES__EXAMPLE_COMMON_H_ */

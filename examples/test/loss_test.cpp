@@ -1,0 +1,309 @@
+// The client library over the real middleware and XRCE session, through the
+// test agent losing 20 % of the datagrams in each direction: a reliable
+// publisher's samples all arrive, in order; every service call gets its reply;
+// a best-effort publisher loses samples but never stalls or fails.
+//
+// Every test runs one context against its own agent on an ephemeral port.
+// The loss is switched on once the entities stand, so the test measures the
+// data paths rather than the creation time-outs.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "corva/allocator.h"
+#include "daxwire_agent/agent_fixture.h"
+#include "daxwire_client/xrce_protocol.h"
+#include "example_interfaces/msg/string.h"
+#include "example_interfaces/msg/string__type_support_daxwire.h"
+#include "example_interfaces/srv/add_two_ints.h"
+#include "example_interfaces/srv/add_two_ints__type_support_daxwire.h"
+#include "nex/client.h"
+#include "nex/context.h"
+#include "nex/init_options.h"
+#include "nex/node.h"
+#include "nex/publisher.h"
+#include "nex/service.h"
+#include "nex/subscription.h"
+#include "nex/wait_set.h"
+#include "tela/tela.h"
+#include "tela_daxwire/config.h"
+#include "zalidl_runtime/string.h"
+
+namespace
+{
+
+constexpr int64_t kMillisecond = 1000 * 1000;
+// A wait gives up only after this long without progress: far longer than the
+// retransmissions that 20 % loss needs, short enough to fail a stalled run.
+constexpr int64_t kStallTimeout = 5000 * kMillisecond;
+constexpr size_t kTextCapacity = 32u;
+
+const zalidl_message_type_support_t * string_type()
+{
+  return zalidl_typesupport_daxwire_c__get_message_type_support_handle__example_interfaces__msg__String();
+}
+
+const zalidl_service_type_support_t * add_two_ints_type()
+{
+  return zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
+}
+
+// What a run of publishes gave: the sample numbers in arrival order and the
+// number of publishes that reported a failure.
+struct Collected
+{
+  std::vector<int> numbers;
+  int failed_publishes = 0;
+};
+
+class LossTest : public daxwire_agent_testing::AgentTest
+{
+protected:
+  void SetUp() override
+  {
+    AgentTest::SetUp();
+    nex_init_options_t options = nex_get_zero_initialized_init_options();
+    ASSERT_EQ(NEX_RET_OK, nex_init_options_init(&options, corva_get_default_allocator()));
+    const std::string port = agent().port_text();
+    ASSERT_EQ(TELA_RET_OK, tela_pixo_options_set_udp_address(
+      "127.0.0.1", port.c_str(), nex_init_options_get_tela_init_options(&options)));
+    const nex_ret_t ret = nex_init(0, nullptr, &options, &context_);
+    EXPECT_EQ(NEX_RET_OK, nex_init_options_fini(&options));
+    ASSERT_EQ(NEX_RET_OK, ret);
+    const nex_node_options_t node_options = nex_node_get_default_options();
+    ASSERT_EQ(NEX_RET_OK, nex_node_init(&node_, "loss_test", "", &context_, &node_options));
+    ASSERT_EQ(NEX_RET_OK, nex_wait_set_init(
+      &wait_set_, 1, 0, 0, 1, 1, 0, &context_, corva_get_default_allocator()));
+  }
+
+  void TearDown() override
+  {
+    agent().clear_faults();  // lets the deletions through at once
+    EXPECT_EQ(NEX_RET_OK, nex_wait_set_fini(&wait_set_));
+    if (node_.impl != nullptr) {
+      EXPECT_EQ(NEX_RET_OK, nex_node_fini(&node_));
+    }
+    if (nex_context_is_valid(&context_)) {
+      EXPECT_EQ(NEX_RET_OK, nex_shutdown(&context_));
+    }
+    EXPECT_EQ(NEX_RET_OK, nex_context_fini(&context_));
+    AgentTest::TearDown();
+  }
+
+  void lose_one_datagram_in_five()
+  {
+    daxwire_agent_faults_t faults;
+    daxwire_agent_faults_init(&faults);
+    faults.incoming.drop = 0.2;
+    faults.outgoing.drop = 0.2;
+    faults.seed = 18u;
+    agent().set_faults(faults);
+    agent().clear_log();
+  }
+
+  // One wait on whichever of the entities are given; true when one of them
+  // is ready.
+  bool wait(const nex_subscription_t * subscription, const nex_service_t * service,
+    const nex_client_t * client, int64_t timeout)
+  {
+    EXPECT_EQ(NEX_RET_OK, nex_wait_set_clear(&wait_set_));
+    if (subscription != nullptr) {
+      EXPECT_EQ(NEX_RET_OK, nex_wait_set_add_subscription(&wait_set_, subscription, nullptr));
+    }
+    if (service != nullptr) {
+      EXPECT_EQ(NEX_RET_OK, nex_wait_set_add_service(&wait_set_, service, nullptr));
+    }
+    if (client != nullptr) {
+      EXPECT_EQ(NEX_RET_OK, nex_wait_set_add_client(&wait_set_, client, nullptr));
+    }
+    const nex_ret_t ret = nex_wait(&wait_set_, timeout);
+    EXPECT_TRUE(ret == NEX_RET_OK || ret == NEX_RET_TIMEOUT) << "nex_wait: " << ret;
+    return ret == NEX_RET_OK;
+  }
+
+  // Takes every sample that waits and appends its number.
+  static void take_all(nex_subscription_t * subscription, example_interfaces__msg__String * message,
+    std::vector<int> * numbers)
+  {
+    for (;;) {
+      const nex_ret_t ret = nex_take(subscription, message, nullptr, nullptr);
+      if (ret == NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
+        return;
+      }
+      ASSERT_EQ(NEX_RET_OK, ret);
+      int number = -1;
+      ASSERT_EQ(1, std::sscanf(message->string_value.data, "sample %d", &number))
+        << message->string_value.data;
+      numbers->push_back(number);
+    }
+  }
+
+  // Publishes "sample 0" to "sample <count - 1>" and takes what arrives,
+  // then takes the rest until nothing more comes for `quiet`. After each
+  // publish it waits up to `after_each` for a sample; with `in_flight` above
+  // 0 it also waits, before a publish, until fewer than that many samples are
+  // on their way.
+  Collected publish_and_collect(nex_publisher_t * publisher, nex_subscription_t * subscription,
+    int count, size_t in_flight, int64_t after_each, int64_t quiet)
+  {
+    Collected collected;
+    example_interfaces__msg__String sent;
+    example_interfaces__msg__String received;
+    EXPECT_TRUE(example_interfaces__msg__String__init(&sent));
+    EXPECT_TRUE(example_interfaces__msg__String__init(&received));
+    // A take reads into the room the record has; it does not allocate.
+    corva_allocator_t allocator = corva_get_default_allocator();
+    received.string_value.data = static_cast<char *>(
+      corva_reallocf(received.string_value.data, kTextCapacity, &allocator));
+    EXPECT_NE(nullptr, received.string_value.data);
+    received.string_value.capacity = kTextCapacity;
+
+    for (int i = 0; i < count; ++i) {
+      while (in_flight > 0u && static_cast<size_t>(i) - collected.numbers.size() >= in_flight) {
+        if (!wait(subscription, nullptr, nullptr, quiet)) {
+          ADD_FAILURE() << "nothing arrived for sample " << collected.numbers.size();
+          break;
+        }
+        take_all(subscription, &received, &collected.numbers);
+      }
+      const std::string text = "sample " + std::to_string(i);
+      EXPECT_TRUE(zalidl_runtime_c__String__assign(&sent.string_value, text.c_str()));
+      if (nex_publish(publisher, &sent, nullptr) != NEX_RET_OK) {
+        ++collected.failed_publishes;
+      }
+      if (wait(subscription, nullptr, nullptr, after_each)) {
+        take_all(subscription, &received, &collected.numbers);
+      }
+    }
+    while (collected.numbers.size() < static_cast<size_t>(count) &&
+      wait(subscription, nullptr, nullptr, quiet))
+    {
+      take_all(subscription, &received, &collected.numbers);
+    }
+    example_interfaces__msg__String__fini(&sent);
+    example_interfaces__msg__String__fini(&received);
+    return collected;
+  }
+
+  // A publisher and a subscription on "chatter" with the given reliability.
+  void make_pair(tela_qos_reliability_policy_t reliability, nex_publisher_t * publisher,
+    nex_subscription_t * subscription)
+  {
+    nex_publisher_options_t publisher_options = nex_publisher_get_default_options();
+    nex_subscription_options_t subscription_options = nex_subscription_get_default_options();
+    publisher_options.qos.reliability = reliability;
+    subscription_options.qos.reliability = reliability;
+    ASSERT_EQ(NEX_RET_OK, nex_subscription_init(
+      subscription, &node_, string_type(), "chatter", &subscription_options));
+    ASSERT_EQ(NEX_RET_OK,
+      nex_publisher_init(publisher, &node_, string_type(), "chatter", &publisher_options));
+  }
+
+  nex_context_t context_ = nex_get_zero_initialized_context();
+  nex_node_t node_ = nex_get_zero_initialized_node();
+  nex_wait_set_t wait_set_ = nex_get_zero_initialized_wait_set();
+};
+
+TEST_F(LossTest, ReliablePublisherDeliversEverySampleInOrder)
+{
+  constexpr int kSamples = 200;
+  nex_publisher_t publisher = nex_get_zero_initialized_publisher();
+  nex_subscription_t subscription = nex_get_zero_initialized_subscription();
+  make_pair(TELA_QOS_POLICY_RELIABILITY_RELIABLE, &publisher, &subscription);
+  lose_one_datagram_in_five();
+
+  // The middleware buffers received samples in a fixed pool and, keeping the
+  // last ones, overwrites the oldest when it runs out; after a loss the agent
+  // sends what it held back in one message. So the publisher keeps no more
+  // samples on their way than the pool holds.
+  const Collected collected = publish_and_collect(
+    &publisher, &subscription, kSamples, TELA_DAXCE_MAX_SAMPLE_BUFFERS, 0, kStallTimeout);
+
+  EXPECT_EQ(0, collected.failed_publishes) << "a reliable publish timed out";
+  std::vector<int> expected(kSamples);
+  for (int i = 0; i < kSamples; ++i) {
+    expected[static_cast<size_t>(i)] = i;
+  }
+  EXPECT_EQ(expected, collected.numbers);
+  EXPECT_GT(agent().count(DAX_SUBMSG_ID_HEARTBEAT), 0u) << "the loss made the client resend";
+
+  EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher, &node_));
+  EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription, &node_));
+}
+
+TEST_F(LossTest, EveryServiceCallGetsItsReply)
+{
+  constexpr int kCalls = 50;
+  nex_service_t service = nex_get_zero_initialized_service();
+  nex_client_t client = nex_get_zero_initialized_client();
+  const nex_service_options_t service_options = nex_service_get_default_options();
+  const nex_client_options_t client_options = nex_client_get_default_options();
+  ASSERT_EQ(NEX_RET_OK,
+    nex_service_init(&service, &node_, add_two_ints_type(), "add_two_ints", &service_options));
+  ASSERT_EQ(NEX_RET_OK,
+    nex_client_init(&client, &node_, add_two_ints_type(), "add_two_ints", &client_options));
+  lose_one_datagram_in_five();
+
+  example_interfaces__srv__AddTwoInts_Request request;
+  example_interfaces__srv__AddTwoInts_Response response;
+  ASSERT_TRUE(example_interfaces__srv__AddTwoInts_Request__init(&request));
+  ASSERT_TRUE(example_interfaces__srv__AddTwoInts_Response__init(&response));
+  int replies = 0;
+  for (int call = 0; call < kCalls; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    request.int64_value_1 = call;
+    request.int64_value_2 = 1000 * call;
+    int64_t sequence_number = 0;
+    ASSERT_EQ(NEX_RET_OK, nex_send_request(&client, &request, &sequence_number));
+
+    ASSERT_TRUE(wait(nullptr, &service, nullptr, kStallTimeout)) << "the request never came";
+    tela_request_id_t request_id{};
+    ASSERT_EQ(NEX_RET_OK, nex_take_request(&service, &request_id, &request));
+    response.int64_value = request.int64_value_1 + request.int64_value_2;
+    ASSERT_EQ(NEX_RET_OK, nex_send_response(&service, &request_id, &response));
+
+    ASSERT_TRUE(wait(nullptr, nullptr, &client, kStallTimeout)) << "the reply never came";
+    tela_request_id_t answered{};
+    response.int64_value = -1;
+    ASSERT_EQ(NEX_RET_OK, nex_take_response(&client, &answered, &response));
+    EXPECT_EQ(sequence_number, answered.sequence_number);
+    EXPECT_EQ(1001 * call, response.int64_value);
+    ++replies;
+  }
+  EXPECT_EQ(kCalls, replies);
+
+  example_interfaces__srv__AddTwoInts_Request__fini(&request);
+  example_interfaces__srv__AddTwoInts_Response__fini(&response);
+  EXPECT_EQ(NEX_RET_OK, nex_client_fini(&client, &node_));
+  EXPECT_EQ(NEX_RET_OK, nex_service_fini(&service, &node_));
+}
+
+TEST_F(LossTest, BestEffortPublisherLosesSamplesButNeverStallsOrFails)
+{
+  constexpr int kSamples = 200;
+  nex_publisher_t publisher = nex_get_zero_initialized_publisher();
+  nex_subscription_t subscription = nex_get_zero_initialized_subscription();
+  make_pair(TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT, &publisher, &subscription);
+  lose_one_datagram_in_five();
+
+  // A best-effort publish only sends; the short wait after it lets the
+  // sample come back through the agent before the next one goes out.
+  const Collected collected =
+    publish_and_collect(&publisher, &subscription, kSamples, 0u, 20 * kMillisecond, 200 * kMillisecond);
+
+  EXPECT_EQ(0, collected.failed_publishes) << "a best-effort publish failed";
+  EXPECT_GT(collected.numbers.size(), 0u);
+  EXPECT_LT(collected.numbers.size(), static_cast<size_t>(kSamples)) << "nothing was lost";
+  for (size_t i = 1; i < collected.numbers.size(); ++i) {
+    EXPECT_LT(collected.numbers[i - 1], collected.numbers[i]) << "arrival " << i << " out of order";
+  }
+  EXPECT_EQ(0u, agent().count(DAX_SUBMSG_ID_HEARTBEAT)) << "best effort has nothing to confirm";
+
+  EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher, &node_));
+  EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription, &node_));
+}
+
+}  // namespace

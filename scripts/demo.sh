@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The demonstration: builds the test agent and the examples, starts the agent
+# on 127.0.0.1:8888, runs the listener and the talker for a few seconds and
+# one call of the add_two_ints service, and shows what they exchanged. Stops
+# everything it started, also on Ctrl-C or an error.
+#   scripts/demo.sh            (ZAL_DEMO_PORT=NNNN picks another agent port)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/demo
+port=${ZAL_DEMO_PORT:-8888}
+messages=5
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+echo "== Building the agent and the examples in $build"
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DZAL_BUILD_TESTS=OFF -DZAL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
+  --target daxwire_agent talker listener add_two_ints_server add_two_ints_client >/dev/null
+
+started=()
+scratch=$(mktemp -d)
+stop_all() {
+  local pid
+  for pid in "${started[@]}"; do
+    kill -INT "$pid" 2>/dev/null || true
+  done
+  for pid in "${started[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to $2 tenths of a second for process $1 to end; false when it did not.
+ended_within() {
+  local i
+  for ((i = 0; i < $2; ++i)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+echo "== Starting the agent on 127.0.0.1:$port"
+"$build/tools/daxwire_agent/daxwire_agent" udp --address 127.0.0.1 --port "$port" \
+  >"$scratch/agent.out" 2>&1 &
+agent=$!
+started+=("$agent")
+for ((i = 0; i < 50; ++i)); do
+  [ -s "$scratch/agent.out" ] && break
+  if ! kill -0 "$agent" 2>/dev/null; then
+    cat "$scratch/agent.out" >&2
+    echo "The agent did not start: is port $port taken? ZAL_DEMO_PORT=NNNN picks another." >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+sed 's/^/[agent]    /' "$scratch/agent.out"
+
+export ZAL_AGENT_ADDRESS=127.0.0.1 ZAL_AGENT_PORT=$port
+
+echo "== Listener and talker: $messages messages on /chatter"
+"$build/examples/listener" -n "$messages" > >(sed -u 's/^/[listener] /') 2>&1 &
+listener=$!
+started+=("$listener")
+sleep 1  # the listener's reader stands before the first message goes out
+"$build/examples/talker" -n "$messages" > >(sed -u 's/^/[talker]   /') 2>&1
+# The last message may still be on its way; then the listener ends by itself.
+ended_within "$listener" 30 || kill -INT "$listener"
+listener_status=0
+wait "$listener" || listener_status=$?
+
+echo "== add_two_ints: one request and its reply"
+"$build/examples/add_two_ints_server" -n 1 > >(sed -u 's/^/[server]   /') 2>&1 &
+server=$!
+started+=("$server")
+sleep 1
+client_status=0
+"$build/examples/add_two_ints_client" 2 3 > >(sed -u 's/^/[client]   /') 2>&1 || client_status=$?
+ended_within "$server" 30 || kill -INT "$server"
+wait "$server" || true
+sleep 0.2  # lets the prefixing pipes print their last lines
+
+if [ "$listener_status" -ne 0 ] || [ "$client_status" -ne 0 ]; then
+  echo "== The demonstration did not complete (listener $listener_status, client $client_status)" >&2
+  exit 1
+fi
+echo "== Done; stopping the agent"
