@@ -204,7 +204,9 @@ void BareSend(benchmark::State & state)
   std::vector<uint8_t> datagram(static_cast<size_t>(state.range(0)), 0x62u);
   datagram[0] = 0x7Fu;
   for (auto _ : state) {
-    if (::send(fd, datagram.data(), datagram.size(), 0) != static_cast<ssize_t>(datagram.size())) {
+    if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(datagram.size()))
+    {
       state.SkipWithError("send failed");
       break;
     }
