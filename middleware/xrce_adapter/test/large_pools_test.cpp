@@ -6,6 +6,7 @@
 
 #include "agent_context.hpp"
 #include "entities.hpp"
+#include "test_types.hpp"
 #include "std_msgs/msg/header__type_support_daxwire.h"
 
 namespace
@@ -106,6 +107,49 @@ TEST_F(LargePoolsTest, ShutdownReportsAnUnconfirmedNodeDeletionButStillEndsTheSe
   EXPECT_EQ(0u, in_use(session_memory));
   EXPECT_EQ(0u, in_use(static_buffer_memory));
   agent().clear_faults();
+}
+
+TEST_F(LargePoolsTest, EachSubscriptionOfATopicGetsItsOwnCopyAndOthersNone)
+{
+  ASSERT_EQ(TELA_RET_OK, init());
+  tela_node_t * node = tela_create_node(&context, "readers", "/");
+  ASSERT_NE(nullptr, node);
+  tela_qos_profile_t qos{};
+  qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+  qos.depth = 1u;
+  qos.reliability = TELA_QOS_POLICY_RELIABILITY_RELIABLE;
+  const tela_subscription_options_t options = tela_get_default_subscription_options();
+  tela_subscription_t * first = tela_create_subscription(node, header_type(), "/shared", &qos, &options);
+  tela_subscription_t * second = tela_create_subscription(node, header_type(), "/shared", &qos, &options);
+  tela_subscription_t * other = tela_create_subscription(node, header_type(), "/other", &qos, &options);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  ASSERT_NE(nullptr, other);
+  tela_publisher_t * publisher = publisher_on(node, "/shared");
+  ASSERT_NE(nullptr, publisher);
+
+  const tela_daxwire_testing::HeaderMessage sent("copy", 5);
+  ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &sent.message, nullptr));
+  void * entries[3] = {first->data, second->data, other->data};
+  ASSERT_TRUE(ScopedAgent::eventually([&] {
+    void * polled[3] = {first->data, second->data, other->data};
+    tela_subscriptions_t subscriptions{3u, polled};
+    const tela_time_t timeout{0u, 10000000u};
+    (void)tela_wait(&subscriptions, nullptr, nullptr, nullptr, nullptr, nullptr, &timeout);
+    entries[0] = polled[0];
+    entries[1] = polled[1];
+    entries[2] = polled[2];
+    return polled[0] != nullptr && polled[1] != nullptr;
+  }));
+  EXPECT_EQ(nullptr, entries[2]);
+  for (tela_subscription_t * subscription : {first, second}) {
+    tela_daxwire_testing::HeaderMessage received = tela_daxwire_testing::HeaderMessage::receiver();
+    bool taken = false;
+    EXPECT_EQ(TELA_RET_OK, tela_take(subscription, &received.message, &taken, nullptr));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ("copy", received.frame_id());
+  }
+  EXPECT_EQ(0u, in_use(static_buffer_memory));
 }
 
 }  // namespace
