@@ -1,0 +1,210 @@
+// The example programs themselves, run as an application user runs them,
+// against an in-process agent on an ephemeral port handed over through the
+// environment (ZAL_AGENT_PORT) or the command line (-p).
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "daxwire_agent/agent_fixture.h"
+
+extern char ** environ;
+
+namespace
+{
+
+// A child process with its standard output and error in one pipe.
+class Program
+{
+public:
+  Program(const std::string & path, const std::vector<std::string> & args,
+    const std::vector<std::string> & extra_environment = {})
+  {
+    int out[2];
+    if (pipe(out) != 0) {
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> texts{path};
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string & text : texts) {
+      argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = extra_environment;
+    for (char ** e = environ; *e != nullptr; ++e) {
+      environment.emplace_back(*e);
+    }
+    std::vector<char *> envp;
+    for (std::string & entry : environment) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_fd_ = out[0];
+  }
+
+  ~Program()
+  {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      (void)finish();
+    }
+    if (output_fd_ >= 0) {
+      close(output_fd_);
+    }
+  }
+
+  Program(const Program &) = delete;
+  Program & operator=(const Program &) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Reads output until `text` appeared or `timeout_ms` passed.
+  bool wait_for_output(const std::string & text, int timeout_ms)
+  {
+    const bool found = daxwire_agent_testing::ScopedAgent::eventually(
+      [&] {
+        read_available();
+        return output_.find(text) != std::string::npos;
+      },
+      timeout_ms);
+    return found;
+  }
+
+  // Waits for the exit and returns the exit status (-1 when killed).
+  int finish()
+  {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) {
+      return -1;
+    }
+    pid_ = 0;
+    read_available();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void interrupt() const
+  {
+    if (pid_ > 0) {
+      kill(pid_, SIGINT);
+    }
+  }
+
+  const std::string & output()
+  {
+    read_available();
+    return output_;
+  }
+
+private:
+  void read_available()
+  {
+    char chunk[512];
+    pollfd fd{output_fd_, POLLIN, 0};
+    while (output_fd_ >= 0 && poll(&fd, 1, 0) == 1) {
+      const ssize_t n = read(output_fd_, chunk, sizeof(chunk));
+      if (n <= 0) {
+        break;
+      }
+      output_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  pid_t pid_ = 0;
+  int output_fd_ = -1;
+  std::string output_;
+};
+
+class ExamplesTest : public daxwire_agent_testing::AgentTest
+{
+protected:
+  std::string port_variable() { return "ZAL_AGENT_PORT=" + agent().port_text(); }
+};
+
+// Long enough for a loaded machine: the examples' own pace is one second.
+constexpr int kTimeoutMs = 20000;
+
+TEST_F(ExamplesTest, ListenerPrintsWhatTheTalkerPublishes)
+{
+  Program listener(EXAMPLE_DIR "/listener", {"-n", "2"}, {port_variable()});
+  ASSERT_TRUE(listener.started());
+  ASSERT_TRUE(listener.wait_for_output("listening on /chatter", kTimeoutMs)) << listener.output();
+  // The listener's reader stands once the agent holds it.
+  ASSERT_TRUE(daxwire_agent_testing::ScopedAgent::eventually(
+    [this] { return agent().objects() >= 4u; }, kTimeoutMs));
+
+  Program talker(EXAMPLE_DIR "/talker", {"-p", agent().port_text(), "-n", "2"});
+  ASSERT_TRUE(talker.started());
+  EXPECT_EQ(0, talker.finish()) << talker.output();
+  EXPECT_NE(std::string::npos, talker.output().find("Publishing: 'Hello World: 2'"))
+    << talker.output();
+
+  EXPECT_EQ(0, listener.finish()) << listener.output();
+  const size_t first = listener.output().find("I heard: [Hello World: 1]\n");
+  const size_t second = listener.output().find("I heard: [Hello World: 2]\n");
+  EXPECT_NE(std::string::npos, first) << listener.output();
+  EXPECT_NE(std::string::npos, second) << listener.output();
+  EXPECT_LT(first, second) << listener.output();
+}
+
+TEST_F(ExamplesTest, ClientPrintsTheSumTheServerSendsBack)
+{
+  Program server(EXAMPLE_DIR "/add_two_ints_server", {"-n", "1"}, {port_variable()});
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(server.wait_for_output("serving /add_two_ints", kTimeoutMs)) << server.output();
+
+  Program client(EXAMPLE_DIR "/add_two_ints_client", {"-p", agent().port_text(), "40", "2"});
+  ASSERT_TRUE(client.started());
+  EXPECT_EQ(0, client.finish()) << client.output();
+  EXPECT_NE(std::string::npos, client.output().find("Result of add_two_ints: 40 + 2 = 42"))
+    << client.output();
+  EXPECT_EQ(0, server.finish()) << server.output();
+  EXPECT_NE(std::string::npos, server.output().find("a: 40 b: 2, sending back 42")) << server.output();
+}
+
+TEST_F(ExamplesTest, InterruptEndsAnExampleCleanly)
+{
+  Program listener(EXAMPLE_DIR "/listener", {}, {port_variable()});
+  ASSERT_TRUE(listener.started());
+  ASSERT_TRUE(listener.wait_for_output("listening on /chatter", kTimeoutMs)) << listener.output();
+  listener.interrupt();
+  EXPECT_EQ(0, listener.finish()) << listener.output();
+  // It deleted its session on the way out.
+  EXPECT_TRUE(daxwire_agent_testing::ScopedAgent::eventually(
+    [this] { return agent().sessions() == 0u; }, kTimeoutMs));
+}
+
+TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
+{
+  const std::vector<std::vector<std::string>> cases = {
+    {EXAMPLE_DIR "/talker", "-n", "many"},
+    {EXAMPLE_DIR "/listener", "-x"},
+    {EXAMPLE_DIR "/add_two_ints_client", "1"},
+    {EXAMPLE_DIR "/add_two_ints_client", "1", "two"},
+  };
+  for (const auto & c : cases) {
+    Program program(c[0], std::vector<std::string>(c.begin() + 1, c.end()));
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(2, program.finish()) << c[0] << ": " << program.output();
+  }
+}
+
+}  // namespace
