@@ -64,31 +64,4 @@ void tela_pixo_set_continous_serialization_callbacks(
   record->cs_cb_serialization = serialization_cb;
 }
 
-tela_ret_t tela_publish_serialized_message(
-  const tela_publisher_t * publisher, const tela_serialized_message_t * serialized_message,
-  tela_publisher_allocation_t * allocation)
-{
-  (void)publisher;
-  (void)serialized_message;
-  (void)allocation;
-  return TELA_RET_UNSUPPORTED;
-}
-
-tela_ret_t tela_publish_loaned_message(
-  const tela_publisher_t * publisher, void * ros_message, tela_publisher_allocation_t * allocation)
-{
-  (void)publisher;
-  (void)ros_message;
-  (void)allocation;
-  return TELA_RET_UNSUPPORTED;
-}
-
-tela_ret_t tela_publisher_wait_for_all_acked(
-  const tela_publisher_t * publisher, tela_time_t wait_timeout)
-{
-  (void)publisher;
-  (void)wait_timeout;
-  return TELA_RET_UNSUPPORTED;
-}
-
 }  // extern "C"
