@@ -20,12 +20,13 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
 
 started=()
 scratch=$(mktemp -d)
+# Last started, first stopped: the examples end while the agent still
+# answers their deletions, then the agent.
 stop_all() {
-  local pid
-  for pid in "${started[@]}"; do
+  local i pid
+  for ((i = ${#started[@]} - 1; i >= 0; --i)); do
+    pid=${started[i]}
     kill -INT "$pid" 2>/dev/null || true
-  done
-  for pid in "${started[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$scratch"
@@ -44,7 +45,11 @@ ended_within() {
 }
 
 echo "== Starting the agent on 127.0.0.1:$port"
-"$build/tools/daxwire_agent/daxwire_agent" udp --address 127.0.0.1 --port "$port" \
+# In a session of its own, so that Ctrl-C reaches the examples but not the
+# agent, which stays until they have left it.
+setsid=()
+command -v setsid >/dev/null && setsid=(setsid)
+"${setsid[@]}" "$build/tools/daxwire_agent/daxwire_agent" udp --address 127.0.0.1 --port "$port" \
   >"$scratch/agent.out" 2>&1 &
 agent=$!
 started+=("$agent")
