@@ -40,6 +40,12 @@ constexpr int64_t kMillisecond = 1000 * 1000;
 // retransmissions that 20 % loss needs, short enough to fail a stalled run.
 constexpr int64_t kStallTimeout = 5000 * kMillisecond;
 constexpr size_t kTextCapacity = 32u;
+// Milliseconds a reliable write or a deletion may wait for the agent's
+// confirmation. The default second is tight for a link that loses one
+// datagram in five each way (one write in a few dozen needs several
+// heartbeat rounds, and a loaded machine stretches each round); an
+// application on such a link raises it the same way.
+constexpr int32_t kConfirmationTimeoutMs = 5000;
 
 const zalidl_message_type_support_t * string_type()
 {
@@ -75,6 +81,8 @@ protected:
     ASSERT_EQ(NEX_RET_OK, ret);
     const nex_node_options_t node_options = nex_node_get_default_options();
     ASSERT_EQ(NEX_RET_OK, nex_node_init(&node_, "loss_test", "", &context_, &node_options));
+    ASSERT_EQ(TELA_RET_OK, tela_pixo_set_context_entity_destroy_session_timeout(
+      nex_context_get_tela_context(&context_), kConfirmationTimeoutMs));
     ASSERT_EQ(NEX_RET_OK, nex_wait_set_init(
       &wait_set_, 1, 0, 0, 1, 1, 0, &context_, corva_get_default_allocator()));
   }
@@ -200,6 +208,8 @@ protected:
       subscription, &node_, string_type(), "chatter", &subscription_options));
     ASSERT_EQ(NEX_RET_OK,
       nex_publisher_init(publisher, &node_, string_type(), "chatter", &publisher_options));
+    ASSERT_EQ(TELA_RET_OK, tela_pixo_set_publisher_session_timeout(
+      nex_publisher_get_tela_handle(publisher), kConfirmationTimeoutMs));
   }
 
   nex_context_t context_ = nex_get_zero_initialized_context();
@@ -245,6 +255,10 @@ TEST_F(LossTest, EveryServiceCallGetsItsReply)
     nex_service_init(&service, &node_, add_two_ints_type(), "add_two_ints", &service_options));
   ASSERT_EQ(NEX_RET_OK,
     nex_client_init(&client, &node_, add_two_ints_type(), "add_two_ints", &client_options));
+  ASSERT_EQ(TELA_RET_OK, tela_pixo_set_service_session_timeout(
+    nex_service_get_tela_handle(&service), kConfirmationTimeoutMs));
+  ASSERT_EQ(TELA_RET_OK, tela_pixo_set_client_session_timeout(
+    nex_client_get_tela_handle(&client), kConfirmationTimeoutMs));
   lose_one_datagram_in_five();
 
   example_interfaces__srv__AddTwoInts_Request request;
