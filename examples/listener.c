@@ -108,6 +108,12 @@ int main(int argc, char ** argv)
       if (taken == NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
         break;
       }
+      if (taken == NEX_RET_ERROR) {
+        /* A message longer than the room made for it is dropped; the
+         * listener says so and goes on with the next one. */
+        fprintf(stderr, "listener: a message could not be read and was dropped\n");
+        continue;
+      }
       if (!example_ok(taken, "nex_take")) {
         goto wait_set_done;
       }

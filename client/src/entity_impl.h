@@ -77,13 +77,13 @@ inline nex_ret_t check_node_for_fini(const nex_node_t * node)
   return NEX_RET_OK;
 }
 
-// Whether a middleware take found nothing. The middleware reports an empty
-// take as a failure with the taken flag false (and may report it as success
-// with the flag false); either way the caller learns the kind's take-failed
-// code, not a generic error.
+// Whether a middleware take found nothing: success with the taken flag
+// false. A failure with the flag false is a sample that was there but could
+// not be read (too large for the message's room, say); it is gone, and the
+// caller must learn that rather than "nothing waiting".
 inline bool is_empty_take(tela_ret_t ret, bool taken)
 {
-  return (ret == TELA_RET_OK || ret == TELA_RET_ERROR) && !taken;
+  return ret == TELA_RET_OK && !taken;
 }
 
 inline void free_with(const corva_allocator_t & allocator, void * pointer)

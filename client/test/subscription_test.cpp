@@ -70,12 +70,10 @@ TEST_F(SubscriptionTest, TakeCopiesTheOldestSampleAndAnEmptyTakeIs401)
   int32_t message = -1;
   tela_message_info_t info;
   std::memset(&info, 0xAB, sizeof(info));
-  // The real middleware reports an empty take as 1 with nothing taken; the
-  // stand-in does the same by default.
+  // The middleware reports an empty take as success with nothing taken.
   EXPECT_EQ(NEX_RET_SUBSCRIPTION_TAKE_FAILED, nex_take(&subscription_, &message, &info, nullptr));
   EXPECT_EQ(-1, message) << "the message is left as it was";
   EXPECT_EQ(0u, info.publication_sequence_number) << "the info starts from its zero value";
-  fake_tela::control().empty_take_ret = TELA_RET_OK;
   EXPECT_EQ(NEX_RET_SUBSCRIPTION_TAKE_FAILED, nex_take(&subscription_, &message, nullptr, nullptr));
 
   fake_tela::push_sample(tela(), 5);
@@ -86,7 +84,9 @@ TEST_F(SubscriptionTest, TakeCopiesTheOldestSampleAndAnEmptyTakeIs401)
   EXPECT_EQ(6, message);
 
   fake_tela::push_sample(tela(), 7);
+  // A sample the middleware could not read is an error, not an empty take.
   const std::pair<tela_ret_t, nex_ret_t> codes[] = {
+    {TELA_RET_ERROR, NEX_RET_ERROR},
     {TELA_RET_INVALID_ARGUMENT, NEX_RET_INVALID_ARGUMENT},
     {TELA_RET_INCORRECT_TELA_IMPLEMENTATION, NEX_RET_ERROR},
     {TELA_RET_BAD_ALLOC, NEX_RET_BAD_ALLOC}};

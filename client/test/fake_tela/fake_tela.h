@@ -45,7 +45,7 @@ struct Control
   tela_ret_t other_ret = TELA_RET_OK;  // loans, liveliness, counts, waits for acks
   tela_ret_t take_ret = TELA_RET_OK;   // forced result of a take that has a sample
   // What a take with nothing queued returns (the real middleware's 1).
-  tela_ret_t empty_take_ret = TELA_RET_ERROR;
+  tela_ret_t empty_take_ret = TELA_RET_OK;
   tela_ret_t send_request_ret = TELA_RET_OK;
   int64_t next_sequence_number = 1;
   tela_ret_t send_response_ret = TELA_RET_OK;
