@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +60,12 @@ TEST_F(TcpTransport, InitFillsTheLinkAndEmptiesTheInputState)
   EXPECT_EQ(transport.comm.mtu, 512);
   EXPECT_EQ(transport.input_buffer.state, DAX_TCP_BUFFER_EMPTY);
   EXPECT_GE(transport.platform.poll_fd.fd, 0);
+  // Sent at once: the body of a message does not wait for the peer's
+  // acknowledgement of its length.
+  int no_delay = 0;
+  socklen_t size = sizeof(no_delay);
+  ASSERT_EQ(0, getsockopt(transport.platform.poll_fd.fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, &size));
+  EXPECT_NE(0, no_delay);
 }
 
 TEST_F(TcpTransport, SendPrefixesTheLengthLowByteFirst)

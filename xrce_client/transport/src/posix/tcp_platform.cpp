@@ -1,3 +1,5 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "daxwire_client/tcp_transport.h"
@@ -10,7 +12,16 @@ extern "C" {
 bool dax_init_tcp_platform(
   dax_tcp_socket_t * sock, dax_ip_protocol_t ip_protocol, const char * ip, const char * port)
 {
-  return daxwire::posix::connect_socket(&sock->poll_fd, ip_protocol, ip, port, SOCK_STREAM);
+  if (!daxwire::posix::connect_socket(&sock->poll_fd, ip_protocol, ip, port, SOCK_STREAM)) {
+    return false;
+  }
+  // A message goes out as two writes, its length and then its body; with
+  // Nagle's algorithm the body waits for the peer's delayed acknowledgement
+  // of the length, tens of milliseconds per message. Without the option the
+  // link still works, only slower, so a refusal is not a failure.
+  const int on = 1;
+  (void)::setsockopt(sock->poll_fd.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  return true;
 }
 
 bool dax_close_tcp_platform(dax_tcp_socket_t * sock)
