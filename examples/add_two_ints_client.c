@@ -128,7 +128,7 @@ int main(int argc, char ** argv)
     }
     /* Every attempt asks the same question, so a late reply to an earlier
      * one answers it as well as the reply to this one. */
-    tela_request_id_t request_id;
+    tela_request_id_t request_id = {{0}, 0};
     const nex_ret_t taken = nex_take_response(&client, &request_id, &response);
     if (taken != NEX_RET_CLIENT_TAKE_FAILED && !example_ok(taken, "nex_take_response")) {
       goto wait_set_done;

@@ -102,7 +102,7 @@ int main(int argc, char ** argv)
     }
     /* Answer everything that waits; an empty take ends the round. */
     for (;;) {
-      tela_request_id_t request_id;
+      tela_request_id_t request_id = {{0}, 0};
       const nex_ret_t taken = nex_take_request(&service, &request_id, &request);
       if (taken == NEX_RET_SERVICE_TAKE_FAILED) {
         break;
