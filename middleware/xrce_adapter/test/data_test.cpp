@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,51 @@ tela_time_t ms(uint64_t milliseconds)
   return tela_time_t{milliseconds / 1000u, (milliseconds % 1000u) * 1000000u};
 }
 
+// Every datagram the context sends while this lives; the transport's own
+// send still runs.
+class SentDatagrams
+{
+public:
+  explicit SentDatagrams(tela_context_impl_t * impl)
+  : impl_(impl)
+  {
+    datagrams().clear();
+    forward() = impl->transport.comm.send_msg;
+    impl->transport.comm.send_msg = [](void * instance, const uint8_t * b, size_t n) {
+        datagrams().emplace_back(b, b + n);
+        return forward()(instance, b, n);
+      };
+  }
+  ~SentDatagrams() {impl_->transport.comm.send_msg = forward();}
+  SentDatagrams(const SentDatagrams &) = delete;
+  SentDatagrams & operator=(const SentDatagrams &) = delete;
+
+  static std::vector<std::vector<uint8_t>> & datagrams()
+  {
+    static std::vector<std::vector<uint8_t>> sent;
+    return sent;
+  }
+  // The datagrams of one stream, by the stream id in the message header.
+  std::vector<std::vector<uint8_t>> on_stream(dax_stream_id_t stream) const
+  {
+    std::vector<std::vector<uint8_t>> selected;
+    for (const auto & message : datagrams()) {
+      if (message.size() > 1u && message[1] == stream.raw) {
+        selected.push_back(message);
+      }
+    }
+    return selected;
+  }
+
+private:
+  static dax_send_msg_fn_t & forward()
+  {
+    static dax_send_msg_fn_t send = nullptr;
+    return send;
+  }
+  tela_context_impl_t * impl_;
+};
+
 class DataTest : public tela_daxwire_testing::AgentContextTest
 {
 protected:
@@ -78,6 +124,17 @@ protected:
     }
   }
 
+  // A service and a client of one service name.
+  void create_service_pair(
+    const tela_qos_profile_t & qos, const zalidl_service_type_support_t * type = query_type(),
+    const char * name = "/query")
+  {
+    service = tela_create_service(node, type, name, &qos);
+    ASSERT_NE(nullptr, service);
+    client = tela_create_client(node, type, name, &qos);
+    ASSERT_NE(nullptr, client);
+  }
+
   // Waits on the subscription alone; the entry left says whether it is ready.
   tela_ret_t wait_subscription(const tela_time_t * timeout, bool * ready = nullptr)
   {
@@ -100,6 +157,8 @@ protected:
   tela_node_t * node = nullptr;
   tela_publisher_t * publisher = nullptr;
   tela_subscription_t * subscription = nullptr;
+  tela_service_t * service = nullptr;
+  tela_client_t * client = nullptr;
 };
 
 struct RoundTripCase
@@ -237,10 +296,7 @@ TEST_F(DataTest, TakeWithoutTakenFlagStillConsumesAndSequenceTakeStopsWhenEmpty)
 TEST_F(DataTest, RequestIsAnsweredAndTheReplyMatchedByItsSequenceNumber)
 {
   const tela_qos_profile_t qos = profile();
-  tela_service_t * service = tela_create_service(node, query_type(), "/query", &qos);
-  tela_client_t * client = tela_create_client(node, query_type(), "/query", &qos);
-  ASSERT_NE(nullptr, service);
-  ASSERT_NE(nullptr, client);
+  create_service_pair(qos);
 
   zalidl_test_interfaces__srv__Query_Request request{};
   request.structure_needs_at_least_one_member = 5u;
@@ -292,16 +348,8 @@ TEST_F(DataTest, RequestIsAnsweredAndTheReplyMatchedByItsSequenceNumber)
 TEST_F(DataTest, ReplyCarriesTheIdentityOfTheRequestAheadOfTheResponse)
 {
   const tela_qos_profile_t qos = profile(TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT);
-  tela_service_t * service = tela_create_service(node, fake_service_type(), "/blob", &qos);
+  service = tela_create_service(node, fake_service_type(), "/blob", &qos);
   ASSERT_NE(nullptr, service);
-  static std::vector<std::vector<uint8_t>> sent;
-  static dax_send_msg_fn_t send = nullptr;
-  sent.clear();
-  send = context.impl->transport.comm.send_msg;
-  context.impl->transport.comm.send_msg = [](void * instance, const uint8_t * b, size_t n) {
-      sent.emplace_back(b, b + n);
-      return send(instance, b, n);
-    };
   tela_request_id_t id{};
   const int8_t guid[16] = {3, 10, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   std::memcpy(id.writer_guid, guid, sizeof(guid));
@@ -310,16 +358,13 @@ TEST_F(DataTest, ReplyCarriesTheIdentityOfTheRequestAheadOfTheResponse)
   fake_type().written = 4u;
   fake_type().fill = 0xEEu;
   int response = 0;
-  ASSERT_EQ(TELA_RET_OK, tela_send_response(service, &id, &response));
-  context.impl->transport.comm.send_msg = send;
-  // The reply went out on the best-effort stream.
-  std::vector<std::vector<uint8_t>> replies;
-  for (const auto & message : sent) {
-    if (message.size() > 1u && message[1] == context.impl->best_effort_output.raw) {
-      replies.push_back(message);
-    }
+  std::vector<std::vector<uint8_t>> sent;
+  {
+    const SentDatagrams capture(context.impl);
+    ASSERT_EQ(TELA_RET_OK, tela_send_response(service, &id, &response));
+    // The reply went out on the best-effort stream.
+    sent = capture.on_stream(context.impl->best_effort_output);
   }
-  sent = replies;
   ASSERT_EQ(1u, sent.size());
   // Session header (4), WRITE_DATA subheader (4), request record (4), then
   // the identity: prefix, entity key and kind, sequence number high and low.
@@ -335,22 +380,18 @@ TEST_F(DataTest, BytesASerialisationLeavesUnwrittenGoOutAsZeros)
   // Best effort: the bytes are read back from the datagram; reliable and in
   // fragments: from the sample the agent delivers back.
   create_pair(profile(TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT), fake_message_type(), "/blob");
-  static std::vector<std::vector<uint8_t>> sent;
-  static dax_send_msg_fn_t send = nullptr;
-  send = context.impl->transport.comm.send_msg;
-  context.impl->transport.comm.send_msg = [](void * instance, const uint8_t * b, size_t n) {
-      sent.emplace_back(b, b + n);
-      return send(instance, b, n);
-    };
   fake_type().size = 40u;
   fake_type().written = 40u;
   int message = 0;
   ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &message, nullptr));
   fake_type().written = 4u;
   fake_type().fill = 0xBBu;
-  sent.clear();
-  ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &message, nullptr));
-  context.impl->transport.comm.send_msg = send;
+  std::vector<std::vector<uint8_t>> sent;
+  {
+    const SentDatagrams capture(context.impl);
+    ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &message, nullptr));
+    sent = SentDatagrams::datagrams();
+  }
   ASSERT_EQ(1u, sent.size());
   ASSERT_EQ(52u, sent[0].size());
   std::vector<uint8_t> expected(40u, 0u);
@@ -378,14 +419,52 @@ TEST_F(DataTest, BytesASerialisationLeavesUnwrittenGoOutAsZeros)
   EXPECT_EQ(expected_fragmented, std::vector<uint8_t>(buffer->buffer, buffer->buffer + 1500));
 }
 
+struct SendCase
+{
+  const char * what;
+  std::function<tela_ret_t()> send;
+  size_t identity_size;  // bytes ahead of the payload
+};
+
+TEST_F(DataTest, BytesARequestOrReplySerialisationLeavesUnwrittenGoOutAsZeros)
+{
+  const tela_qos_profile_t qos = profile(TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT);
+  create_service_pair(qos, fake_service_type(), "/blob");
+  int message = 0;
+  int64_t sequence = 0;
+  tela_request_id_t id{};
+  const SendCase cases[] = {
+    {"request", [&] {return tela_send_request(client, &message, &sequence);}, 0u},
+    {"reply", [&] {return tela_send_response(service, &id, &message);}, 24u},
+  };
+  for (const SendCase & c : cases) {
+    // A full message first leaves its bytes in the stream's memory.
+    fake_type().size = 8u;
+    fake_type().written = 8u;
+    fake_type().fill = 0xEEu;
+    ASSERT_EQ(TELA_RET_OK, c.send()) << c.what;
+    fake_type().written = 2u;
+    fake_type().fill = 0xBBu;
+    std::vector<std::vector<uint8_t>> sent;
+    {
+      const SentDatagrams capture(context.impl);
+      ASSERT_EQ(TELA_RET_OK, c.send()) << c.what;
+      sent = capture.on_stream(context.impl->best_effort_output);
+    }
+    ASSERT_EQ(1u, sent.size()) << c.what;
+    // Session header (4), WRITE_DATA subheader (4), request record (4).
+    const size_t start = 12u + c.identity_size;
+    ASSERT_EQ(start + 8u, sent[0].size()) << c.what;
+    const std::vector<uint8_t> expected{0xBB, 0xBB, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(expected, std::vector<uint8_t>(sent[0].begin() + start, sent[0].end())) << c.what;
+  }
+}
+
 TEST_F(DataTest, FailedSerialisationFailsPublishRequestAndReply)
 {
   const tela_qos_profile_t qos = profile();
   create_pair(qos, fake_message_type(), "/blob");
-  tela_service_t * service = tela_create_service(node, fake_service_type(), "/blob_service", &qos);
-  tela_client_t * client = tela_create_client(node, fake_service_type(), "/blob_service", &qos);
-  ASSERT_NE(nullptr, service);
-  ASSERT_NE(nullptr, client);
+  create_service_pair(qos, fake_service_type(), "/blob_service");
   fake_type().result = false;
   int message = 0;
   int64_t sequence = 0;
@@ -584,14 +663,163 @@ TEST_F(DataTest, DestroyedSubscriptionsSamplesNeverReachItsSuccessor)
   EXPECT_FALSE(taken);
 }
 
+TEST_F(DataTest, DestroyedServiceAndClientLeaveNoPayloadToTheirSuccessors)
+{
+  const tela_qos_profile_t qos =
+    profile(TELA_QOS_POLICY_RELIABILITY_RELIABLE, TELA_QOS_POLICY_HISTORY_KEEP_ALL, 4u);
+  create_service_pair(qos);
+  void * service_entry = nullptr;
+  void * client_entry = nullptr;
+  tela_services_t services{1u, &service_entry};
+  tela_clients_t clients{1u, &client_entry};
+  const tela_time_t short_wait = ms(10u);
+
+  // Two requests reach the service; one is answered, so that the client
+  // holds a reply and the service the other request.
+  zalidl_test_interfaces__srv__Query_Request request{};
+  int64_t sequence = 0;
+  ASSERT_EQ(TELA_RET_OK, tela_send_request(client, &request, &sequence));
+  ASSERT_EQ(TELA_RET_OK, tela_send_request(client, &request, &sequence));
+  ASSERT_TRUE(ScopedAgent::eventually([&] {
+    service_entry = service->data;
+    (void)tela_wait(nullptr, nullptr, &services, nullptr, nullptr, nullptr, &short_wait);
+    return tela_daxce_count_static_input_buffer_for_entity(service->data) == 2u;
+  }));
+  tela_service_info_t header{};
+  bool taken = false;
+  ASSERT_EQ(TELA_RET_OK, tela_take_request(service, &header, &request, &taken));
+  ASSERT_TRUE(taken);
+  zalidl_test_interfaces__srv__Query_Response response{};
+  ASSERT_TRUE(zalidl_test_interfaces__srv__Query_Response__init(&response));
+  ASSERT_EQ(TELA_RET_OK, tela_send_response(service, &header.request_id, &response));
+  ASSERT_TRUE(ScopedAgent::eventually([&] {
+    client_entry = client->data;
+    (void)tela_wait(nullptr, nullptr, nullptr, &clients, nullptr, nullptr, &short_wait);
+    return tela_daxce_count_static_input_buffer_for_entity(client->data) == 1u;
+  }));
+  ASSERT_EQ(1u, tela_daxce_count_static_input_buffer_for_entity(service->data));
+
+  void * const service_record = service->data;
+  void * const client_record = client->data;
+  ASSERT_EQ(TELA_RET_OK, tela_destroy_service(node, service));
+  ASSERT_EQ(TELA_RET_OK, tela_destroy_client(node, client));
+  EXPECT_EQ(0u, in_use(static_buffer_memory));
+
+  // The same pooled records again: nothing stale to take.
+  create_service_pair(qos);
+  ASSERT_EQ(service_record, service->data);
+  ASSERT_EQ(client_record, client->data);
+  taken = true;
+  EXPECT_EQ(TELA_RET_OK, tela_take_request(service, &header, &request, &taken));
+  EXPECT_FALSE(taken);
+  taken = true;
+  EXPECT_EQ(TELA_RET_OK, tela_take_response(client, &header, &response, &taken));
+  EXPECT_FALSE(taken);
+  zalidl_test_interfaces__srv__Query_Response__fini(&response);
+}
+
+struct EmptyTakeCase
+{
+  const char * what;
+  std::function<tela_ret_t(bool *)> take;
+};
+
+TEST_F(DataTest, TakeThatFindsNothingSucceedsWithNothingTaken)
+{
+  const tela_qos_profile_t qos = profile();
+  create_pair(qos);
+  create_service_pair(qos);
+  HeaderMessage message = HeaderMessage::receiver();
+  zalidl_test_interfaces__srv__Query_Request request{};
+  zalidl_test_interfaces__srv__Query_Response response{};
+  tela_service_info_t header{};
+  tela_message_info_t info{};
+  void * slot = &message.message;
+  tela_message_sequence_t messages{&slot, 0u, 1u, nullptr};
+  tela_message_info_sequence_t infos{&info, 0u, 1u, nullptr};
+  const EmptyTakeCase cases[] = {
+    {"take", [&](bool * taken) {return tela_take(subscription, &message.message, taken, nullptr);}},
+    {"take with info", [&](bool * taken) {
+        return tela_take_with_info(subscription, &message.message, taken, &info, nullptr);
+      }},
+    {"take of a sequence", [&](bool * taken) {
+        size_t count = 99u;
+        const tela_ret_t ret =
+          tela_take_sequence(subscription, 1u, &messages, &infos, &count, nullptr);
+        *taken = count != 0u || messages.size != 0u || infos.size != 0u;
+        return ret;
+      }},
+    {"take of a request", [&](bool * taken) {
+        return tela_take_request(service, &header, &request, taken);
+      }},
+    {"take of a reply", [&](bool * taken) {
+        return tela_take_response(client, &header, &response, taken);
+      }},
+  };
+  for (const EmptyTakeCase & c : cases) {
+    bool taken = true;
+    EXPECT_EQ(TELA_RET_OK, c.take(&taken)) << c.what;
+    EXPECT_FALSE(taken) << c.what;
+  }
+}
+
+struct RoomCase
+{
+  const char * what;
+  size_t message_room;
+  size_t info_room;
+  tela_ret_t result;
+  size_t taken;
+};
+
+TEST_F(DataTest, SequenceTakeBeyondTheCallersRoomTakesNothing)
+{
+  create_pair(profile(TELA_QOS_POLICY_RELIABILITY_RELIABLE, TELA_QOS_POLICY_HISTORY_KEEP_ALL, 4u));
+  for (int32_t i = 1; i <= 2; ++i) {
+    const HeaderMessage sent("r" + std::to_string(i), i);
+    ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &sent.message, nullptr));
+  }
+  ASSERT_TRUE(ScopedAgent::eventually([this] {
+    const tela_time_t zero = ms(0u);
+    (void)wait_subscription(&zero);
+    return tela_daxce_count_static_input_buffer_for_entity(subscription->data) == 2u;
+  }));
+  // Two samples asked for each time; the arrays hold exactly the room given.
+  const RoomCase cases[] = {
+    {"room for one message", 1u, 2u, TELA_RET_INVALID_ARGUMENT, 0u},
+    {"room for one message info", 2u, 1u, TELA_RET_INVALID_ARGUMENT, 0u},
+    {"room for both", 2u, 2u, TELA_RET_OK, 2u},
+  };
+  for (const RoomCase & c : cases) {
+    std::vector<HeaderMessage> received;
+    received.reserve(c.message_room);
+    std::vector<void *> slots;
+    for (size_t i = 0u; i < c.message_room; ++i) {
+      received.push_back(HeaderMessage::receiver());
+      slots.push_back(&received.back().message);
+    }
+    std::vector<tela_message_info_t> infos(c.info_room);
+    tela_message_sequence_t messages{slots.data(), 0u, slots.size(), nullptr};
+    tela_message_info_sequence_t info_sequence{infos.data(), 0u, infos.size(), nullptr};
+    size_t taken = 0u;
+    EXPECT_EQ(c.result,
+      tela_take_sequence(subscription, 2u, &messages, &info_sequence, &taken, nullptr)) << c.what;
+    EXPECT_EQ(c.taken, messages.size) << c.what;
+    EXPECT_EQ(2u - c.taken, tela_daxce_count_static_input_buffer_for_entity(subscription->data))
+      << c.what;
+    if (c.result == TELA_RET_OK) {
+      EXPECT_EQ(2u, taken) << c.what;
+      EXPECT_EQ("r1", received[0].frame_id()) << c.what;
+      EXPECT_EQ("r2", received[1].frame_id()) << c.what;
+    }
+  }
+}
+
 TEST_F(DataTest, DataOperationsRefuseZeroDestroyedAndForeignHandles)
 {
   const tela_qos_profile_t qos = profile();
   create_pair(qos);
-  tela_service_t * service = tela_create_service(node, query_type(), "/query", &qos);
-  tela_client_t * client = tela_create_client(node, query_type(), "/query", &qos);
-  ASSERT_NE(nullptr, service);
-  ASSERT_NE(nullptr, client);
+  create_service_pair(qos);
 
   HeaderMessage message = HeaderMessage::receiver();
   zalidl_test_interfaces__srv__Query_Request request{};
@@ -613,6 +841,9 @@ TEST_F(DataTest, DataOperationsRefuseZeroDestroyedAndForeignHandles)
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take_request(service, &header, nullptr, &taken));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_send_response(service, &id, nullptr));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take_response(client, nullptr, &request, &taken));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take_response(client, &header, nullptr, &taken));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
+    tela_take_with_info(subscription, nullptr, &taken, &info, nullptr));
   // A count beyond the caller's room writes nothing.
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
     tela_take_sequence(subscription, 2u, &messages, &infos, &count, nullptr));
@@ -623,6 +854,8 @@ TEST_F(DataTest, DataOperationsRefuseZeroDestroyedAndForeignHandles)
   const tela_service_t zero_service{};
   const tela_client_t zero_client{};
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take(&zero_subscription, &message.message, &taken, nullptr));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
+    tela_take_with_info(&zero_subscription, &message.message, &taken, &info, nullptr));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take(nullptr, &message.message, &taken, nullptr));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
     tela_take_sequence(&zero_subscription, 1u, &messages, &infos, &count, nullptr));
@@ -659,8 +892,14 @@ TEST_F(DataTest, DataOperationsRefuseZeroDestroyedAndForeignHandles)
   ASSERT_EQ(TELA_RET_OK, tela_destroy_service(node, service));
   ASSERT_EQ(TELA_RET_OK, tela_destroy_client(node, client));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take(&old_subscription, &message.message, &taken, nullptr));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
+    tela_take_with_info(&old_subscription, &message.message, &taken, &info, nullptr));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
+    tela_take_sequence(&old_subscription, 1u, &messages, &infos, &count, nullptr));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_send_request(&old_client, &request, &sequence));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take_response(&old_client, &header, &request, &taken));
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_take_request(&old_service, &header, &request, &taken));
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_send_response(&old_service, &id, &request));
   EXPECT_EQ(TELA_RET_ERROR, tela_publish(&old_publisher, &message.message, nullptr));
   tela_gid_t gid{};
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_get_gid_for_publisher(&old_publisher, &gid));

@@ -178,8 +178,11 @@ TEST_F(SampleBuffersTest, PayloadTooLargeForABufferLeavesTheBufferedSampleAlone)
 {
   subscription->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
   subscription->qos.depth = 1u;
-  deliver_value(9u);
   const std::vector<uint8_t> large(TELA_DAXCE_SAMPLE_BUFFER_SIZE + 1u, 0x55u);
+  // With nothing buffered no buffer is taken for it either.
+  deliver(large, large.size());
+  EXPECT_EQ(0u, in_use(static_buffer_memory));
+  deliver_value(9u);
   deliver(large, large.size());
   EXPECT_EQ(std::vector<uint8_t>{9}, drain());
 
