@@ -22,14 +22,30 @@ const zalidl_message_type_support_t * header_type()
 class LargePoolsTest : public tela_daxwire_testing::AgentContextTest
 {
 protected:
-  tela_publisher_t * publisher_on(tela_node_t * node, const char * topic)
+  // Keep last 1 of the given reliability.
+  static tela_qos_profile_t last_one(int32_t reliability)
   {
     tela_qos_profile_t qos{};
     qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
     qos.depth = 1u;
-    qos.reliability = TELA_QOS_POLICY_RELIABILITY_RELIABLE;
+    qos.reliability = reliability;
+    return qos;
+  }
+  tela_publisher_t * publisher_on(
+    tela_node_t * node, const char * topic,
+    int32_t reliability = TELA_QOS_POLICY_RELIABILITY_RELIABLE)
+  {
+    const tela_qos_profile_t qos = last_one(reliability);
     const tela_publisher_options_t options = tela_get_default_publisher_options();
     return tela_create_publisher(node, header_type(), topic, &qos, &options);
+  }
+  tela_subscription_t * subscription_on(
+    tela_node_t * node, const char * topic,
+    int32_t reliability = TELA_QOS_POLICY_RELIABILITY_RELIABLE)
+  {
+    const tela_qos_profile_t qos = last_one(reliability);
+    const tela_subscription_options_t options = tela_get_default_subscription_options();
+    return tela_create_subscription(node, header_type(), topic, &qos, &options);
   }
 
   void silence_agent()
@@ -114,14 +130,9 @@ TEST_F(LargePoolsTest, EachSubscriptionOfATopicGetsItsOwnCopyAndOthersNone)
   ASSERT_EQ(TELA_RET_OK, init());
   tela_node_t * node = tela_create_node(&context, "readers", "/");
   ASSERT_NE(nullptr, node);
-  tela_qos_profile_t qos{};
-  qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
-  qos.depth = 1u;
-  qos.reliability = TELA_QOS_POLICY_RELIABILITY_RELIABLE;
-  const tela_subscription_options_t options = tela_get_default_subscription_options();
-  tela_subscription_t * first = tela_create_subscription(node, header_type(), "/shared", &qos, &options);
-  tela_subscription_t * second = tela_create_subscription(node, header_type(), "/shared", &qos, &options);
-  tela_subscription_t * other = tela_create_subscription(node, header_type(), "/other", &qos, &options);
+  tela_subscription_t * first = subscription_on(node, "/shared");
+  tela_subscription_t * second = subscription_on(node, "/shared");
+  tela_subscription_t * other = subscription_on(node, "/other");
   ASSERT_NE(nullptr, first);
   ASSERT_NE(nullptr, second);
   ASSERT_NE(nullptr, other);
@@ -150,6 +161,56 @@ TEST_F(LargePoolsTest, EachSubscriptionOfATopicGetsItsOwnCopyAndOthersNone)
     EXPECT_EQ("copy", received.frame_id());
   }
   EXPECT_EQ(0u, in_use(static_buffer_memory));
+}
+
+struct OtherDataCase
+{
+  const char * what;
+  tela_time_t timeout;
+};
+
+TEST_F(LargePoolsTest, DataForAnEntityNotWaitedOnDoesNotEndTheWait)
+{
+  ASSERT_EQ(TELA_RET_OK, init());
+  tela_node_t * node = tela_create_node(&context, "waiter", "/");
+  ASSERT_NE(nullptr, node);
+  // Best effort: nothing is received while publishing, so both samples
+  // arrive during the wait, the other topic's first.
+  const int32_t best_effort = TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT;
+  tela_subscription_t * waited = subscription_on(node, "/waited", best_effort);
+  tela_subscription_t * other = subscription_on(node, "/other", best_effort);
+  tela_publisher_t * to_waited = publisher_on(node, "/waited", best_effort);
+  tela_publisher_t * to_other = publisher_on(node, "/other", best_effort);
+  ASSERT_NE(nullptr, waited);
+  ASSERT_NE(nullptr, other);
+  ASSERT_NE(nullptr, to_waited);
+  ASSERT_NE(nullptr, to_other);
+
+  const OtherDataCase cases[] = {
+    {"without a limit", TELA_DURATION_INFINITE},
+    {"with a time-out", {3u, 0u}},
+  };
+  for (const OtherDataCase & c : cases) {
+    const tela_daxwire_testing::HeaderMessage sent("wanted", 1);
+    ASSERT_EQ(TELA_RET_OK, tela_publish(to_other, &sent.message, nullptr)) << c.what;
+    ASSERT_EQ(TELA_RET_OK, tela_publish(to_waited, &sent.message, nullptr)) << c.what;
+    void * entry = waited->data;
+    tela_subscriptions_t subscriptions{1u, &entry};
+    EXPECT_EQ(TELA_RET_OK,
+      tela_wait(&subscriptions, nullptr, nullptr, nullptr, nullptr, nullptr, &c.timeout)) << c.what;
+    EXPECT_EQ(waited->data, entry) << c.what;
+    // Both samples are in before the next case.
+    ASSERT_TRUE(ScopedAgent::eventually([&] {
+      void * both[2] = {waited->data, other->data};
+      tela_subscriptions_t all{2u, both};
+      const tela_time_t short_wait{0u, 10000000u};
+      (void)tela_wait(&all, nullptr, nullptr, nullptr, nullptr, nullptr, &short_wait);
+      return tela_daxce_count_static_input_buffer_for_entity(waited->data) == 1u &&
+             tela_daxce_count_static_input_buffer_for_entity(other->data) == 1u;
+    })) << c.what;
+    tela_daxce_release_static_input_buffers_of(waited->data);
+    tela_daxce_release_static_input_buffers_of(other->data);
+  }
 }
 
 }  // namespace
