@@ -143,6 +143,33 @@ TEST(InitOptionsTest, ClientKeyAndCommandLineSetters)
   EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, tela_pixo_options_set_serial_device("/dev/ttyS0", options.get()));
 }
 
+struct NullRecordCase
+{
+  const char * what;
+  tela_ret_t (* call)(tela_init_options_t * options);
+};
+
+TEST(InitOptionsTest, SettersAndUtilitiesRefuseOptionsWithoutARecord)
+{
+  const NullRecordCase cases[] = {
+    {"udp address", [](tela_init_options_t * o) {
+        return tela_pixo_options_set_udp_address("10.1.1.1", "9999", o);
+      }},
+    {"client key", [](tela_init_options_t * o) {return tela_pixo_options_set_client_key(9u, o);}},
+    {"command line", [](tela_init_options_t * o) {
+        static const char * const args[] = {"app", "10.1.1.1", "9999"};
+        return tela_pixo_init_options(3, args, o);
+      }},
+    {"ping", [](tela_init_options_t * o) {return tela_pixo_ping_agent_options(10, 1u, o);}},
+    {"discovery", [](tela_init_options_t * o) {return tela_pixo_discover_agent(o);}},
+  };
+  for (const NullRecordCase & c : cases) {
+    tela_init_options_t without_record = tela_get_zero_initialized_init_options();
+    EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, c.call(&without_record)) << c.what;
+    EXPECT_EQ(TELA_RET_INVALID_ARGUMENT, c.call(nullptr)) << c.what;
+  }
+}
+
 TEST(InitOptionsTest, CopyDuplicatesTheEnclaveAndTakesARecordOfItsOwn)
 {
   Options source(corva_get_default_allocator());
