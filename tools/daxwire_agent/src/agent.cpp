@@ -71,6 +71,10 @@ struct daxwire_agent_t
   std::vector<Connection> connections;
   uint32_t next_connection = 1;
   dax_frame_codec_t codec{};
+  // The reader stores a frame's payload here as it arrives; a frame cut by
+  // the end of what one poll could read is finished on a later one, so this
+  // must outlive read_serial.
+  uint8_t serial_frame[daxwire_agent::kTransportMtu] = {};
 
   int wake_fds[2] = {-1, -1};
   std::atomic<bool> stop_requested{false};
@@ -216,7 +220,6 @@ void daxwire_agent_t::read_connections(const std::vector<daxwire_agent::PollItem
 
 void daxwire_agent_t::read_serial()
 {
-  uint8_t frame[daxwire_agent::kTransportMtu];
   for (int rounds = 0; rounds < 4096 && !serial_closed; ++rounds) {
     const uint8_t head = codec.read_head;
     const uint8_t tail = codec.read_tail;
@@ -226,9 +229,10 @@ void daxwire_agent_t::read_serial()
     int32_t timeout = 0;
     uint8_t error = 0;
     const uint16_t length = dax_read_framed_msg(
-      &codec, read_serial_bytes, this, frame, sizeof(frame), &source, &timeout, &error);
+      &codec, read_serial_bytes, this, serial_frame, sizeof(serial_frame), &source, &timeout,
+      &error);
     if (length > 0u) {
-      receive(serial_peer(source), Bytes(frame, frame + length));
+      receive(serial_peer(source), Bytes(serial_frame, serial_frame + length));
       continue;
     }
     // Nothing complete: stop once a call neither read nor interpreted a byte.

@@ -109,6 +109,7 @@ public:
     fd_ = other.fd_;
     owns_ = other.owns_;
     codec_ = other.codec_;
+    std::memcpy(frame_, other.frame_, sizeof(frame_));
     stream_ = std::move(other.stream_);
     other.fd_ = -1;
     return *this;
@@ -177,15 +178,14 @@ public:
         stream_.insert(stream_.end(), chunk, chunk + n);
       }
     }
-    uint8_t buffer[kMtu];
     uint8_t source = 0;
     int32_t timeout = timeout_ms;
     uint8_t error = 0;
     const int64_t end = now_ms() + timeout_ms;
     while (true) {
-      const uint16_t n = dax_read_framed_msg(&codec_, &Link::read_fd, this, buffer, sizeof(buffer), &source, &timeout, &error);
+      const uint16_t n = dax_read_framed_msg(&codec_, &Link::read_fd, this, frame_, sizeof(frame_), &source, &timeout, &error);
       if (n > 0) {
-        message.assign(buffer, buffer + n);
+        message.assign(frame_, frame_ + n);
         return true;
       }
       timeout = static_cast<int32_t>(end - now_ms());
@@ -235,6 +235,7 @@ private:
   int fd_ = -1;
   bool owns_ = true;
   dax_frame_codec_t codec_{};
+  uint8_t frame_[kMtu] = {};  // a frame cut by a time-out is finished on the next receive
   Bytes stream_;
 };
 

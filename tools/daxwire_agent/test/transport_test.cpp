@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +21,29 @@ namespace
 {
 using namespace agent_test;
 using daxwire_agent_testing::ScopedAgent;
+
+// `message` framed from `source` to `destination`, as the bytes on the line.
+Bytes framed_bytes(const Bytes & message, uint8_t source, uint8_t destination)
+{
+  struct Sink
+  {
+    static size_t write(void * argument, const uint8_t * buffer, size_t length, uint8_t * error)
+    {
+      auto * line = static_cast<Bytes *>(argument);
+      line->insert(line->end(), buffer, buffer + length);
+      *error = 0;
+      return length;
+    }
+  };
+  Bytes line;
+  dax_frame_codec_t codec{};
+  dax_init_framing_io(&codec, source);
+  uint8_t error = 0;
+  EXPECT_EQ(
+    dax_write_framed_msg(&codec, &Sink::write, &line, message.data(), message.size(), destination, &error),
+    message.size());
+  return line;
+}
 
 daxwire_agent_options_t options_for(daxwire_agent_transport_t transport, int serial_fd = -1)
 {
@@ -93,6 +117,46 @@ TEST(AgentSerialTransportTest, FramedClientOnAGivenDescriptorCreatesItsSession)
   }
   // The agent leaves a descriptor it was given open.
   EXPECT_NE(fcntl(fds[0], F_GETFD), -1);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A frame that the agent reads over two polls comes through whole: the part
+// read first waits in the agent between them, not in a stack frame that the
+// code run in between overwrites.
+TEST(AgentSerialTransportTest, FrameReadOverTwoPollsArrivesWhole)
+{
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  {
+    ScopedAgent agent(options_for(DAXWIRE_AGENT_SERIAL, fds[0]));
+    ASSERT_TRUE(agent.ok());
+    TestClient tc(Link::framed(fds[1]), 0x81, 7);
+    ASSERT_EQ(tc.create_session(), 0);
+    make_writer(tc);
+    ASSERT_EQ(tc.create_entity(kSubscriber, TestClient::group_variant(DAX_KIND_SUBSCRIBER, kParticipant)), 0);
+    ASSERT_EQ(tc.create_entity(kReader, TestClient::endpoint_variant(DAX_KIND_DATAREADER, kSubscriber, kTopic)), 0);
+    ASSERT_NE(tc.start_reading(kReader, kReliable), 0);
+
+    // A sample that fills the frame; everything but its last two bytes first.
+    const Bytes sample = pattern(480, 3);
+    Bytes message = tc.header(kBestEffort, 1, tc.session_id());
+    TestClient::append(message, tc.write_data(kWriter, sample));
+    const Bytes frame = framed_bytes(message, 1, 0);
+    const size_t cut = frame.size() - 2;
+    ASSERT_EQ(::send(fds[1], frame.data(), cut, MSG_NOSIGNAL), static_cast<ssize_t>(cut));
+    ASSERT_TRUE(ScopedAgent::eventually([&] {
+      int unread = -1;
+      return ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0;
+    }));
+    // The agent reads under its lock: once the lock is had, the poll that
+    // read the first part is over.
+    (void)agent.sessions();
+    ASSERT_EQ(::send(fds[1], frame.data() + cut, frame.size() - cut, MSG_NOSIGNAL), 2);
+
+    ASSERT_TRUE(tc.spin_until([&] {return !tc.samples.empty();}, 5000));
+    EXPECT_EQ(tc.samples[0].data, sample);
+  }
   close(fds[0]);
   close(fds[1]);
 }
