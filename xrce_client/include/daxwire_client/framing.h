@@ -81,7 +81,12 @@ uint16_t dax_write_framed_msg(
  * `*source_address`) when its CRC is right, 0 otherwise: nothing complete yet,
  * a dropped frame (wrong destination, longer than `capacity`, wrong CRC) or a
  * read failure (`*error` set). `*timeout` loses the time spent reading, down
- * to 0. */
+ * to 0.
+ * The payload is stored in `buffer` as it arrives, so a frame that takes
+ * several calls needs the same buffer, left untouched, in each of them (not a
+ * local array of a function that returns in between); the CRC is checked on
+ * what the buffer holds at the end, so a frame whose first part was lost from
+ * the buffer is dropped rather than handed out. */
 uint16_t dax_read_framed_msg(
   dax_frame_codec_t * codec, dax_framing_read_fn_t read_fn, void * argument, uint8_t * buffer,
   size_t capacity, uint8_t * source_address, int32_t * timeout, uint8_t * error);

@@ -362,7 +362,6 @@ uint16_t dax_read_framed_msg(
           return 0;
         }
         buffer[codec->message_position++] = octet;
-        codec->computed_crc = dax_update_crc(codec->computed_crc, octet);
         if (codec->message_position == codec->message_length) {
           codec->frame_state = DAX_FRAME_CRC_LOW;
         }
@@ -375,6 +374,16 @@ uint16_t dax_read_framed_msg(
       default:
         codec->message_crc = static_cast<uint16_t>(codec->message_crc | octet << 8);
         codec->frame_state = DAX_FRAME_SEEK_FLAG;
+        if (codec->message_length > capacity) {
+          return 0;  // a smaller buffer than the one the payload went into
+        }
+        // The CRC is taken over the payload as it stands in the buffer, not
+        // as it came in: a frame read over several calls is only handed out
+        // when the caller's buffer kept its first part between them.
+        codec->computed_crc = 0;
+        for (uint16_t i = 0; i < codec->message_length; ++i) {
+          codec->computed_crc = dax_update_crc(codec->computed_crc, buffer[i]);
+        }
         if (codec->message_crc != codec->computed_crc) {
           return 0;
         }

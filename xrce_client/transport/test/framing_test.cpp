@@ -435,20 +435,71 @@ TEST_F(FrameReader, FlagMidPayloadStartsTheNewFrameAtItsSource)
 TEST_F(FrameReader, SmallerBufferOnALaterCallDropsTheFrame)
 {
   const Bytes wire = frame(3, 1, Bytes(10, 0x44));
-  reader.chunks.push_back(Bytes(wire.begin(), wire.begin() + 8));  // 3 payload bytes
-  reader.chunks.push_back({});
-  reader.chunks.push_back(Bytes(wire.begin() + 8, wire.end()));
-  EXPECT_EQ(read_once(), 0);
-  ASSERT_EQ(codec.frame_state, DAX_FRAME_PAYLOAD);
-  // The length was checked against 512; a 4-byte buffer now must not be
-  // written past.
-  std::vector<uint8_t> small(4);
-  int32_t timeout = 0;
-  EXPECT_EQ(dax_read_framed_msg(
-              &codec, ScriptedReader::read, &reader, small.data(), small.size(), &source, &timeout,
-              &error),
-            0);
-  EXPECT_EQ(codec.frame_state, DAX_FRAME_SEEK_FLAG);
+  struct Case
+  {
+    const char * name;
+    size_t cut;  // bytes read with the 512-byte buffer
+    dax_frame_state_t state;
+  } cases[] = {
+    {"inside the payload", 8, DAX_FRAME_PAYLOAD},  // 3 payload bytes
+    {"before the last CRC byte", wire.size() - 1, DAX_FRAME_CRC_HIGH},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.name);
+    dax_init_framing_io(&codec, 1);
+    reader.chunks.clear();
+    reader.chunks.push_back(Bytes(wire.begin(), wire.begin() + static_cast<long>(c.cut)));
+    reader.chunks.push_back({});
+    reader.chunks.push_back(Bytes(wire.begin() + static_cast<long>(c.cut), wire.end()));
+    EXPECT_EQ(read_once(), 0);
+    ASSERT_EQ(codec.frame_state, c.state);
+    // The length was checked against 512; a 4-byte buffer now must be
+    // neither written nor read past (heap storage: ASan sees an overrun).
+    std::vector<uint8_t> small(4);
+    int32_t timeout = 0;
+    EXPECT_EQ(dax_read_framed_msg(
+                &codec, ScriptedReader::read, &reader, small.data(), small.size(), &source,
+                &timeout, &error),
+              0);
+    EXPECT_EQ(codec.frame_state, DAX_FRAME_SEEK_FLAG);
+  }
+}
+
+TEST_F(FrameReader, FrameWhoseBufferChangedBetweenCallsIsDropped)
+{
+  // A caller that reads into a local array gets a fresh buffer on each call:
+  // whatever ran in between may have overwritten the part read before. The
+  // frame must then be dropped, not handed out with a CRC that still matches
+  // the bytes as they came in.
+  const Bytes sent(40, 0x5A);
+  const Bytes wire = frame(3, 1, sent);
+  const size_t cut = 5 + 30;  // header and 30 payload bytes in the first call
+  struct Case
+  {
+    const char * name;
+    size_t at;
+    size_t count;
+  } cases[] = {
+    {"first byte", 0, 1},
+    {"eight bytes in the middle", 12, 8},
+    {"last byte before the cut", 29, 1},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.name);
+    dax_init_framing_io(&codec, 1);
+    reader.chunks.clear();
+    reader.chunks.push_back(Bytes(wire.begin(), wire.begin() + static_cast<long>(cut)));
+    reader.chunks.push_back({});
+    reader.chunks.push_back(Bytes(wire.begin() + static_cast<long>(cut), wire.end()));
+    reader.chunks.push_back(frame(3, 1, {0x01, 0x02}));
+    EXPECT_EQ(read_once(), 0);
+    ASSERT_EQ(codec.frame_state, DAX_FRAME_PAYLOAD);
+    std::memset(storage + c.at, 0x00, c.count);
+    EXPECT_EQ(read_once(), 0);
+    // The next frame comes through as usual.
+    ASSERT_EQ(read_until_frame(), 2);
+    EXPECT_EQ(payload, (Bytes{0x01, 0x02}));
+  }
 }
 
 TEST_F(FrameReader, EmptyPayloadFrameIsReadButReportsZero)
