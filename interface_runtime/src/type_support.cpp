@@ -82,7 +82,10 @@ extern "C" {
 const char * const zalidl_typesupport_introspection_c__identifier =
   "zalidl_typesupport_introspection_c";
 
-const char * const zalidl_typesupport_c__typesupport_identifier = "zalidl_typesupport_c";
+const char zalidl_typesupport_c__typesupport_identifier_text[] = "zalidl_typesupport_c";
+
+const char * const zalidl_typesupport_c__typesupport_identifier =
+  zalidl_typesupport_c__typesupport_identifier_text;
 
 const zalidl_message_type_support_t * get_message_typesupport_handle(
   const zalidl_message_type_support_t * handle, const char * identifier)

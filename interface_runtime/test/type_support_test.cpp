@@ -235,6 +235,9 @@ TEST(TypeSupportIdentifiers, IntrospectionTextIsFixedAndDispatchTextDiffersFromB
   EXPECT_STREQ(zalidl_typesupport_introspection_c__identifier, kIntrospection);
   EXPECT_STRNE(zalidl_typesupport_c__typesupport_identifier, kIntrospection);
   EXPECT_STRNE(zalidl_typesupport_c__typesupport_identifier, kDaxwire);
+  // Constant handles take the text's address; it must be the variable's pointer.
+  EXPECT_EQ(zalidl_typesupport_c__typesupport_identifier,
+    static_cast<const char *>(zalidl_typesupport_c__typesupport_identifier_text));
 }
 
 TEST(ActionTypeSupport, HoldsFiveHandlesInOrder)

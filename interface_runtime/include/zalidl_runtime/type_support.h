@@ -114,6 +114,11 @@ extern const char * const zalidl_typesupport_introspection_c__identifier;
  * pointer. The text differs from every implementation's identifier. */
 extern const char * const zalidl_typesupport_c__typesupport_identifier;
 
+/* The text that zalidl_typesupport_c__typesupport_identifier points to. Its
+ * address is known at link time, so a dispatching handle can be constant data
+ * that carries the very pointer without any code running to store it. */
+extern const char zalidl_typesupport_c__typesupport_identifier_text[];
+
 /* The look-ups used by all callers: call the handle's own function with the
  * handle and the wanted identifier, and return its answer. Null for a null
  * handle, identifier or function. */
