@@ -1,5 +1,5 @@
-/* Compiled as C: the generated headers (records, XRCE CDR and introspection
- * type supports) and the support headers are valid C, a record can be made,
+/* Compiled as C: the generated headers (records, XRCE CDR, introspection and
+ * dispatching type supports) and the support headers are valid C, a record can be made,
  * written and read back from C, and a record can be walked through its
  * introspection description. */
 #include <stdio.h>
@@ -8,6 +8,8 @@
 #include "builtin_interfaces/msg/duration.h"
 #include "composition_interfaces/srv/load_node.h"
 #include "composition_interfaces/srv/load_node__type_support_introspection.h"
+#include "lifecycle_msgs/srv/change_state__type_support.h"
+#include "lifecycle_msgs/srv/change_state__type_support_daxwire.h"
 #include "builtin_interfaces/msg/duration__type_support_daxwire.h"
 #include "builtin_interfaces/msg/time.h"
 #include "builtin_interfaces/msg/time__type_support_daxwire.h"
@@ -102,6 +104,14 @@ int main(void)
     members->fini_function(&value);
     CHECK(strcmp(service->service_name, "LoadNode") == 0);
     CHECK(service->request_members->size_of == sizeof(composition_interfaces__srv__LoadNode_Request));
+  }
+
+  {
+    const zalidl_service_type_support_t * dispatching =
+      zalidl_typesupport_c__get_service_type_support_handle__lifecycle_msgs__srv__ChangeState();
+    CHECK(dispatching->typesupport_identifier == zalidl_typesupport_c__typesupport_identifier);
+    CHECK(get_service_typesupport_handle(dispatching, "zalidl_typesupport_daxwire_c") ==
+      zalidl_typesupport_daxwire_c__get_service_type_support_handle__lifecycle_msgs__srv__ChangeState());
   }
   return 0;
 }

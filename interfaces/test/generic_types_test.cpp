@@ -400,6 +400,30 @@ void copy_through_introspection(const Members * members, const void * in, void *
   }
 }
 
+TEST_P(GenericTypeTest, DispatchingHandleMapsBothTypeSupportsInOrder)
+{
+  const TypeEntry * type = GetParam();
+  const zalidl_message_type_support_t * handle = type->dispatch();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->typesupport_identifier, zalidl_typesupport_c__typesupport_identifier);
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_daxwire_c"), type->handle());
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_introspection_c"),
+    type->introspection());
+  EXPECT_EQ(get_message_typesupport_handle(handle, "zalidl_typesupport_other_c"), nullptr);
+
+  const auto * map = static_cast<const zalidl_type_support_map_t *>(handle->data);
+  ASSERT_EQ(map->size, 2U);
+  const std::string name(type->name);
+  EXPECT_EQ(std::string(map->package_name), name.substr(0, name.find("__")));
+  const char * const implementations[] = {
+    "zalidl_typesupport_introspection_c", "zalidl_typesupport_daxwire_c"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_STREQ(map->typesupport_identifier[i], implementations[i]);
+    EXPECT_EQ(std::string(map->symbol_name[i]),
+      std::string(implementations[i]) + "__get_message_type_support_handle__" + name);
+  }
+}
+
 TEST_P(GenericTypeTest, IntrospectionDescribesTheCompiledRecord)
 {
   const TypeEntry * type = GetParam();

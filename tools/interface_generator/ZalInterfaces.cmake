@@ -6,6 +6,8 @@
 #   <name>__zalidl_generator_c           records and their structure functions
 #   <name>__zalidl_typesupport_daxwire_c  XRCE CDR type support
 #   <name>__zalidl_typesupport_introspection_c  introspection type support
+#   <name>__zalidl_typesupport_c         dispatching type support: one handle per
+#                                         type that leads to both of the above
 #   <name>__zalidl_test_registry          every record behind untyped pointers, for
 #                                         tests and fuzz targets (only when those are built)
 # Each links the matching library of every package in DEPENDS, which must be
@@ -98,6 +100,8 @@ function(zal_generate_interfaces)
   list(FILTER daxwire_sources INCLUDE REGEX "__type_support_c\\.cpp$")
   set(introspection_sources ${outputs})
   list(FILTER introspection_sources INCLUDE REGEX "__type_support_introspection_c\\.cpp$")
+  set(dispatch_sources ${outputs})
+  list(FILTER dispatch_sources INCLUDE REGEX "__type_support_dispatch_c\\.cpp$")
   set(headers ${outputs})
   list(FILTER headers INCLUDE REGEX "/include/.*\\.h$")
 
@@ -116,10 +120,15 @@ function(zal_generate_interfaces)
     INCLUDE_DIR ${out_dir}/include
     LINKS ${pkg}__zalidl_generator_c ${introspection_links} zalidl_typesupport_introspection_c
       zalidl_runtime)
+  zal_interface_library(${pkg}__zalidl_typesupport_c
+    SOURCES ${dispatch_sources}
+    INCLUDE_DIR ${out_dir}/include
+    LINKS ${pkg}__zalidl_typesupport_daxwire_c ${pkg}__zalidl_typesupport_introspection_c
+      zalidl_runtime)
   if(NOT ARG_NO_INSTALL)
     set_property(GLOBAL APPEND PROPERTY ZAL_INSTALL_TARGETS
       ${pkg}__zalidl_generator_c ${pkg}__zalidl_typesupport_daxwire_c
-      ${pkg}__zalidl_typesupport_introspection_c)
+      ${pkg}__zalidl_typesupport_introspection_c ${pkg}__zalidl_typesupport_c)
     install(DIRECTORY ${out_dir}/include/ DESTINATION include)
   endif()
 
@@ -131,7 +140,7 @@ function(zal_generate_interfaces)
     target_compile_options(${pkg}__zalidl_test_registry PRIVATE ${ZAL_WARNING_FLAGS})
     target_link_libraries(${pkg}__zalidl_test_registry PUBLIC
       ${pkg}__zalidl_typesupport_daxwire_c ${pkg}__zalidl_typesupport_introspection_c
-      ${registry_links} zalidl_test_registry)
+      ${pkg}__zalidl_typesupport_c ${registry_links} zalidl_test_registry)
   endif()
 
   set_property(GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${pkg} ${source_dir})

@@ -10,9 +10,11 @@ dependencies' directories are read to check the nested types. Writes
   OUT/include/<package>/<kind>/<type>__type_support_daxwire.h  XRCE CDR type support
   OUT/include/<package>/<kind>/<type>__type_support_introspection.h
                                                               introspection type support
+  OUT/include/<package>/<kind>/<type>__type_support.h          dispatching type support
   OUT/src/<package>/<kind>/<type>__functions.cpp
   OUT/src/<package>/<kind>/<type>__type_support_c.cpp
   OUT/src/<package>/<kind>/<type>__type_support_introspection_c.cpp
+  OUT/src/<package>/<kind>/<type>__type_support_dispatch_c.cpp
   OUT/test/<package>/test_registry.hpp and .cpp                with --test-registry
 --list-outputs prints the files that would be written, one per line, from
 the file names alone (without parsing), and writes nothing.
@@ -27,7 +29,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zalidl_gen import definition as defs  # noqa: E402
-from zalidl_gen import emit_daxwire, emit_introspection, emit_records  # noqa: E402
+from zalidl_gen import emit_daxwire, emit_dispatch, emit_introspection, emit_records  # noqa: E402
 from zalidl_gen import emit_test_registry, naming  # noqa: E402
 
 
@@ -48,6 +50,9 @@ def outputs(package, files, test_registry):
                        'introspection_header', path))
         result.append(('src/' + naming.introspection_unit(package, kind, stem),
                        'introspection_unit', path))
+        result.append(('include/' + naming.dispatch_header_path(package, kind, stem),
+                       'dispatch_header', path))
+        result.append(('src/' + naming.dispatch_unit(package, kind, stem), 'dispatch_unit', path))
     if test_registry:
         result.append(('test/' + emit_test_registry.header_path(package), 'registry_header', None))
         result.append(('test/%s/test_registry.cpp' % package, 'registry_unit', None))
@@ -98,6 +103,8 @@ def main(argv=None):
         'daxwire_unit': emit_daxwire.emit_unit,
         'introspection_header': emit_introspection.emit_header,
         'introspection_unit': emit_introspection.emit_unit,
+        'dispatch_header': emit_dispatch.emit_header,
+        'dispatch_unit': emit_dispatch.emit_unit,
     }
     for relative, producer, source in planned:
         target = os.path.join(args.output_dir, relative)

@@ -181,6 +181,37 @@ class GenerateTest(unittest.TestCase):
                       'zalidl_typesupport_introspection_c__get_service_type_support_handle__pkg__srv__Ask(void);',
                       header)
 
+    def test_dispatching_handle_maps_both_type_supports_in_one_order(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/srv/ask__type_support_dispatch_c.cpp')
+        self.assertIn('const char * const kIdentifiers[2] = {\n'
+                      '  "zalidl_typesupport_introspection_c",\n'
+                      '  "zalidl_typesupport_daxwire_c",\n};', unit)
+        # The getters stand at the index of their identifier.
+        self.assertIn('const zalidl_type_support_map_getter_t Ask_service_typesupport_data[2] = {\n'
+                      '  reinterpret_cast<zalidl_type_support_map_getter_t>(\n'
+                      '    &zalidl_typesupport_introspection_c__get_service_type_support_handle__pkg__srv__Ask),\n'
+                      '  reinterpret_cast<zalidl_type_support_map_getter_t>(\n'
+                      '    &zalidl_typesupport_daxwire_c__get_service_type_support_handle__pkg__srv__Ask),\n'
+                      '};', unit)
+        # Constant data: the handle carries the dispatch text's own address.
+        self.assertIn('const zalidl_service_type_support_t Ask_service_type_support_handle = {\n'
+                      '  zalidl_typesupport_c__typesupport_identifier_text,\n'
+                      '  &Ask_service_typesupport_map,\n'
+                      '  zalidl_typesupport_c__get_service_typesupport_handle_function,\n};', unit)
+        # Every message of the file has one too, the halves of a service included.
+        for half in ('Ask_Request', 'Ask_Response'):
+            self.assertIn('extern "C" const zalidl_message_type_support_t * '
+                          'zalidl_typesupport_c__get_message_type_support_handle__pkg__srv__%s(void)'
+                          % half, unit)
+            self.assertIn('"zalidl_typesupport_daxwire_c__get_message_type_support_handle__pkg__srv__%s",'
+                          % half, unit)
+        header = self.read('include/pkg/srv/ask__type_support.h')
+        self.assertIn('const zalidl_service_type_support_t * '
+                      'zalidl_typesupport_c__get_service_type_support_handle__pkg__srv__Ask(void);',
+                      header)
+        self.assertIn('#ifdef __cplusplus\nextern "C" {', header)
+
 
 if __name__ == '__main__':
     unittest.main()

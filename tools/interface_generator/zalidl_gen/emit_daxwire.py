@@ -12,7 +12,7 @@ from . import naming
 from .definition import PRIMITIVES
 from .emit_records import BANNER, _source_name
 
-IDENTIFIER = 'zalidl_typesupport_daxwire_c'
+IDENTIFIER = naming.DAXWIRE
 
 
 def has_wstring(message):

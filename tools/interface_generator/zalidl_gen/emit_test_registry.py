@@ -59,6 +59,8 @@ def emit_unit(package, definitions):
             definition.package, definition.kind, definition.name))
         out.append('#include "%s"\n' % naming.introspection_header_path(
             definition.package, definition.kind, definition.name))
+        out.append('#include "%s"\n' % naming.dispatch_header_path(
+            definition.package, definition.kind, definition.name))
     for path in _nested_registry_headers(package, definitions):
         out.append('#include "%s"\n' % path)
     out.append('\nnamespace zalidl_test_registry\n{\n')
@@ -73,11 +75,12 @@ def emit_unit(package, definitions):
             out.append('  Entry<%s, &%s__init, &%s__fini, &%s__are_equal, &%s__copy, &%s__create,\n'
                        '    &%s__destroy, %s, &%s__Sequence__init, &%s__Sequence__fini,\n'
                        '    &%s__Sequence__copy, &%s__Sequence__are_equal, &fill>::make(\n'
-                       '    "%s", &%s, &%s,\n    &%s, %s),\n'
+                       '    "%s", &%s, &%s,\n    &%s, %s,\n    &%s),\n'
                        % (record, record, record, record, record, record, record, seq, record,
                           record, record, record, record, naming.daxwire_getter(record),
                           naming.max_size_function(record), naming.introspection_getter(record),
-                          'false' if has_wstring(message) else 'true'))
+                          'false' if has_wstring(message) else 'true',
+                          naming.dispatch_getter(record)))
     out.append('};\n}  // namespace\n')
     out.append('\nconst TypeEntry * registry_%s(size_t * count)\n{\n'
                '  *count = sizeof(kTypes) / sizeof(kTypes[0]);\n  return kTypes;\n}\n' % package)

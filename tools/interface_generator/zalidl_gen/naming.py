@@ -131,16 +131,29 @@ def introspection_unit(package, kind, name):
     return '%s/%s/%s__type_support_introspection_c.cpp' % (package, kind, snake_case(name))
 
 
+# The prefixes of the type-support implementations' exported names.
 INTROSPECTION = 'zalidl_typesupport_introspection_c'
+DAXWIRE = 'zalidl_typesupport_daxwire_c'
+DISPATCH = 'zalidl_typesupport_c'
+
+
+def message_getter(implementation, record):
+    """The exported getter of one implementation's handle of a message."""
+    return '%s__get_message_type_support_handle__%s' % (implementation, record)
+
+
+def service_getter(implementation, package, kind, service):
+    """The exported getter of one implementation's handle of a service."""
+    return '%s__get_service_type_support_handle__%s' % (
+        implementation, record_name(package, kind, service))
 
 
 def introspection_getter(record):
-    return INTROSPECTION + '__get_message_type_support_handle__' + record
+    return message_getter(INTROSPECTION, record)
 
 
 def introspection_service_getter(package, kind, service):
-    return (INTROSPECTION + '__get_service_type_support_handle__'
-            + record_name(package, kind, service))
+    return service_getter(INTROSPECTION, package, kind, service)
 
 
 def introspection_name(record, suffix):
@@ -161,12 +174,29 @@ def introspection_service_name(package, kind, file_name, service, suffix):
 
 
 def daxwire_getter(record):
-    return 'zalidl_typesupport_daxwire_c__get_message_type_support_handle__' + record
+    return message_getter(DAXWIRE, record)
 
 
 def daxwire_service_getter(package, kind, service):
-    return ('zalidl_typesupport_daxwire_c__get_service_type_support_handle__'
-            + record_name(package, kind, service))
+    return service_getter(DAXWIRE, package, kind, service)
+
+
+def dispatch_header_path(package, kind, name):
+    """Include path of the dispatching getters of one definition file."""
+    return '%s/%s/%s__type_support.h' % (package, kind, snake_case(name))
+
+
+def dispatch_unit(package, kind, name):
+    """Source of the dispatching type support of one definition file."""
+    return '%s/%s/%s__type_support_dispatch_c.cpp' % (package, kind, snake_case(name))
+
+
+def dispatch_getter(record):
+    return message_getter(DISPATCH, record)
+
+
+def dispatch_service_getter(package, kind, service):
+    return service_getter(DISPATCH, package, kind, service)
 
 
 def size_function(record):

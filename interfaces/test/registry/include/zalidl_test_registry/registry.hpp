@@ -40,6 +40,8 @@ struct TypeEntry
   bool (*fill)(void *, uint32_t value_seed, uint32_t shape_seed);
   bool serializable;  // false for a type with a wide string
   const zalidl_message_type_support_t * (*introspection)();
+  // The dispatching handle, which leads to both of the above.
+  const zalidl_message_type_support_t * (*dispatch)();
 };
 
 inline uint32_t mix(uint32_t a, uint32_t b)
@@ -131,11 +133,12 @@ struct Entry
   static constexpr TypeEntry make(
     const char * name, const zalidl_message_type_support_t * (*handle)(),
     size_t (*max_serialized_size)(bool *, size_t),
-    const zalidl_message_type_support_t * (*introspection)(), bool serializable)
+    const zalidl_message_type_support_t * (*introspection)(), bool serializable,
+    const zalidl_message_type_support_t * (*dispatch)())
   {
     return TypeEntry{name, sizeof(R), &E::init, &E::fini, &E::are_equal, &E::copy, &E::create,
       &E::destroy, sizeof(S), &E::seq_init, &E::seq_fini, &E::seq_copy, &E::seq_are_equal, handle,
-      max_serialized_size, &fill, serializable, introspection};
+      max_serialized_size, &fill, serializable, introspection, dispatch};
   }
 };
 

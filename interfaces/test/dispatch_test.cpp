@@ -1,0 +1,141 @@
+// The dispatching getters that the parameter server, the lifecycle node and
+// the action type support call by name: each handle leads, through the
+// look-up by identifier, to the very handles of the type's XRCE CDR and
+// introspection type supports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "action_msgs/msg/goal_status_array__type_support.h"
+#include "action_msgs/msg/goal_status_array__type_support_daxwire.h"
+#include "action_msgs/msg/goal_status_array__type_support_introspection.h"
+#include "action_msgs/srv/cancel_goal__type_support.h"
+#include "action_msgs/srv/cancel_goal__type_support_daxwire.h"
+#include "action_msgs/srv/cancel_goal__type_support_introspection.h"
+#include "lifecycle_msgs/msg/transition_event__type_support.h"
+#include "lifecycle_msgs/msg/transition_event__type_support_daxwire.h"
+#include "lifecycle_msgs/msg/transition_event__type_support_introspection.h"
+#include "lifecycle_msgs/srv/change_state__type_support.h"
+#include "lifecycle_msgs/srv/change_state__type_support_daxwire.h"
+#include "lifecycle_msgs/srv/change_state__type_support_introspection.h"
+#include "lifecycle_msgs/srv/get_available_states__type_support.h"
+#include "lifecycle_msgs/srv/get_available_states__type_support_daxwire.h"
+#include "lifecycle_msgs/srv/get_available_states__type_support_introspection.h"
+#include "lifecycle_msgs/srv/get_available_transitions__type_support.h"
+#include "lifecycle_msgs/srv/get_available_transitions__type_support_daxwire.h"
+#include "lifecycle_msgs/srv/get_available_transitions__type_support_introspection.h"
+#include "lifecycle_msgs/srv/get_state__type_support.h"
+#include "lifecycle_msgs/srv/get_state__type_support_daxwire.h"
+#include "lifecycle_msgs/srv/get_state__type_support_introspection.h"
+#include "nex_interfaces/msg/parameter_event__type_support.h"
+#include "nex_interfaces/msg/parameter_event__type_support_daxwire.h"
+#include "nex_interfaces/msg/parameter_event__type_support_introspection.h"
+#include "nex_interfaces/srv/describe_parameters__type_support.h"
+#include "nex_interfaces/srv/describe_parameters__type_support_daxwire.h"
+#include "nex_interfaces/srv/describe_parameters__type_support_introspection.h"
+#include "nex_interfaces/srv/get_parameter_types__type_support.h"
+#include "nex_interfaces/srv/get_parameter_types__type_support_daxwire.h"
+#include "nex_interfaces/srv/get_parameter_types__type_support_introspection.h"
+#include "nex_interfaces/srv/get_parameters__type_support.h"
+#include "nex_interfaces/srv/get_parameters__type_support_daxwire.h"
+#include "nex_interfaces/srv/get_parameters__type_support_introspection.h"
+#include "nex_interfaces/srv/list_parameters__type_support.h"
+#include "nex_interfaces/srv/list_parameters__type_support_daxwire.h"
+#include "nex_interfaces/srv/list_parameters__type_support_introspection.h"
+#include "nex_interfaces/srv/set_parameters__type_support.h"
+#include "nex_interfaces/srv/set_parameters__type_support_daxwire.h"
+#include "nex_interfaces/srv/set_parameters__type_support_introspection.h"
+#include "zalidl_runtime/type_support.h"
+
+namespace
+{
+
+constexpr char kDaxwire[] = "zalidl_typesupport_daxwire_c";
+
+// The dispatching getter of a type and the getters of its two type supports.
+template <typename Handle>
+struct Getters
+{
+  const char * name;
+  const Handle * (*dispatch)();
+  const Handle * (*daxwire)();
+  const Handle * (*introspection)();
+};
+
+#define ZAL_MESSAGE(pkg, type) \
+  Getters<zalidl_message_type_support_t>{#pkg "/" #type, \
+    &zalidl_typesupport_c__get_message_type_support_handle__##pkg##__msg__##type, \
+    &zalidl_typesupport_daxwire_c__get_message_type_support_handle__##pkg##__msg__##type, \
+    &zalidl_typesupport_introspection_c__get_message_type_support_handle__##pkg##__msg__##type}
+#define ZAL_SERVICE(pkg, type) \
+  Getters<zalidl_service_type_support_t>{#pkg "/" #type, \
+    &zalidl_typesupport_c__get_service_type_support_handle__##pkg##__srv__##type, \
+    &zalidl_typesupport_daxwire_c__get_service_type_support_handle__##pkg##__srv__##type, \
+    &zalidl_typesupport_introspection_c__get_service_type_support_handle__##pkg##__srv__##type}
+
+const Getters<zalidl_message_type_support_t> kMessages[] = {
+  ZAL_MESSAGE(nex_interfaces, ParameterEvent),
+  ZAL_MESSAGE(action_msgs, GoalStatusArray),
+  ZAL_MESSAGE(lifecycle_msgs, TransitionEvent),
+};
+
+const Getters<zalidl_service_type_support_t> kServices[] = {
+  ZAL_SERVICE(nex_interfaces, GetParameters),
+  ZAL_SERVICE(nex_interfaces, GetParameterTypes),
+  ZAL_SERVICE(nex_interfaces, SetParameters),
+  ZAL_SERVICE(nex_interfaces, ListParameters),
+  ZAL_SERVICE(nex_interfaces, DescribeParameters),
+  ZAL_SERVICE(action_msgs, CancelGoal),
+  ZAL_SERVICE(lifecycle_msgs, ChangeState),
+  ZAL_SERVICE(lifecycle_msgs, GetState),
+  ZAL_SERVICE(lifecycle_msgs, GetAvailableStates),
+  ZAL_SERVICE(lifecycle_msgs, GetAvailableTransitions),
+};
+
+#undef ZAL_MESSAGE
+#undef ZAL_SERVICE
+
+const zalidl_message_type_support_t * look_up(
+  const zalidl_message_type_support_t * handle, const char * identifier)
+{
+  return get_message_typesupport_handle(handle, identifier);
+}
+
+const zalidl_service_type_support_t * look_up(
+  const zalidl_service_type_support_t * handle, const char * identifier)
+{
+  return get_service_typesupport_handle(handle, identifier);
+}
+
+template <typename Handle>
+void expect_dispatch(const Getters<Handle> & type)
+{
+  SCOPED_TRACE(type.name);
+  const Handle * handle = type.dispatch();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(type.dispatch(), handle);
+  EXPECT_EQ(handle->typesupport_identifier, zalidl_typesupport_c__typesupport_identifier);
+  // A copy of the text, as a caller that spells the identifier out passes it.
+  const std::string daxwire(kDaxwire);
+  EXPECT_EQ(look_up(handle, daxwire.c_str()), type.daxwire());
+  EXPECT_EQ(look_up(handle, zalidl_typesupport_introspection_c__identifier), type.introspection());
+  EXPECT_EQ(look_up(handle, "zalidl_typesupport_daxwire"), nullptr);
+  EXPECT_EQ(look_up(handle, ""), nullptr);
+  EXPECT_EQ(look_up(handle, zalidl_typesupport_c__typesupport_identifier), handle);
+}
+
+TEST(DispatchingGetters, MessageHandlesLeadToTheTypesOwnTypeSupports)
+{
+  for (const auto & type : kMessages) {
+    expect_dispatch(type);
+  }
+}
+
+TEST(DispatchingGetters, ServiceHandlesLeadToTheTypesOwnTypeSupports)
+{
+  for (const auto & type : kServices) {
+    expect_dispatch(type);
+  }
+}
+
+}  // namespace
