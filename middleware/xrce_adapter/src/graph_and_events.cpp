@@ -45,164 +45,91 @@ tela_ret_t tela_subscription_event_init(
   return event_init(tela_event, subscription, event_type);
 }
 
-tela_ret_t tela_get_node_names(
-  const tela_node_t * node, corva_string_array_t * node_names,
-  corva_string_array_t * node_namespaces)
+tela_ret_t tela_get_node_names(const tela_node_t *, corva_string_array_t *, corva_string_array_t *)
 {
-  (void)node;
-  (void)node_names;
-  (void)node_namespaces;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_node_names_with_enclaves(
-  const tela_node_t * node, corva_string_array_t * node_names,
-  corva_string_array_t * node_namespaces, corva_string_array_t * enclaves)
+  const tela_node_t *, corva_string_array_t *, corva_string_array_t *, corva_string_array_t *)
 {
-  (void)node;
-  (void)node_names;
-  (void)node_namespaces;
-  (void)enclaves;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_topic_names_and_types(
-  const tela_node_t * node, corva_allocator_t * allocator, bool no_demangle,
-  tela_names_and_types_t * topic_names_and_types)
+  const tela_node_t *, corva_allocator_t *, bool, tela_names_and_types_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)no_demangle;
-  (void)topic_names_and_types;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_service_names_and_types(
-  const tela_node_t * node, corva_allocator_t * allocator,
-  tela_names_and_types_t * service_names_and_types)
+  const tela_node_t *, corva_allocator_t *, tela_names_and_types_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)service_names_and_types;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_publisher_names_and_types_by_node(
-  const tela_node_t * node, corva_allocator_t * allocator, const char * node_name,
-  const char * node_namespace, bool no_demangle, tela_names_and_types_t * topic_names_and_types)
+  const tela_node_t *, corva_allocator_t *, const char *, const char *, bool,
+  tela_names_and_types_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)node_name;
-  (void)node_namespace;
-  (void)no_demangle;
-  (void)topic_names_and_types;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_subscriber_names_and_types_by_node(
-  const tela_node_t * node, corva_allocator_t * allocator, const char * node_name,
-  const char * node_namespace, bool no_demangle, tela_names_and_types_t * topic_names_and_types)
+  const tela_node_t *, corva_allocator_t *, const char *, const char *, bool,
+  tela_names_and_types_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)node_name;
-  (void)node_namespace;
-  (void)no_demangle;
-  (void)topic_names_and_types;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_service_names_and_types_by_node(
-  const tela_node_t * node, corva_allocator_t * allocator, const char * node_name,
-  const char * node_namespace, tela_names_and_types_t * service_names_and_types)
+  const tela_node_t *, corva_allocator_t *, const char *, const char *, tela_names_and_types_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)node_name;
-  (void)node_namespace;
-  (void)service_names_and_types;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_client_names_and_types_by_node(
-  const tela_node_t * node, corva_allocator_t * allocator, const char * node_name,
-  const char * node_namespace, tela_names_and_types_t * service_names_and_types)
+  const tela_node_t *, corva_allocator_t *, const char *, const char *, tela_names_and_types_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)node_name;
-  (void)node_namespace;
-  (void)service_names_and_types;
   return TELA_RET_UNSUPPORTED;
 }
 
-tela_ret_t tela_count_publishers(const tela_node_t * node, const char * topic_name, size_t * count)
+tela_ret_t tela_count_publishers(const tela_node_t *, const char *, size_t *)
 {
-  (void)node;
-  (void)topic_name;
-  (void)count;
   return TELA_RET_UNSUPPORTED;
 }
 
-tela_ret_t tela_count_subscribers(const tela_node_t * node, const char * topic_name, size_t * count)
+tela_ret_t tela_count_subscribers(const tela_node_t *, const char *, size_t *)
 {
-  (void)node;
-  (void)topic_name;
-  (void)count;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_publishers_info_by_topic(
-  const tela_node_t * node, corva_allocator_t * allocator, const char * topic_name, bool no_mangle,
-  tela_topic_endpoint_info_array_t * publishers_info)
+  const tela_node_t *, corva_allocator_t *, const char *, bool, tela_topic_endpoint_info_array_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)topic_name;
-  (void)no_mangle;
-  (void)publishers_info;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_get_subscriptions_info_by_topic(
-  const tela_node_t * node, corva_allocator_t * allocator, const char * topic_name, bool no_mangle,
-  tela_topic_endpoint_info_array_t * subscriptions_info)
+  const tela_node_t *, corva_allocator_t *, const char *, bool, tela_topic_endpoint_info_array_t *)
 {
-  (void)node;
-  (void)allocator;
-  (void)topic_name;
-  (void)no_mangle;
-  (void)subscriptions_info;
   return TELA_RET_UNSUPPORTED;
 }
 
-tela_ret_t tela_service_server_is_available(
-  const tela_node_t * node, const tela_client_t * client, bool * is_available)
+tela_ret_t tela_service_server_is_available(const tela_node_t *, const tela_client_t *, bool *)
 {
-  (void)node;
-  (void)client;
-  (void)is_available;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_publisher_get_network_flow_endpoints(
-  const tela_publisher_t * publisher, corva_allocator_t * allocator,
-  tela_network_flow_endpoint_array_t * network_flow_endpoint_array)
+  const tela_publisher_t *, corva_allocator_t *, tela_network_flow_endpoint_array_t *)
 {
-  (void)publisher;
-  (void)allocator;
-  (void)network_flow_endpoint_array;
   return TELA_RET_UNSUPPORTED;
 }
 
 tela_ret_t tela_subscription_get_network_flow_endpoints(
-  const tela_subscription_t * subscription, corva_allocator_t * allocator,
-  tela_network_flow_endpoint_array_t * network_flow_endpoint_array)
+  const tela_subscription_t *, corva_allocator_t *, tela_network_flow_endpoint_array_t *)
 {
-  (void)subscription;
-  (void)allocator;
-  (void)network_flow_endpoint_array;
   return TELA_RET_UNSUPPORTED;
 }
 
