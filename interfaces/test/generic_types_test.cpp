@@ -16,6 +16,7 @@
 #include "action_msgs/test_registry.hpp"
 #include "builtin_interfaces/test_registry.hpp"
 #include "composition_interfaces/test_registry.hpp"
+#include "example_interfaces/test_registry.hpp"
 #include "lifecycle_msgs/test_registry.hpp"
 #include "marl/marl.h"
 #include "nex_interfaces/test_registry.hpp"
@@ -51,6 +52,7 @@ std::vector<const TypeEntry *> all_types()
     &zalidl_test_registry::registry_statistics_msgs,
     &zalidl_test_registry::registry_std_srvs,
     &zalidl_test_registry::registry_zalgraph_msgs,
+    &zalidl_test_registry::registry_example_interfaces,
     &zalidl_test_registry::registry_zalidl_test_interfaces,
   };
   std::vector<const TypeEntry *> types;
