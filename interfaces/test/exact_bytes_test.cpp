@@ -32,6 +32,8 @@
 #include "unique_identifier_msgs/msg/uuid.h"
 #include "unique_identifier_msgs/msg/uuid__type_support_daxwire.h"
 #include "zalidl_runtime/type_support.h"
+#include "zalidl_test_interfaces/msg/notes.h"
+#include "zalidl_test_interfaces/msg/notes__type_support_daxwire.h"
 #include "zalidl_test_interfaces/srv/query.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 #include "zalidl_typesupport_daxwire_c/service_type_support.h"
@@ -304,6 +306,79 @@ TEST(SequenceOfRecordsTest, SizeCountsTheElementPaddingBeyondTheBytesWritten)
   EXPECT_EQ(cb(service_cb->response_getter()), response_cb);
   EXPECT_STREQ(cb(service_cb->request_getter())->message_name, "Query_Request");
   EXPECT_EQ(get_service_typesupport_handle(service, "zalidl_typesupport_daxwire_c"), service);
+}
+
+// A receiving record whose texts hold "x", "old", "y" and "zz": the first
+// element of each array has too little room for the text sent to it, and an
+// old text that must not pass for the received one.
+class NotesTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(zalidl_test_interfaces__msg__Notes__init(&notes_));
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes_.pair[0].text, "x"));
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes_.pair[1].text, "old"));
+    ASSERT_TRUE(zalidl_test_interfaces__msg__Note__Sequence__init(&notes_.list, 2));
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes_.list.data[0].text, "y"));
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes_.list.data[1].text, "zz"));
+  }
+  void TearDown() override { zalidl_test_interfaces__msg__Notes__fini(&notes_); }
+  const zalidl_daxwire_message_callbacks_t * notes_cb_ =
+    cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Notes());
+  // pair: {1, "abc"}, {2, "de"}; list: {3, "fghi"}, {4, "j"}
+  const Bytes wire_{1, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0,
+    2, 0, 0, 0, 3, 0, 0, 0, 'd', 'e', 0, 0,  // the last pad is the list count's
+    2, 0, 0, 0,
+    3, 0, 0, 0, 5, 0, 0, 0, 'f', 'g', 'h', 'i', 0,
+    4, 0, 0, 2, 0, 0, 0, 'j', 0};
+  zalidl_test_interfaces__msg__Notes notes_{};
+};
+
+TEST_F(NotesTest, ElementsAfterOneWhoseTextWasSkippedAreStillRead)
+{
+  // What a sender writes, so that the reader below gets real bytes.
+  zalidl_test_interfaces__msg__Notes sent{};
+  ASSERT_TRUE(zalidl_test_interfaces__msg__Notes__init(&sent));
+  const char * const texts[] = {"abc", "de", "fghi", "j"};
+  ASSERT_TRUE(zalidl_test_interfaces__msg__Note__Sequence__init(&sent.list, 2));
+  zalidl_test_interfaces__msg__Note * const elements[] = {
+    &sent.pair[0], &sent.pair[1], &sent.list.data[0], &sent.list.data[1]};
+  for (size_t i = 0; i < 4; ++i) {
+    elements[i]->tag = static_cast<uint8_t>(i + 1);
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&elements[i]->text, texts[i]));
+  }
+  EXPECT_EQ(write(notes_cb_, &sent), wire_);
+  zalidl_test_interfaces__msg__Notes__fini(&sent);
+
+  // A skipped text makes its element's read false, which ends neither the
+  // fixed array nor the sequence; the last element is read, so the result is
+  // true.
+  EXPECT_TRUE(read(notes_cb_, wire_, &notes_));
+  EXPECT_EQ(notes_.pair[0].tag, 1U);
+  EXPECT_EQ(notes_.pair[0].text.size, 0U);
+  EXPECT_STREQ(notes_.pair[0].text.data, "");
+  EXPECT_EQ(notes_.pair[1].tag, 2U);
+  EXPECT_STREQ(notes_.pair[1].text.data, "de");
+  EXPECT_EQ(notes_.pair[1].text.size, 2U);
+  ASSERT_EQ(notes_.list.size, 2U);
+  EXPECT_EQ(notes_.list.data[0].tag, 3U);
+  EXPECT_EQ(notes_.list.data[0].text.size, 0U);
+  EXPECT_STREQ(notes_.list.data[0].text.data, "");
+  EXPECT_EQ(notes_.list.data[1].tag, 4U);
+  EXPECT_STREQ(notes_.list.data[1].text.data, "j");
+}
+
+TEST_F(NotesTest, EveryTruncatedInputFailsTheWholeRecord)
+{
+  // Also cuts inside a skipped text and right behind one: going on after a
+  // skip never turns a buffer that ran out into a success.
+  for (size_t cut = 1; cut < wire_.size(); ++cut) {
+    zalidl_test_interfaces__msg__Notes__fini(&notes_);
+    SetUp();
+    EXPECT_FALSE(read(notes_cb_, Bytes(wire_.begin(), wire_.begin() + static_cast<long>(cut)), &notes_))
+      << "prefix of " << cut << " bytes";
+  }
 }
 
 TEST(HandleTest, LookUpFindsTheHandleByItsIdentifierText)
