@@ -84,6 +84,23 @@ nex_ret_t check_by_node_query(
   return NEX_RET_OK;
 }
 
+// A by-node query after its checks, asked for the namespace the checks chose.
+// `flags` stand between that namespace and the output: the topic queries take
+// their no-demangle flag there, the service queries nothing.
+template<typename Query, typename... Flags>
+nex_ret_t names_and_types_by_node(
+  const nex_node_t * node, corva_allocator_t * allocator, const char * node_name,
+  const char * node_namespace, tela_names_and_types_t * out, Query query, Flags... flags)
+{
+  const char * ns = nullptr;
+  const nex_ret_t ret = check_by_node_query(node, allocator, node_name, node_namespace, out, &ns);
+  if (ret != NEX_RET_OK) {
+    return ret;
+  }
+  corva_allocator_t copy = *allocator;
+  return converted(query(nex_node_get_tela_handle(node), &copy, node_name, ns, flags..., out));
+}
+
 bool string_array_is_zero(const corva_string_array_t * array)
 {
   return array != nullptr && array->size == 0u && array->data == nullptr;
@@ -276,60 +293,36 @@ nex_ret_t nex_get_publisher_names_and_types_by_node(
   const nex_node_t * node, corva_allocator_t * allocator, bool no_demangle, const char * node_name,
   const char * node_namespace, tela_names_and_types_t * topic_names_and_types)
 {
-  const char * ns = nullptr;
-  const nex_ret_t ret =
-    check_by_node_query(node, allocator, node_name, node_namespace, topic_names_and_types, &ns);
-  if (ret != NEX_RET_OK) {
-    return ret;
-  }
-  corva_allocator_t copy = *allocator;
-  return converted(tela_get_publisher_names_and_types_by_node(
-    nex_node_get_tela_handle(node), &copy, node_name, ns, no_demangle, topic_names_and_types));
+  return names_and_types_by_node(
+    node, allocator, node_name, node_namespace, topic_names_and_types,
+    &tela_get_publisher_names_and_types_by_node, no_demangle);
 }
 
 nex_ret_t nex_get_subscriber_names_and_types_by_node(
   const nex_node_t * node, corva_allocator_t * allocator, bool no_demangle, const char * node_name,
   const char * node_namespace, tela_names_and_types_t * topic_names_and_types)
 {
-  const char * ns = nullptr;
-  const nex_ret_t ret =
-    check_by_node_query(node, allocator, node_name, node_namespace, topic_names_and_types, &ns);
-  if (ret != NEX_RET_OK) {
-    return ret;
-  }
-  corva_allocator_t copy = *allocator;
-  return converted(tela_get_subscriber_names_and_types_by_node(
-    nex_node_get_tela_handle(node), &copy, node_name, ns, no_demangle, topic_names_and_types));
+  return names_and_types_by_node(
+    node, allocator, node_name, node_namespace, topic_names_and_types,
+    &tela_get_subscriber_names_and_types_by_node, no_demangle);
 }
 
 nex_ret_t nex_get_service_names_and_types_by_node(
   const nex_node_t * node, corva_allocator_t * allocator, const char * node_name,
   const char * node_namespace, tela_names_and_types_t * service_names_and_types)
 {
-  const char * ns = nullptr;
-  const nex_ret_t ret =
-    check_by_node_query(node, allocator, node_name, node_namespace, service_names_and_types, &ns);
-  if (ret != NEX_RET_OK) {
-    return ret;
-  }
-  corva_allocator_t copy = *allocator;
-  return converted(tela_get_service_names_and_types_by_node(
-    nex_node_get_tela_handle(node), &copy, node_name, ns, service_names_and_types));
+  return names_and_types_by_node(
+    node, allocator, node_name, node_namespace, service_names_and_types,
+    &tela_get_service_names_and_types_by_node);
 }
 
 nex_ret_t nex_get_client_names_and_types_by_node(
   const nex_node_t * node, corva_allocator_t * allocator, const char * node_name,
   const char * node_namespace, tela_names_and_types_t * service_names_and_types)
 {
-  const char * ns = nullptr;
-  const nex_ret_t ret =
-    check_by_node_query(node, allocator, node_name, node_namespace, service_names_and_types, &ns);
-  if (ret != NEX_RET_OK) {
-    return ret;
-  }
-  corva_allocator_t copy = *allocator;
-  return converted(tela_get_client_names_and_types_by_node(
-    nex_node_get_tela_handle(node), &copy, node_name, ns, service_names_and_types));
+  return names_and_types_by_node(
+    node, allocator, node_name, node_namespace, service_names_and_types,
+    &tela_get_client_names_and_types_by_node);
 }
 
 nex_ret_t nex_names_and_types_init(
