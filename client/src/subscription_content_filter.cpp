@@ -92,6 +92,26 @@ nex_ret_t check_subscription_filter_call(
   return NEX_RET_OK;
 }
 
+// Writes the expression and parameters into a content-filter record with the
+// subscription's allocator; `write` either fills a fresh record or replaces.
+template<typename Write>
+nex_ret_t write_subscription_filter_options(
+  const nex_subscription_t * subscription, const char * filter_expression, size_t argc,
+  const char * argv[], nex_subscription_content_filter_options_t * options, Write write)
+{
+  const nex_ret_t check = check_subscription_filter_call(subscription, options, argc);
+  if (check != NEX_RET_OK) {
+    return check;
+  }
+  const corva_allocator_t allocator = subscription->impl->options.allocator;
+  const tela_ret_t ret = write(
+    filter_expression, argc, argv, &allocator, &options->tela_subscription_content_filter_options);
+  if (ret != TELA_RET_OK) {
+    corva_reset_error();
+  }
+  return nex_convert_tela_ret_to_nex_ret(ret);
+}
+
 }  // namespace
 
 extern "C" {
@@ -193,19 +213,9 @@ nex_ret_t nex_subscription_content_filter_options_init(
   size_t expression_parameters_argc, const char * expression_parameter_argv[],
   nex_subscription_content_filter_options_t * options)
 {
-  const nex_ret_t check = check_subscription_filter_call(
-    subscription, options, expression_parameters_argc);
-  if (check != NEX_RET_OK) {
-    return check;
-  }
-  const corva_allocator_t allocator = subscription->impl->options.allocator;
-  const tela_ret_t ret = tela_subscription_content_filter_options_init(
-    filter_expression, expression_parameters_argc, expression_parameter_argv, &allocator,
-    &options->tela_subscription_content_filter_options);
-  if (ret != TELA_RET_OK) {
-    corva_reset_error();
-  }
-  return nex_convert_tela_ret_to_nex_ret(ret);
+  return write_subscription_filter_options(
+    subscription, filter_expression, expression_parameters_argc, expression_parameter_argv,
+    options, &tela_subscription_content_filter_options_init);
 }
 
 nex_ret_t nex_subscription_content_filter_options_set(
@@ -213,19 +223,9 @@ nex_ret_t nex_subscription_content_filter_options_set(
   size_t expression_parameters_argc, const char * expression_parameter_argv[],
   nex_subscription_content_filter_options_t * options)
 {
-  const nex_ret_t check = check_subscription_filter_call(
-    subscription, options, expression_parameters_argc);
-  if (check != NEX_RET_OK) {
-    return check;
-  }
-  const corva_allocator_t allocator = subscription->impl->options.allocator;
-  const tela_ret_t ret = tela_subscription_content_filter_options_set(
-    filter_expression, expression_parameters_argc, expression_parameter_argv, &allocator,
-    &options->tela_subscription_content_filter_options);
-  if (ret != TELA_RET_OK) {
-    corva_reset_error();
-  }
-  return nex_convert_tela_ret_to_nex_ret(ret);
+  return write_subscription_filter_options(
+    subscription, filter_expression, expression_parameters_argc, expression_parameter_argv,
+    options, &tela_subscription_content_filter_options_set);
 }
 
 nex_ret_t nex_subscription_content_filter_options_fini(
