@@ -149,6 +149,54 @@ Entity * create_entity(Kind kind, const tela_node_t * node, const char * name, c
   return entity;
 }
 
+// Creates a publisher or subscription entity and fills its handle, the one
+// `member` names.
+template<typename Handle, typename Options>
+Handle * create_topic_endpoint(
+  Kind kind, Handle Entity::*member, const tela_node_t * node,
+  const zalidl_message_type_support_t * type_support, const char * topic_name,
+  const tela_qos_profile_t * qos, const Options * options)
+{
+  if (type_support == nullptr || options == nullptr) {
+    ++state().observed.faults;
+    return nullptr;
+  }
+  Entity * e = create_entity(kind, node, topic_name, qos);
+  if (e == nullptr) {
+    return nullptr;
+  }
+  Handle & handle = e->*member;
+  handle.implementation_identifier = state().control.identifier;
+  handle.data = e;
+  handle.topic_name = e->name.c_str();
+  handle.options = *options;
+  handle.can_loan_messages = state().control.can_loan_messages;
+  return &handle;
+}
+
+// Creates a service or client entity and fills its handle, the one `member`
+// names.
+template<typename Handle>
+Handle * create_service_endpoint(
+  Kind kind, Handle Entity::*member, const tela_node_t * node,
+  const zalidl_service_type_support_t * type_support, const char * service_name,
+  const tela_qos_profile_t * qos)
+{
+  if (type_support == nullptr) {
+    ++state().observed.faults;
+    return nullptr;
+  }
+  Entity * e = create_entity(kind, node, service_name, qos);
+  if (e == nullptr) {
+    return nullptr;
+  }
+  Handle & handle = e->*member;
+  handle.implementation_identifier = state().control.identifier;
+  handle.data = e;
+  handle.service_name = e->name.c_str();
+  return &handle;
+}
+
 tela_ret_t actual_qos(const void * data, tela_qos_profile_t * qos)
 {
   Entity * entity = entity_of(data);
@@ -436,21 +484,9 @@ tela_publisher_t * tela_create_publisher(
   const char * topic_name, const tela_qos_profile_t * qos_profile,
   const tela_publisher_options_t * publisher_options)
 {
-  if (type_support == nullptr || publisher_options == nullptr) {
-    ++observed().faults;
-    return nullptr;
-  }
-  fake_tela::Entity * e =
-    fake_tela::create_entity(fake_tela::Kind::publisher, node, topic_name, qos_profile);
-  if (e == nullptr) {
-    return nullptr;
-  }
-  e->publisher.implementation_identifier = control().identifier;
-  e->publisher.data = e;
-  e->publisher.topic_name = e->name.c_str();
-  e->publisher.options = *publisher_options;
-  e->publisher.can_loan_messages = control().can_loan_messages;
-  return &e->publisher;
+  return fake_tela::create_topic_endpoint(
+    fake_tela::Kind::publisher, &fake_tela::Entity::publisher, node, type_support, topic_name,
+    qos_profile, publisher_options);
 }
 
 tela_ret_t tela_destroy_publisher(tela_node_t * node, tela_publisher_t * publisher)
@@ -553,21 +589,9 @@ tela_subscription_t * tela_create_subscription(
   const char * topic_name, const tela_qos_profile_t * qos_policies,
   const tela_subscription_options_t * subscription_options)
 {
-  if (type_support == nullptr || subscription_options == nullptr) {
-    ++observed().faults;
-    return nullptr;
-  }
-  fake_tela::Entity * e =
-    fake_tela::create_entity(fake_tela::Kind::subscription, node, topic_name, qos_policies);
-  if (e == nullptr) {
-    return nullptr;
-  }
-  e->subscription.implementation_identifier = control().identifier;
-  e->subscription.data = e;
-  e->subscription.topic_name = e->name.c_str();
-  e->subscription.options = *subscription_options;
-  e->subscription.can_loan_messages = control().can_loan_messages;
-  return &e->subscription;
+  return fake_tela::create_topic_endpoint(
+    fake_tela::Kind::subscription, &fake_tela::Entity::subscription, node, type_support,
+    topic_name, qos_policies, subscription_options);
 }
 
 tela_ret_t tela_destroy_subscription(tela_node_t * node, tela_subscription_t * subscription)
@@ -696,19 +720,9 @@ tela_service_t * tela_create_service(
   const tela_node_t * node, const zalidl_service_type_support_t * type_support,
   const char * service_name, const tela_qos_profile_t * qos_policies)
 {
-  if (type_support == nullptr) {
-    ++observed().faults;
-    return nullptr;
-  }
-  fake_tela::Entity * e =
-    fake_tela::create_entity(fake_tela::Kind::service, node, service_name, qos_policies);
-  if (e == nullptr) {
-    return nullptr;
-  }
-  e->service.implementation_identifier = control().identifier;
-  e->service.data = e;
-  e->service.service_name = e->name.c_str();
-  return &e->service;
+  return fake_tela::create_service_endpoint(
+    fake_tela::Kind::service, &fake_tela::Entity::service, node, type_support, service_name,
+    qos_policies);
 }
 
 tela_ret_t tela_destroy_service(tela_node_t * node, tela_service_t * service)
@@ -737,19 +751,9 @@ tela_client_t * tela_create_client(
   const tela_node_t * node, const zalidl_service_type_support_t * type_support,
   const char * service_name, const tela_qos_profile_t * qos_policies)
 {
-  if (type_support == nullptr) {
-    ++observed().faults;
-    return nullptr;
-  }
-  fake_tela::Entity * e =
-    fake_tela::create_entity(fake_tela::Kind::client, node, service_name, qos_policies);
-  if (e == nullptr) {
-    return nullptr;
-  }
-  e->client.implementation_identifier = control().identifier;
-  e->client.data = e;
-  e->client.service_name = e->name.c_str();
-  return &e->client;
+  return fake_tela::create_service_endpoint(
+    fake_tela::Kind::client, &fake_tela::Entity::client, node, type_support, service_name,
+    qos_policies);
 }
 
 tela_ret_t tela_destroy_client(tela_node_t * node, tela_client_t * client)
