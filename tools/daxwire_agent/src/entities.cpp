@@ -78,6 +78,16 @@ void prepare_text(ObjectVariant & variant, uint8_t kind, uint8_t format, char * 
   }
 }
 
+// The binary representation of an entity that hangs off `parent`, which
+// `object` records.
+template<typename Entity>
+const BinarySequence_t * child_binary(
+  Object & object, const ObjectId & parent, const Entity & entity)
+{
+  object.parent = raw_object(parent);
+  return &entity.base.representation.binary_representation;
+}
+
 bool format_allowed(uint8_t kind, uint8_t format)
 {
   if (kind == DAX_KIND_PUBLISHER || kind == DAX_KIND_SUBSCRIBER) {
@@ -127,34 +137,13 @@ uint8_t Core::create_object(Session & session, uint16_t raw, uint8_t flags, cons
   const BinarySequence_t * blob = nullptr;
   switch (kind) {
     case DAX_KIND_PARTICIPANT: blob = &v.participant.base.representation.binary_representation; break;
-    case DAX_KIND_TOPIC:
-      object.parent = raw_object(v.topic.participant_id);
-      blob = &v.topic.base.representation.binary_representation;
-      break;
-    case DAX_KIND_PUBLISHER:
-      object.parent = raw_object(v.publisher.participant_id);
-      blob = &v.publisher.base.representation.binary_representation;
-      break;
-    case DAX_KIND_SUBSCRIBER:
-      object.parent = raw_object(v.subscriber.participant_id);
-      blob = &v.subscriber.base.representation.binary_representation;
-      break;
-    case DAX_KIND_DATAWRITER:
-      object.parent = raw_object(v.data_writer.publisher_id);
-      blob = &v.data_writer.base.representation.binary_representation;
-      break;
-    case DAX_KIND_DATAREADER:
-      object.parent = raw_object(v.data_reader.subscriber_id);
-      blob = &v.data_reader.base.representation.binary_representation;
-      break;
-    case DAX_KIND_REQUESTER:
-      object.parent = raw_object(v.requester.participant_id);
-      blob = &v.requester.base.representation.binary_representation;
-      break;
-    case DAX_KIND_REPLIER:
-      object.parent = raw_object(v.replier.participant_id);
-      blob = &v.replier.base.representation.binary_representation;
-      break;
+    case DAX_KIND_TOPIC: blob = child_binary(object, v.topic.participant_id, v.topic); break;
+    case DAX_KIND_PUBLISHER: blob = child_binary(object, v.publisher.participant_id, v.publisher); break;
+    case DAX_KIND_SUBSCRIBER: blob = child_binary(object, v.subscriber.participant_id, v.subscriber); break;
+    case DAX_KIND_DATAWRITER: blob = child_binary(object, v.data_writer.publisher_id, v.data_writer); break;
+    case DAX_KIND_DATAREADER: blob = child_binary(object, v.data_reader.subscriber_id, v.data_reader); break;
+    case DAX_KIND_REQUESTER: blob = child_binary(object, v.requester.participant_id, v.requester); break;
+    case DAX_KIND_REPLIER: blob = child_binary(object, v.replier.participant_id, v.replier); break;
     default: break;
   }
   if (format == 3u && blob != nullptr) {
