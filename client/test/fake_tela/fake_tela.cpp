@@ -149,52 +149,48 @@ Entity * create_entity(Kind kind, const tela_node_t * node, const char * name, c
   return entity;
 }
 
-// Creates a publisher or subscription entity and fills its handle, the one
-// `member` names.
+// Creates an entity of `kind` and fills its handle, the one `member` names,
+// with the implementation, the entity and, in `name_field`, the entity's own
+// copy of the name.
+template<typename Handle, typename TypeSupport>
+Handle * create_handle(
+  Kind kind, Handle Entity::*member, const char * Handle::*name_field, const tela_node_t * node,
+  const TypeSupport * type_support, const char * name, const tela_qos_profile_t * qos)
+{
+  if (type_support == nullptr) {
+    ++state().observed.faults;
+    return nullptr;
+  }
+  Entity * e = create_entity(kind, node, name, qos);
+  if (e == nullptr) {
+    return nullptr;
+  }
+  Handle & handle = e->*member;
+  handle.implementation_identifier = state().control.identifier;
+  handle.data = e;
+  handle.*name_field = e->name.c_str();
+  return &handle;
+}
+
+// Publishers and subscriptions also keep their options and say whether they
+// can loan.
 template<typename Handle, typename Options>
 Handle * create_topic_endpoint(
   Kind kind, Handle Entity::*member, const tela_node_t * node,
   const zalidl_message_type_support_t * type_support, const char * topic_name,
   const tela_qos_profile_t * qos, const Options * options)
 {
-  if (type_support == nullptr || options == nullptr) {
+  if (options == nullptr) {
     ++state().observed.faults;
     return nullptr;
   }
-  Entity * e = create_entity(kind, node, topic_name, qos);
-  if (e == nullptr) {
-    return nullptr;
+  Handle * handle =
+    create_handle(kind, member, &Handle::topic_name, node, type_support, topic_name, qos);
+  if (handle != nullptr) {
+    handle->options = *options;
+    handle->can_loan_messages = state().control.can_loan_messages;
   }
-  Handle & handle = e->*member;
-  handle.implementation_identifier = state().control.identifier;
-  handle.data = e;
-  handle.topic_name = e->name.c_str();
-  handle.options = *options;
-  handle.can_loan_messages = state().control.can_loan_messages;
-  return &handle;
-}
-
-// Creates a service or client entity and fills its handle, the one `member`
-// names.
-template<typename Handle>
-Handle * create_service_endpoint(
-  Kind kind, Handle Entity::*member, const tela_node_t * node,
-  const zalidl_service_type_support_t * type_support, const char * service_name,
-  const tela_qos_profile_t * qos)
-{
-  if (type_support == nullptr) {
-    ++state().observed.faults;
-    return nullptr;
-  }
-  Entity * e = create_entity(kind, node, service_name, qos);
-  if (e == nullptr) {
-    return nullptr;
-  }
-  Handle & handle = e->*member;
-  handle.implementation_identifier = state().control.identifier;
-  handle.data = e;
-  handle.service_name = e->name.c_str();
-  return &handle;
+  return handle;
 }
 
 tela_ret_t actual_qos(const void * data, tela_qos_profile_t * qos)
@@ -720,9 +716,9 @@ tela_service_t * tela_create_service(
   const tela_node_t * node, const zalidl_service_type_support_t * type_support,
   const char * service_name, const tela_qos_profile_t * qos_policies)
 {
-  return fake_tela::create_service_endpoint(
-    fake_tela::Kind::service, &fake_tela::Entity::service, node, type_support, service_name,
-    qos_policies);
+  return fake_tela::create_handle(
+    fake_tela::Kind::service, &fake_tela::Entity::service, &tela_service_t::service_name, node,
+    type_support, service_name, qos_policies);
 }
 
 tela_ret_t tela_destroy_service(tela_node_t * node, tela_service_t * service)
@@ -751,9 +747,9 @@ tela_client_t * tela_create_client(
   const tela_node_t * node, const zalidl_service_type_support_t * type_support,
   const char * service_name, const tela_qos_profile_t * qos_policies)
 {
-  return fake_tela::create_service_endpoint(
-    fake_tela::Kind::client, &fake_tela::Entity::client, node, type_support, service_name,
-    qos_policies);
+  return fake_tela::create_handle(
+    fake_tela::Kind::client, &fake_tela::Entity::client, &tela_client_t::service_name, node,
+    type_support, service_name, qos_policies);
 }
 
 tela_ret_t tela_destroy_client(tela_node_t * node, tela_client_t * client)
