@@ -76,6 +76,10 @@ const zalidl_daxwire_message_callbacks_t * message_callbacks_of(
   const zalidl_message_type_support_t * type_support);
 const zalidl_daxwire_service_callbacks_t * service_callbacks_of(
   const zalidl_service_type_support_t * type_support);
+// The same behind the getter a service's callbacks hold for its request or
+// its reply, or null.
+const zalidl_daxwire_message_callbacks_t * message_callbacks_of_getter(
+  const zalidl_message_type_support_t * (*getter)(void));
 
 // The record behind a handle whose record is in use in `pool`; null for a
 // null handle, a zero handle, or one whose entity was destroyed.

@@ -22,17 +22,6 @@ bool format_fits(char * buffer, size_t size, const char * format, Args ... args)
   return written >= 0 && static_cast<size_t>(written) < size;
 }
 
-const zalidl_daxwire_message_callbacks_t * callbacks_of_getter(
-  const zalidl_message_type_support_t * (*getter)(void))
-{
-  if (getter == nullptr) {
-    return nullptr;
-  }
-  const zalidl_message_type_support_t * handle = getter();
-  return handle != nullptr ?
-         static_cast<const zalidl_daxwire_message_callbacks_t *>(handle->data) : nullptr;
-}
-
 }  // namespace
 
 bool run_xrce_session(
@@ -116,8 +105,10 @@ bool generate_service_types(
   if (callbacks == nullptr) {
     return false;
   }
-  return generate_type_name(callbacks_of_getter(callbacks->request_getter), request_type, size) &&
-         generate_type_name(callbacks_of_getter(callbacks->response_getter), reply_type, size);
+  return generate_type_name(
+           message_callbacks_of_getter(callbacks->request_getter), request_type, size) &&
+         generate_type_name(
+           message_callbacks_of_getter(callbacks->response_getter), reply_type, size);
 }
 
 dax_endpoint_qos_t convert_qos_profile(const tela_qos_profile_t * qos_profile)
@@ -182,6 +173,17 @@ const zalidl_daxwire_message_callbacks_t * message_callbacks_of(
 {
   const zalidl_message_type_support_t * handle =
     get_message_typesupport_handle(type_support, ZALIDL_TYPESUPPORT_DAXWIRE_C__IDENTIFIER);
+  return handle != nullptr ?
+         static_cast<const zalidl_daxwire_message_callbacks_t *>(handle->data) : nullptr;
+}
+
+const zalidl_daxwire_message_callbacks_t * message_callbacks_of_getter(
+  const zalidl_message_type_support_t * (*getter)(void))
+{
+  if (getter == nullptr) {
+    return nullptr;
+  }
+  const zalidl_message_type_support_t * handle = getter();
   return handle != nullptr ?
          static_cast<const zalidl_daxwire_message_callbacks_t *>(handle->data) : nullptr;
 }

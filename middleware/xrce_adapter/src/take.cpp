@@ -9,17 +9,6 @@
 namespace
 {
 
-const zalidl_daxwire_message_callbacks_t * callbacks_of_handle(
-  const zalidl_message_type_support_t * (*getter)(void))
-{
-  if (getter == nullptr) {
-    return nullptr;
-  }
-  const zalidl_message_type_support_t * handle = getter();
-  return handle != nullptr ?
-         static_cast<const zalidl_daxwire_message_callbacks_t *>(handle->data) : nullptr;
-}
-
 tela_ret_t take_one(
   const tela_subscription_t * subscription, void * ros_message, bool * taken)
 {
@@ -64,13 +53,13 @@ bool consume_buffer(
 const zalidl_daxwire_message_callbacks_t * request_callbacks(
   const zalidl_daxwire_service_callbacks_t * service)
 {
-  return service != nullptr ? callbacks_of_handle(service->request_getter) : nullptr;
+  return service != nullptr ? message_callbacks_of_getter(service->request_getter) : nullptr;
 }
 
 const zalidl_daxwire_message_callbacks_t * response_callbacks(
   const zalidl_daxwire_service_callbacks_t * service)
 {
-  return service != nullptr ? callbacks_of_handle(service->response_getter) : nullptr;
+  return service != nullptr ? message_callbacks_of_getter(service->response_getter) : nullptr;
 }
 
 extern "C" {
