@@ -101,6 +101,27 @@ void end_session(tela_context_t * context)
   release_session(context, impl);
 }
 
+// What shutdown and fini share: the checks, the nodes destroyed, the session
+// ended and, last, the context's input buffers released. Only a shutdown
+// that succeeds zeroes the context, before its buffers go.
+tela_ret_t close_context(tela_context_t * context, bool zero_on_success)
+{
+  if (context == nullptr) {
+    return TELA_RET_INVALID_ARGUMENT;
+  }
+  if (!tela_daxwire::null_or_same_identifier(context->implementation_identifier)) {
+    return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+  }
+  const tela_context_impl_t * impl = context->impl;
+  const tela_ret_t result = destroy_nodes_of(impl);
+  end_session(context);
+  if (zero_on_success && result == TELA_RET_OK) {
+    *context = tela_get_zero_initialized_context();
+  }
+  tela_daxce_release_static_input_buffers_of_context(impl);
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -186,35 +207,12 @@ tela_ret_t tela_init(const tela_init_options_t * options, tela_context_t * conte
 
 tela_ret_t tela_shutdown(tela_context_t * context)
 {
-  if (context == nullptr) {
-    return TELA_RET_INVALID_ARGUMENT;
-  }
-  if (!tela_daxwire::null_or_same_identifier(context->implementation_identifier)) {
-    return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
-  }
-  const tela_context_impl_t * impl = context->impl;
-  const tela_ret_t result = destroy_nodes_of(impl);
-  end_session(context);
-  if (result == TELA_RET_OK) {
-    *context = tela_get_zero_initialized_context();
-  }
-  tela_daxce_release_static_input_buffers_of_context(impl);
-  return result;
+  return close_context(context, true);
 }
 
 tela_ret_t tela_context_fini(tela_context_t * context)
 {
-  if (context == nullptr) {
-    return TELA_RET_INVALID_ARGUMENT;
-  }
-  if (!tela_daxwire::null_or_same_identifier(context->implementation_identifier)) {
-    return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
-  }
-  const tela_context_impl_t * impl = context->impl;
-  const tela_ret_t result = destroy_nodes_of(impl);
-  end_session(context);
-  tela_daxce_release_static_input_buffers_of_context(impl);
-  return result;
+  return close_context(context, false);
 }
 
 }  // extern "C"
