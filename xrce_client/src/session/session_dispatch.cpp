@@ -10,6 +10,7 @@
 #include "daxwire_client/xrce_serialization.h"
 
 #include "../stream/stream_internal.hpp"
+#include "../utilities/info_message.hpp"
 #include "session_internal.hpp"
 
 namespace daxwire::session
@@ -70,32 +71,7 @@ void handle_status(dax_session_t & session, marl_buffer_t & payload, dax_stream_
 
 void handle_info(dax_session_t & session, marl_buffer_t & payload)
 {
-  // Only the reply record and the agent's activity matter here. Object
-  // information is read into a record whose strings point nowhere, so an
-  // answer whose information carries text is refused instead of written
-  // through a null pointer.
-  BaseObjectReply reply{};
-  bool ok = dax_deserialize_BaseObjectReply(&payload, &reply);
-  bool has_config = false;
-  ok = ok && marl_deserialize_bool(&payload, &has_config);
-  if (ok && has_config) {
-    ObjectVariant config{};
-    ok = dax_deserialize_ObjectVariant(&payload, &config);
-  }
-  bool has_activity = false;
-  ok = ok && marl_deserialize_bool(&payload, &has_activity);
-  uint8_t kind = 0u;
-  ok = ok && has_activity && marl_deserialize_uint8_t(&payload, &kind);
-  if (!ok || kind != DAX_KIND_AGENT) {
-    return;
-  }
-  int16_t availability = 0;
-  if (!marl_deserialize_int16_t(&payload, &availability) || availability <= 0) {
-    session.on_pong_flag = DAX_NO_PONG;
-  } else {
-    session.on_pong_flag =
-      reply.result.implementation_status == 0u ? DAX_PONG_NO_SESSION : DAX_PONG_IN_SESSION;
-  }
+  session.on_pong_flag = daxwire::info::read_info_payload_pong(&payload, session.on_pong_flag);
 }
 
 void handle_data(

@@ -43,31 +43,37 @@ uint8_t read_info_pong(marl_buffer_t * mb, size_t length, uint8_t previous)
   marl_buffer_t payload;
   marl_init_buffer_origin_offset_endian(
     &payload, mb->iterator, length, mb->offset, 0u, mb->endianness);
+  return read_info_payload_pong(&payload, previous);
+}
 
+uint8_t read_info_payload_pong(marl_buffer_t * payload, uint8_t previous)
+{
+  // Only the reply record and the agent's activity matter here. Object
+  // information is read into a zero variant, whose strings point nowhere: a
+  // representation carrying text is refused instead of written through a null
+  // pointer, and the answer counts as unreadable.
   BaseObjectReply reply{};
-  bool ok = dax_deserialize_BaseObjectReply(&payload, &reply);
+  bool ok = dax_deserialize_BaseObjectReply(payload, &reply);
   bool has_config = false;
-  ok = ok && marl_deserialize_bool(&payload, &has_config);
+  ok = ok && marl_deserialize_bool(payload, &has_config);
   if (ok && has_config) {
-    // A zero variant: a representation carrying strings has nowhere to go and
-    // is refused, which the ping treats as an unreadable answer.
     ObjectVariant config{};
-    ok = dax_deserialize_ObjectVariant(&payload, &config);
+    ok = dax_deserialize_ObjectVariant(payload, &config);
   }
   bool has_activity = false;
-  ok = ok && marl_deserialize_bool(&payload, &has_activity);
+  ok = ok && marl_deserialize_bool(payload, &has_activity);
   if (!ok || !has_activity) {
     return previous;
   }
   uint8_t kind = 0u;
-  if (!marl_deserialize_uint8_t(&payload, &kind) || kind != DAX_KIND_AGENT) {
+  if (!marl_deserialize_uint8_t(payload, &kind) || kind != DAX_KIND_AGENT) {
     return previous;
   }
   int16_t availability = 0;
-  if (!marl_deserialize_int16_t(&payload, &availability) || availability <= 0) {
-    return 0u;
+  if (!marl_deserialize_int16_t(payload, &availability) || availability <= 0) {
+    return DAX_NO_PONG;
   }
-  return reply.result.implementation_status == 0u ? 2u : 1u;
+  return reply.result.implementation_status == 0u ? DAX_PONG_NO_SESSION : DAX_PONG_IN_SESSION;
 }
 
 bool next_is_info(marl_buffer_t * mb, uint16_t * length)

@@ -35,6 +35,8 @@ bool write_get_info_message(
 // that is not available or an activity that could not be read; `previous`
 // when the answer carries no agent activity.
 uint8_t read_info_pong(marl_buffer_t * mb, size_t length, uint8_t previous);
+// The same for a buffer that holds just the INFO payload.
+uint8_t read_info_payload_pong(marl_buffer_t * payload, uint8_t previous);
 
 // Reads one submessage header at the buffer's position; true, with the
 // payload's length, when it is an INFO whose payload lies within the buffer.
