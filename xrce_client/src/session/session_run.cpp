@@ -103,6 +103,24 @@ void remove_status_wait(dax_session_t & session)
   session.status_list = nullptr;
   session.request_status_list_size = 0u;
 }
+
+bool never_done(const dax_session_t &)
+{
+  return false;
+}
+
+// Listens at least once, then until `done` holds or `timeout` ms have passed
+// since the call.
+void listen_until(
+  dax_session_t & session, int32_t timeout, bool (* done)(const dax_session_t &))
+{
+  const int64_t start = dax_millis();
+  int32_t remaining = timeout;
+  do {
+    (void)listen_message_reliably(session, remaining);
+    remaining = remaining_since(start, timeout);
+  } while (!done(session) && remaining > 0);
+}
 }  // namespace
 
 bool listen_message_reliably(dax_session_t & session, int32_t timeout)
@@ -222,12 +240,7 @@ bool dax_run_session_time(dax_session_t * session, int32_t timeout)
 bool dax_run_session_timeout(dax_session_t * session, int32_t timeout)
 {
   dax_flash_output_streams(session);
-  const int64_t start = dax_millis();
-  int32_t remaining = timeout;
-  do {
-    (void)listen_message_reliably(*session, remaining);
-    remaining = remaining_since(start, timeout);
-  } while (remaining > 0);
+  listen_until(*session, timeout, never_done);
   return dax_output_streams_confirmed(&session->streams);
 }
 
@@ -273,12 +286,7 @@ bool dax_run_session_until_all_status(
 {
   dax_flash_output_streams(session);
   install_status_wait(*session, request_list, status_list, list_size);
-  const int64_t start = dax_millis();
-  int32_t remaining = timeout;
-  do {
-    (void)listen_message_reliably(*session, remaining);
-    remaining = remaining_since(start, timeout);
-  } while (any_request_pending(*session) && remaining > 0);
+  listen_until(*session, timeout, [](const dax_session_t & s) {return !any_request_pending(s);});
   remove_status_wait(*session);
 
   bool all_succeeded = true;
@@ -311,26 +319,17 @@ bool dax_run_session_until_one_status(
 bool dax_sync_session(dax_session_t * session, int32_t timeout)
 {
   send_timestamp(*session, dax_nanos());
-  const int64_t start = dax_millis();
   session->synchronized = false;
-  int32_t remaining = timeout;
-  do {
-    (void)listen_message_reliably(*session, remaining);
-    remaining = remaining_since(start, timeout);
-  } while (!session->synchronized && remaining > 0);
+  listen_until(*session, timeout, [](const dax_session_t & s) {return s.synchronized;});
   return session->synchronized;
 }
 
 bool dax_run_session_until_pong(dax_session_t * session, int32_t timeout)
 {
   dax_flash_output_streams(session);
-  const int64_t start = dax_millis();
   session->on_pong_flag = DAX_NO_PONG;
-  int32_t remaining = timeout;
-  do {
-    (void)listen_message_reliably(*session, remaining);
-    remaining = remaining_since(start, timeout);
-  } while (session->on_pong_flag == DAX_NO_PONG && remaining > 0);
+  listen_until(
+    *session, timeout, [](const dax_session_t & s) {return s.on_pong_flag != DAX_NO_PONG;});
   return session->on_pong_flag == DAX_PONG_IN_SESSION;
 }
 
