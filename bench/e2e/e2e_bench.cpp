@@ -76,6 +76,31 @@ double micros_since(Clock::time_point start)
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+// One timed round trip per iteration: `round_trip(number)` sends sample
+// `number` and is true once it came back. Reports the median time and the
+// samples that never came back.
+template<typename RoundTrip>
+void measure_round_trips(benchmark::State & state, RoundTrip round_trip)
+{
+  std::vector<double> round_trips;
+  round_trips.reserve(static_cast<size_t>(state.max_iterations));
+  uint32_t number = 0u;
+  int64_t lost = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (round_trip(number)) {
+      round_trips.push_back(micros_since(start));
+    } else {
+      ++lost;
+    }
+    ++number;
+  }
+  state.counters["median_us"] = median_us(round_trips);
+  state.counters["lost"] = static_cast<double>(lost);
+  state.SetItemsProcessed(static_cast<int64_t>(round_trips.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(round_trips.size() * kSampleBytes));
+}
+
 // ---- The agent path --------------------------------------------------------
 
 class AgentPath
@@ -276,23 +301,9 @@ void AgentRoundTrip(benchmark::State & state)
     state.SkipWithError("the agent path did not start");
     return;
   }
-  std::vector<double> round_trips;
-  round_trips.reserve(static_cast<size_t>(state.max_iterations));
-  uint32_t number = 0u;
-  int64_t lost = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (path.send(number) && path.receive_until(number, kMissedNs)) {
-      round_trips.push_back(micros_since(start));
-    } else {
-      ++lost;
-    }
-    ++number;
-  }
-  state.counters["median_us"] = median_us(round_trips);
-  state.counters["lost"] = static_cast<double>(lost);
-  state.SetItemsProcessed(static_cast<int64_t>(round_trips.size()));
-  state.SetBytesProcessed(static_cast<int64_t>(round_trips.size() * kSampleBytes));
+  measure_round_trips(state, [&path](uint32_t number) {
+    return path.send(number) && path.receive_until(number, kMissedNs);
+  });
 }
 
 void AgentThroughput(benchmark::State & state)
@@ -485,28 +496,14 @@ void RelayRoundTrip(benchmark::State & state)
     state.SkipWithError("the relay did not start");
     return;
   }
-  std::vector<double> round_trips;
-  round_trips.reserve(static_cast<size_t>(state.max_iterations));
-  uint32_t number = 0u;
-  int64_t lost = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
+  measure_round_trips(state, [&path](uint32_t number) {
     uint32_t got = ~number;
     bool back = path.send(number);
     while (back && got != number) {
       back = path.receive(&got, 1000);
     }
-    if (back) {
-      round_trips.push_back(micros_since(start));
-    } else {
-      ++lost;
-    }
-    ++number;
-  }
-  state.counters["median_us"] = median_us(round_trips);
-  state.counters["lost"] = static_cast<double>(lost);
-  state.SetItemsProcessed(static_cast<int64_t>(round_trips.size()));
-  state.SetBytesProcessed(static_cast<int64_t>(round_trips.size() * kSampleBytes));
+    return back;
+  });
 }
 
 void RelayThroughput(benchmark::State & state)
