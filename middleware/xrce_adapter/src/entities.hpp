@@ -18,7 +18,8 @@ constexpr size_t kTypeNameSize = 100u;
 // On a best-effort stream: sends all pending output and succeeds at once
 // unless the request did not fit (request id 0). On a reliable stream: runs
 // the session until the agent's status for the request arrives or `timeout`
-// ms end; true for an OK or OK-matched status.
+// ms end, then, within what is left of `timeout`, until the agent has
+// confirmed the output; true for an OK or OK-matched status.
 bool run_xrce_session(
   tela_context_impl_t * context, const dax_stream_id_t * stream_id, uint16_t request_id,
   int32_t timeout);

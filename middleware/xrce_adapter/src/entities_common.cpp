@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "daxwire_client/read_access.h"
+#include "daxwire_client/time.h"
 #include "entities.hpp"
 #include "identifier.hpp"
 #include "zalidl_runtime/type_support.h"
@@ -52,8 +53,21 @@ bool run_xrce_session_all(
   if (count > sizeof(statuses)) {
     return false;
   }
-  return dax_run_session_until_all_status(
+  const int64_t start = dax_millis();
+  const bool succeeded = dax_run_session_until_all_status(
     &context->session, timeout, request_ids, statuses, count);
+  // A status can arrive while the agent's acknowledgement of the message
+  // that carried the request was lost. The message then keeps its slot of
+  // the reliable window, and after a few such losses the next creation,
+  // deletion or publish finds no room and fails at once. What is left of
+  // the time-out goes to having the agent confirm them; the result is the
+  // statuses' either way.
+  if (timeout >= 0) {
+    const int64_t left = static_cast<int64_t>(timeout) - (dax_millis() - start);
+    (void)dax_run_session_until_confirm_delivery(
+      &context->session, static_cast<int32_t>(left > 0 ? left : 0));
+  }
+  return succeeded;
 }
 
 bool generate_participant_name(

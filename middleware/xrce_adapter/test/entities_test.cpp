@@ -207,6 +207,29 @@ TEST_F(EntitiesTest, SilentAgentFailsAReliableCreation)
   agent().clear_faults();
 }
 
+// The agent's statuses arrive but its prompt acknowledgements do not, as on
+// a lossy link: every message keeps its slot of the reliable window until a
+// heartbeat gets it confirmed. Creations and deletions must not fill the
+// window and make the next one fail at once.
+TEST_F(EntitiesTest, StatusesWithoutPromptAcknowledgementsDoNotFillTheReliableWindow)
+{
+  daxwire_agent_faults_t faults;
+  daxwire_agent_faults_init(&faults);
+  faults.acknack_only_on_heartbeat = true;
+  agent().set_faults(faults);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    tela_publisher_t * publisher = create_publisher();
+    ASSERT_NE(nullptr, publisher);
+    ASSERT_EQ(TELA_RET_OK, tela_destroy_publisher(node, publisher));
+    EXPECT_TRUE(agent_holds(1u)) << "the topic is gone from the agent too";
+  }
+  EXPECT_EQ(TELA_RET_OK, tela_destroy_node(node));
+  node = nullptr;
+  EXPECT_TRUE(agent_holds(0u));
+  agent().clear_faults();
+}
+
 TEST_F(EntitiesTest, BestEffortCreationSucceedsWithoutTheAgentsAnswer)
 {
   daxwire_agent_faults_t faults;

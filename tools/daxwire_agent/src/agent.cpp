@@ -486,6 +486,7 @@ void daxwire_agent_set_faults(daxwire_agent_t * agent, const daxwire_agent_fault
   agent->incoming.configure(faults->incoming, faults->seed);
   agent->outgoing.configure(faults->outgoing, faults->seed * 2654435761u + 1u);
   agent->silent = faults->silent;
+  agent->core.set_acknack_only_on_heartbeat(faults->acknack_only_on_heartbeat);
 }
 
 void daxwire_agent_set_creation_status(daxwire_agent_t * agent, uint8_t kind, uint8_t status)

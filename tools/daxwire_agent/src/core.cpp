@@ -153,7 +153,7 @@ void Core::handle_datagram(
         break;  // the session ended inside the message
       }
     }
-    if (ctx.session == session) {
+    if (ctx.session == session && !acknack_only_on_heartbeat_) {
       send_acknack(*session, ctx.stream_raw);
     }
   }

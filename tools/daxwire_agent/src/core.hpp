@@ -81,6 +81,7 @@ public:
   void set_line_sink(LineFn sink) { line_ = std::move(sink); }
   void set_creation_status(uint8_t kind, uint8_t status);
   void set_clock_offset(int64_t offset_ns) { clock_offset_ns_ = offset_ns; }
+  void set_acknack_only_on_heartbeat(bool only) { acknack_only_on_heartbeat_ = only; }
   // Where discovery answers say the agent listens (none: no locator).
   void set_locator(const uint8_t address[4], uint16_t port);
   void send_raw_to_all(const Bytes & bytes);
@@ -149,6 +150,7 @@ private:
   uint32_t next_serial_ = 1;
   std::map<uint8_t, uint8_t> creation_status_;  // kind (0: any) -> status
   int64_t clock_offset_ns_ = 0;
+  bool acknack_only_on_heartbeat_ = false;
   bool has_locator_ = false;
   uint8_t locator_address_[4] = {0, 0, 0, 0};
   uint16_t locator_port_ = 0;

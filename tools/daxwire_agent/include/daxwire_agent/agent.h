@@ -89,6 +89,9 @@ typedef struct daxwire_agent_faults_t
   daxwire_agent_link_faults_t incoming; /* applied before the agent reads */
   daxwire_agent_link_faults_t outgoing; /* applied to what the agent sends */
   bool silent;                          /* read everything, send nothing */
+  /* No ACKNACK right after reliable data, only in answer to a HEARTBEAT: as
+   * if every prompt acknowledgement were lost while the rest arrives. */
+  bool acknack_only_on_heartbeat;
   uint32_t seed;                        /* of the random draws */
 } daxwire_agent_faults_t;
 
