@@ -10,7 +10,7 @@ easy to get wrong live in zalidl_typesupport_daxwire_c/cdr_rules.h.
 
 from . import naming
 from .definition import PRIMITIVES
-from .emit_records import BANNER, _source_name
+from .emit_records import BANNER, _source_name, nested_includes
 
 IDENTIFIER = naming.DAXWIRE
 
@@ -48,21 +48,6 @@ def emit_header(definition):
     return ''.join(out)
 
 
-def _nested_headers(definition):
-    paths = []
-    for message in definition.messages:
-        for field in message.fields:
-            t = field.type
-            if not t.is_nested:
-                continue
-            path = naming.daxwire_header_path(t.package, t.kind, t.base)
-            if t.kind == 'action' and t.package == definition.package:
-                continue  # a record of this action file
-            if path not in paths:
-                paths.append(path)
-    return paths
-
-
 def emit_unit(definition):
     out = [BANNER % _source_name(definition)]
     out.append('#include "%s"\n\n' % naming.daxwire_header_path(
@@ -70,7 +55,7 @@ def emit_unit(definition):
     out.append('#include <stdint.h>\n\n')
     out.append('#include "%s"\n' % naming.header_path(
         definition.package, definition.kind, definition.name))
-    for path in _nested_headers(definition):
+    for path in nested_includes(definition, naming.daxwire_header_path):
         out.append('#include "%s"\n' % path)
     out.append('#include "marl/marl.h"\n')
     out.append('#include "zalidl_typesupport_daxwire_c/cdr_rules.h"\n')

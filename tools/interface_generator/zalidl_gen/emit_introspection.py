@@ -10,7 +10,7 @@ the service getter fills on its first call.
 """
 
 from . import naming
-from .emit_records import BANNER, _source_name
+from .emit_records import BANNER, _source_name, nested_includes
 
 # Element kind -> the zalidl_introspection_field_type name of its type_id.
 FIELD_TYPE = {
@@ -114,21 +114,6 @@ def emit_header(definition):
     return ''.join(out)
 
 
-def _nested_headers(definition):
-    paths = []
-    for message in definition.messages:
-        for field in message.fields:
-            t = field.type
-            if not t.is_nested:
-                continue
-            if t.kind == 'action' and t.package == definition.package:
-                continue  # a record of this action file
-            path = naming.introspection_header_path(t.package, t.kind, t.base)
-            if path not in paths:
-                paths.append(path)
-    return paths
-
-
 def emit_unit(definition):
     out = [BANNER % _source_name(definition)]
     out.append('#include "%s"\n\n' % naming.introspection_header_path(
@@ -136,7 +121,7 @@ def emit_unit(definition):
     out.append('#include <stddef.h>\n#include <stdint.h>\n\n')
     out.append('#include "%s"\n' % naming.header_path(
         definition.package, definition.kind, definition.name))
-    for path in _nested_headers(definition):
+    for path in nested_includes(definition, naming.introspection_header_path):
         out.append('#include "%s"\n' % path)
     if any(f.type.is_array for m in definition.messages for f in m.fields):
         out.append('#include "zalidl_typesupport_introspection_c/accessors.hpp"\n')

@@ -20,8 +20,10 @@ def init_is_trivial(message):
                for f in message.fields)
 
 
-def nested_includes(definition):
-    """Headers of the nested types of other files, in a stable order."""
+def nested_includes(definition, header_path=naming.header_path):
+    """Headers of the nested types of other files, in a stable order, each
+    named by `header_path` (package, kind, type): the records' headers by
+    default, or those of one kind of type support."""
     paths = []
     for message in definition.messages:
         for field in message.fields:
@@ -31,7 +33,7 @@ def nested_includes(definition):
             if t.package == definition.package and t.kind == definition.kind \
                     and definition.kind == 'action' and t.base.startswith(definition.name + '_'):
                 continue  # a record of the same action file
-            path = naming.header_path(t.package, t.kind, t.base)
+            path = header_path(t.package, t.kind, t.base)
             if path not in paths:
                 paths.append(path)
     return paths
