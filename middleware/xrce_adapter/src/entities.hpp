@@ -7,7 +7,15 @@
 #include <cstdint>
 
 #include "daxwire_client/entities.h"
+#include "daxwire_client/time.h"
 #include "tela_daxwire/tela_daxwire.h"
+
+// Milliseconds of `timeout` left since `start`, a dax_millis reading; 0 or
+// less once it is used up.
+inline int64_t millis_left(int64_t start, int32_t timeout)
+{
+  return static_cast<int64_t>(timeout) - (dax_millis() - start);
+}
 
 // Every creation reuses and replaces an object of the same id on the agent.
 constexpr uint8_t kCreationMode = DAX_CREATE_REUSE | DAX_CREATE_REPLACE;

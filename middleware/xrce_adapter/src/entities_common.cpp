@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "daxwire_client/read_access.h"
-#include "daxwire_client/time.h"
 #include "entities.hpp"
 #include "identifier.hpp"
 #include "zalidl_runtime/type_support.h"
@@ -63,7 +62,7 @@ bool run_xrce_session_all(
   // the time-out goes to having the agent confirm them; the result is the
   // statuses' either way.
   if (timeout >= 0) {
-    const int64_t left = static_cast<int64_t>(timeout) - (dax_millis() - start);
+    const int64_t left = millis_left(start, timeout);
     (void)dax_run_session_until_confirm_delivery(
       &context->session, static_cast<int32_t>(left > 0 ? left : 0));
   }

@@ -161,7 +161,7 @@ void run_until_ready(const WaitArrays & arrays, size_t flagged, int32_t timeout)
   int64_t remaining = timeout;
   do {
     run_flagged(static_cast<int32_t>(remaining / static_cast<int64_t>(flagged)));
-    remaining = static_cast<int64_t>(timeout) - (dax_millis() - start);
+    remaining = millis_left(start, timeout);
   } while (remaining > 0 && !anything_ready(arrays, false));
 }
 
