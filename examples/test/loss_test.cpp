@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "corva/allocator.h"
-#include "daxwire_agent/agent_fixture.h"
 #include "daxwire_client/xrce_protocol.h"
 #include "example_interfaces/msg/string.h"
 #include "example_interfaces/msg/string__type_support_daxwire.h"
@@ -30,6 +29,7 @@
 #include "nex/wait_set.h"
 #include "tela/tela.h"
 #include "tela_daxwire/config.h"
+#include "zal_testing/nex_agent_fixture.h"
 #include "zalidl_runtime/string.h"
 
 namespace
@@ -65,22 +65,12 @@ struct Collected
   int failed_publishes = 0;
 };
 
-class LossTest : public daxwire_agent_testing::AgentTest
+class LossTest : public zal_testing::NexAgentTest
 {
 protected:
   void SetUp() override
   {
-    AgentTest::SetUp();
-    nex_init_options_t options = nex_get_zero_initialized_init_options();
-    ASSERT_EQ(NEX_RET_OK, nex_init_options_init(&options, corva_get_default_allocator()));
-    const std::string port = agent().port_text();
-    ASSERT_EQ(TELA_RET_OK, tela_pixo_options_set_udp_address(
-      "127.0.0.1", port.c_str(), nex_init_options_get_tela_init_options(&options)));
-    const nex_ret_t ret = nex_init(0, nullptr, &options, &context_);
-    EXPECT_EQ(NEX_RET_OK, nex_init_options_fini(&options));
-    ASSERT_EQ(NEX_RET_OK, ret);
-    const nex_node_options_t node_options = nex_node_get_default_options();
-    ASSERT_EQ(NEX_RET_OK, nex_node_init(&node_, "loss_test", "", &context_, &node_options));
+    ASSERT_NO_FATAL_FAILURE(start("loss_test"));
     ASSERT_EQ(TELA_RET_OK, tela_pixo_set_context_entity_destroy_session_timeout(
       nex_context_get_tela_context(&context_), kConfirmationTimeoutMs));
     ASSERT_EQ(NEX_RET_OK, nex_wait_set_init(
@@ -91,14 +81,7 @@ protected:
   {
     agent().clear_faults();  // lets the deletions through at once
     EXPECT_EQ(NEX_RET_OK, nex_wait_set_fini(&wait_set_));
-    if (node_.impl != nullptr) {
-      EXPECT_EQ(NEX_RET_OK, nex_node_fini(&node_));
-    }
-    if (nex_context_is_valid(&context_)) {
-      EXPECT_EQ(NEX_RET_OK, nex_shutdown(&context_));
-    }
-    EXPECT_EQ(NEX_RET_OK, nex_context_fini(&context_));
-    AgentTest::TearDown();
+    stop();
   }
 
   void lose_one_datagram_in_five()
@@ -212,8 +195,6 @@ protected:
       nex_publisher_get_tela_handle(publisher), kConfirmationTimeoutMs));
   }
 
-  nex_context_t context_ = nex_get_zero_initialized_context();
-  nex_node_t node_ = nex_get_zero_initialized_node();
   nex_wait_set_t wait_set_ = nex_get_zero_initialized_wait_set();
 };
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "daxwire_agent/agent_fixture.h"
 #include "nex/client.h"
 #include "nex/context.h"
 #include "nex/guard_condition.h"
@@ -20,6 +19,7 @@
 #include "std_msgs/msg/float64__type_support_daxwire.h"
 #include "tela/tela.h"
 #include "tela_daxwire/config.h"
+#include "zal_testing/nex_agent_fixture.h"
 #include "zalidl_test_interfaces/srv/query.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 
@@ -29,34 +29,17 @@ namespace
 // Long enough for a loaded machine; a wait returns as soon as data is there.
 constexpr uint64_t kWaitSeconds = 3u;
 
-class EndToEndTest : public daxwire_agent_testing::AgentTest
+class EndToEndTest : public zal_testing::NexAgentTest
 {
 protected:
   void SetUp() override
   {
-    AgentTest::SetUp();
-    nex_init_options_t options = nex_get_zero_initialized_init_options();
-    ASSERT_EQ(NEX_RET_OK, nex_init_options_init(&options, corva_get_default_allocator()));
-    const std::string port = agent().port_text();
-    ASSERT_EQ(TELA_RET_OK, tela_pixo_options_set_udp_address(
-      "127.0.0.1", port.c_str(), nex_init_options_get_tela_init_options(&options)));
-    const nex_ret_t ret = nex_init(0, nullptr, &options, &context_);
-    EXPECT_EQ(NEX_RET_OK, nex_init_options_fini(&options));
-    ASSERT_EQ(NEX_RET_OK, ret);
-    const nex_node_options_t node_options = nex_node_get_default_options();
-    ASSERT_EQ(NEX_RET_OK, nex_node_init(&node_, "talker", "", &context_, &node_options));
+    ASSERT_NO_FATAL_FAILURE(start("talker"));
   }
 
   void TearDown() override
   {
-    if (node_.impl != nullptr) {
-      EXPECT_EQ(NEX_RET_OK, nex_node_fini(&node_));
-    }
-    if (nex_context_is_valid(&context_)) {
-      EXPECT_EQ(NEX_RET_OK, nex_shutdown(&context_));
-    }
-    EXPECT_EQ(NEX_RET_OK, nex_context_fini(&context_));
-    AgentTest::TearDown();
+    stop();
   }
 
   // Runs the session until one of the given entities holds data.
@@ -73,9 +56,6 @@ protected:
     return tela_wait(&subscriptions, nullptr, &services, &clients, nullptr, nullptr, &timeout) ==
            TELA_RET_OK;
   }
-
-  nex_context_t context_ = nex_get_zero_initialized_context();
-  nex_node_t node_ = nex_get_zero_initialized_node();
 };
 
 const zalidl_message_type_support_t * float64_type()

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "daxwire_agent/agent_fixture.h"
 #include "nex/context.h"
 #include "nex/event.h"
 #include "nex/guard_condition.h"
@@ -20,6 +17,7 @@
 #include "std_msgs/msg/float64.h"
 #include "std_msgs/msg/float64__type_support_daxwire.h"
 #include "tela/tela.h"
+#include "zal_testing/nex_agent_fixture.h"
 
 namespace
 {
@@ -39,25 +37,15 @@ void count_call(nex_timer_t *, int64_t)
   ++timer_calls;
 }
 
-class WaitSetEndToEndTest : public daxwire_agent_testing::AgentTest
+class WaitSetEndToEndTest : public zal_testing::NexAgentTest
 {
 protected:
   void SetUp() override
   {
-    AgentTest::SetUp();
     timer_calls = 0;
-    const corva_allocator_t allocator = corva_get_default_allocator();
-    nex_init_options_t options = nex_get_zero_initialized_init_options();
-    ASSERT_EQ(NEX_RET_OK, nex_init_options_init(&options, allocator));
-    const std::string port = agent().port_text();
-    ASSERT_EQ(TELA_RET_OK, tela_pixo_options_set_udp_address(
-      "127.0.0.1", port.c_str(), nex_init_options_get_tela_init_options(&options)));
-    const nex_ret_t ret = nex_init(0, nullptr, &options, &context_);
-    EXPECT_EQ(NEX_RET_OK, nex_init_options_fini(&options));
-    ASSERT_EQ(NEX_RET_OK, ret);
-    const nex_node_options_t node_options = nex_node_get_default_options();
-    ASSERT_EQ(NEX_RET_OK, nex_node_init(&node_, "waiter", "", &context_, &node_options));
+    ASSERT_NO_FATAL_FAILURE(start("waiter"));
 
+    const corva_allocator_t allocator = corva_get_default_allocator();
     const nex_subscription_options_t subscription_options = nex_subscription_get_default_options();
     const nex_publisher_options_t publisher_options = nex_publisher_get_default_options();
     ASSERT_EQ(NEX_RET_OK, nex_subscription_init(
@@ -87,14 +75,7 @@ protected:
     if (subscription_.impl != nullptr) {
       EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription_, &node_));
     }
-    if (node_.impl != nullptr) {
-      EXPECT_EQ(NEX_RET_OK, nex_node_fini(&node_));
-    }
-    if (nex_context_is_valid(&context_)) {
-      EXPECT_EQ(NEX_RET_OK, nex_shutdown(&context_));
-    }
-    EXPECT_EQ(NEX_RET_OK, nex_context_fini(&context_));
-    AgentTest::TearDown();
+    stop();
   }
 
   // What every pass of an executor does before it waits.
@@ -106,8 +87,6 @@ protected:
     ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, &timer_, nullptr));
   }
 
-  nex_context_t context_ = nex_get_zero_initialized_context();
-  nex_node_t node_ = nex_get_zero_initialized_node();
   nex_subscription_t subscription_ = nex_get_zero_initialized_subscription();
   nex_publisher_t publisher_ = nex_get_zero_initialized_publisher();
   nex_guard_condition_t guard_condition_ = nex_get_zero_initialized_guard_condition();
