@@ -12,7 +12,6 @@
 #include "example_interfaces/msg/string.h"
 #include "example_interfaces/msg/string__type_support_daxwire.h"
 #include "nex/context.h"
-#include "nex/init_options.h"
 #include "nex/node.h"
 #include "nex/publisher.h"
 #include "nex/time.h"
@@ -58,7 +57,6 @@ int main(int argc, char ** argv)
     return 2;
   }
   corva_allocator_t allocator = corva_get_default_allocator();
-  nex_init_options_t options = nex_get_zero_initialized_init_options();
   nex_context_t context = nex_get_zero_initialized_context();
   nex_node_t node = nex_get_zero_initialized_node();
   nex_clock_t clock;
@@ -68,18 +66,13 @@ int main(int argc, char ** argv)
   int status = 1;
 
   /* Start the client library, pointed at the agent. */
-  if (!example_ok(nex_init_options_init(&options, allocator), "nex_init_options_init")) {
+  if (!example_start(&args, argc, argv, &context)) {
     return 1;
-  }
-  bool started = example_ok(example_set_agent(&args, &options), "setting the agent") &&
-    example_ok(nex_init(argc, (const char * const *)argv, &options, &context), "nex_init");
-  if (!example_ok(nex_init_options_fini(&options), "nex_init_options_fini") || !started) {
-    goto context_done;
   }
 
   const nex_node_options_t node_options = nex_node_get_default_options();
   if (!example_ok(nex_node_init(&node, "talker", "", &context, &node_options), "nex_node_init")) {
-    goto shutdown;
+    goto context_done;
   }
 
   const nex_publisher_options_t publisher_options = nex_publisher_get_default_options();
@@ -168,12 +161,8 @@ node_done:
   if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
     status = 1;
   }
-shutdown:
-  if (!example_ok(nex_shutdown(&context), "nex_shutdown")) {
-    status = 1;
-  }
 context_done:
-  if (!example_ok(nex_context_fini(&context), "nex_context_fini")) {
+  if (!example_stop(&context)) {
     status = 1;
   }
   return status;

@@ -1,4 +1,5 @@
-/* Command line, agent address and Ctrl-C handling shared by the examples.
+/* Command line, agent address, start, stop and Ctrl-C handling shared by the
+ * examples.
  * The POSIX calls of the examples (getopt, getenv, sigaction) live here. */
 
 #define _POSIX_C_SOURCE 200809L
@@ -13,6 +14,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "corva/allocator.h"
+#include "nex/init_options.h"
 #include "tela/tela.h"
 
 static volatile sig_atomic_t stop_requested = 0;
@@ -68,7 +71,9 @@ bool example_parse_args(int argc, char ** argv, const char * usage, example_args
   return true;
 }
 
-nex_ret_t example_set_agent(const example_args_t * args, nex_init_options_t * options)
+/* Stores the agent's address and port in the init options when the command
+ * line or the environment gives them; the middleware's code otherwise. */
+static nex_ret_t set_agent(const example_args_t * args, nex_init_options_t * options)
 {
   if (args->agent_address == NULL && args->agent_port == NULL) {
     return NEX_RET_OK;
@@ -83,6 +88,40 @@ nex_ret_t example_set_agent(const example_args_t * args, nex_init_options_t * op
     fprintf(stderr, "the agent address '%s' port '%s' is not usable\n", address, port);
   }
   return nex_convert_tela_ret_to_nex_ret(ret);
+}
+
+bool example_start(const example_args_t * args, int argc, char ** argv, nex_context_t * context)
+{
+  nex_init_options_t options = nex_get_zero_initialized_init_options();
+  if (!example_ok(nex_init_options_init(&options, corva_get_default_allocator()),
+    "nex_init_options_init"))
+  {
+    return false;
+  }
+  bool started = example_ok(set_agent(args, &options), "setting the agent") &&
+    example_ok(nex_init(argc, (const char * const *)argv, &options, context), "nex_init");
+  /* The context keeps its own copy of the options. */
+  if (!example_ok(nex_init_options_fini(&options), "nex_init_options_fini")) {
+    started = false;
+  }
+  if (!started) {
+    (void)example_stop(context);
+  }
+  return started;
+}
+
+bool example_stop(nex_context_t * context)
+{
+  bool stopped = true;
+  /* nex_shutdown refuses a context that never came up, as after a failed
+   * start: such a one is only freed. */
+  if (nex_context_is_valid(context) && !example_ok(nex_shutdown(context), "nex_shutdown")) {
+    stopped = false;
+  }
+  if (!example_ok(nex_context_fini(context), "nex_context_fini")) {
+    stopped = false;
+  }
+  return stopped;
 }
 
 bool example_install_stop_handler(void)

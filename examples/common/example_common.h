@@ -1,8 +1,9 @@
 #ifndef EXAMPLES__EXAMPLE_COMMON_H_
 #define EXAMPLES__EXAMPLE_COMMON_H_
 
-/* What every example does the same way: read its command line, point the
- * middleware at the agent, and stop cleanly on Ctrl-C.
+/* What every example does the same way: read its command line, start the
+ * client library pointed at the agent, stop cleanly on Ctrl-C and close the
+ * client library again.
  *
  *   <example> [-a ADDRESS] [-p PORT] [-n COUNT] [arguments...]
  *
@@ -14,7 +15,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#include "nex/init_options.h"
+#include "nex/context.h"
 #include "nex/types.h"
 
 #ifdef __cplusplus
@@ -34,9 +35,16 @@ typedef struct example_args_s
  * as soon as it is printed, in a pipe as on a terminal. */
 bool example_parse_args(int argc, char ** argv, const char * usage, example_args_t * args);
 
-/* Stores the agent's address and port in the init options when the command
- * line or the environment gives them; the middleware's code otherwise. */
-nex_ret_t example_set_agent(const example_args_t * args, nex_init_options_t * options);
+/* Starts the client library in the zero-initialised `context`, pointed at the
+ * agent that `args` names; `argc` and `argv` go on to nex_init. Prints the
+ * step that failed and returns false when the start did not succeed; the
+ * context is then closed again and there is nothing to stop. */
+bool example_start(const example_args_t * args, int argc, char ** argv, nex_context_t * context);
+
+/* Shuts the context down when it is running and frees it; prints every step
+ * that failed and returns false when one did. Does nothing for a
+ * zero-initialised context. */
+bool example_stop(nex_context_t * context);
 
 /* Ctrl-C (SIGINT) and SIGTERM set a flag that example_stop_requested reads. */
 bool example_install_stop_handler(void);

@@ -207,4 +207,28 @@ TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
   }
 }
 
+TEST_F(ExamplesTest, FailedStartNamesTheStepAndEndsWithStatusOne)
+{
+  struct Case
+  {
+    std::vector<std::string> command;
+    const char * failed_step;
+  };
+  const std::vector<Case> cases = {
+    // Longer than an IPv4 address: the options refuse it before any start.
+    {{EXAMPLE_DIR "/talker", "-a", "127.000.000.0001"}, "setting the agent failed"},
+    {{EXAMPLE_DIR "/add_two_ints_server", "-p", "123456"}, "setting the agent failed"},
+    // Short enough to be stored, but no IPv4 address: the start refuses it.
+    {{EXAMPLE_DIR "/listener", "-a", "256.1.1.1"}, "nex_init failed"},
+  };
+  for (const Case & c : cases) {
+    Program program(c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()));
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(1, program.finish()) << c.command[0] << ": " << program.output();
+    EXPECT_NE(std::string::npos, program.output().find(c.failed_step)) << program.output();
+    // The context the start left behind is closed without complaint.
+    EXPECT_EQ(std::string::npos, program.output().find("nex_context_fini failed")) << program.output();
+  }
+}
+
 }  // namespace
