@@ -82,6 +82,36 @@ typedef int32_t nex_ret_t;
 #define NEX_RET_EVENT_INVALID 2000
 #define NEX_RET_EVENT_TAKE_FAILED 2001
 
+/* Actions. The action-name code shares 2000 with the event code above. */
+#define NEX_RET_ACTION_NAME_INVALID 2000
+/* The convenience action server accepted the goal. */
+#define NEX_RET_ACTION_GOAL_ACCEPTED 2100
+#define NEX_RET_ACTION_CLIENT_INVALID 2102
+/* A take from an action client found nothing waiting. */
+#define NEX_RET_ACTION_CLIENT_TAKE_FAILED 2103
+/* The convenience action server has no result request for the goal yet. */
+#define NEXA_RET_ACTION_GOAL_NOT_RUNNING 2104
+#define NEX_RET_ACTION_SERVER_INVALID 2200
+/* A take from an action server found nothing waiting. */
+#define NEX_RET_ACTION_SERVER_TAKE_FAILED 2201
+#define NEX_RET_ACTION_GOAL_HANDLE_INVALID 2300
+/* The event is not allowed in the goal's current state. */
+#define NEX_RET_ACTION_GOAL_EVENT_INVALID 2301
+
+/* Lifecycle. */
+#define NEX_RET_LIFECYCLE_STATE_REGISTERED 3000
+#define NEX_RET_LIFECYCLE_STATE_NOT_REGISTERED 3001
+
+/* Parameter server. */
+/* The change was refused (read-only, out of range, or by the on-change
+ * callback). */
+#define NEXA_RET_PARAMETER_REJECTED 4001
+#define NEXA_RET_PARAMETER_TYPE_MISMATCH 4002
+/* The operation needs memory that low-memory mode does not keep. */
+#define NEXA_RET_PARAMETER_LOW_MEMORY 4003
+/* A parameter was set from inside the on-change callback. */
+#define NEXA_RET_PARAMETER_IN_CALLBACK 40004
+
 /* Keeps the middleware codes 0, 3, 10, 11 and 203 and turns every other code,
  * the middleware's time-out 2 included, into NEX_RET_ERROR. */
 nex_ret_t nex_convert_tela_ret_to_nex_ret(tela_ret_t tela_ret);
