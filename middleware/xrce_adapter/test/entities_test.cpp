@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "agent_context.hpp"
 #include "daxwire_client/entities.h"
@@ -129,18 +130,33 @@ TEST_F(EntitiesTest, DestroyingANodeDestroysItsEntitiesFirst)
 
 TEST_F(EntitiesTest, ExhaustedPoolsRefuseTheNextCreationUntilADestroy)
 {
-  EXPECT_EQ(nullptr, tela_create_node(&context, "second", "/"));
-  tela_publisher_t * publisher = create_publisher();
-  ASSERT_NE(nullptr, publisher);
+  // Fills every pool to its build-time size, whatever that is.
+  std::vector<tela_node_t *> nodes{node};
+  for (int i = 1; i < TELA_DAXCE_MAX_NODES; ++i) {
+    nodes.push_back(tela_create_node(&context, ("node" + std::to_string(i)).c_str(), "/"));
+    ASSERT_NE(nullptr, nodes.back());
+  }
+  EXPECT_EQ(nullptr, tela_create_node(&context, "one_too_many", "/"));
+  const auto name = [](const char * stem, int i) {return "/" + std::string(stem) + std::to_string(i);};
+  tela_publisher_t * publisher = nullptr;
+  for (int i = 0; i < TELA_DAXCE_MAX_PUBLISHERS; ++i) {
+    ASSERT_NE(nullptr, (publisher = create_publisher(name("pub", i).c_str())));
+  }
   EXPECT_EQ(nullptr, create_publisher("/other"));
-  tela_subscription_t * subscription = create_subscription();
-  ASSERT_NE(nullptr, subscription);
+  tela_subscription_t * subscription = nullptr;
+  for (int i = 0; i < TELA_DAXCE_MAX_SUBSCRIPTIONS; ++i) {
+    ASSERT_NE(nullptr, (subscription = create_subscription(name("sub", i).c_str())));
+  }
   EXPECT_EQ(nullptr, create_subscription("/other"));
-  tela_service_t * service = create_service();
-  ASSERT_NE(nullptr, service);
+  tela_service_t * service = nullptr;
+  for (int i = 0; i < TELA_DAXCE_MAX_SERVICES; ++i) {
+    ASSERT_NE(nullptr, (service = create_service(name("srv", i).c_str())));
+  }
   EXPECT_EQ(nullptr, create_service("/other"));
-  tela_client_t * client = create_client();
-  ASSERT_NE(nullptr, client);
+  tela_client_t * client = nullptr;
+  for (int i = 0; i < TELA_DAXCE_MAX_CLIENTS; ++i) {
+    ASSERT_NE(nullptr, (client = create_client(name("cli", i).c_str())));
+  }
   EXPECT_EQ(nullptr, create_client("/other"));
 
   ASSERT_EQ(TELA_RET_OK, tela_destroy_publisher(node, publisher));
@@ -152,7 +168,9 @@ TEST_F(EntitiesTest, ExhaustedPoolsRefuseTheNextCreationUntilADestroy)
   ASSERT_EQ(TELA_RET_OK, tela_destroy_client(node, client));
   EXPECT_NE(nullptr, create_client("/other"));
 
-  ASSERT_EQ(TELA_RET_OK, tela_destroy_node(node));
+  for (tela_node_t * each : nodes) {
+    ASSERT_EQ(TELA_RET_OK, tela_destroy_node(each));
+  }
   node = tela_create_node(&context, "second", "/");
   EXPECT_NE(nullptr, node);
 }
