@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "marl/marl.h"
@@ -14,18 +15,47 @@
 namespace
 {
 
-// The baseline: one memcpy of `bytes` between two buffers laid out like the
-// ones the marl case uses (a typed array and a byte block).
+// A typed array and a byte block of the same size in one allocation. The
+// block starts 2 KiB past a 4 KiB boundary from the array: two buffers whose
+// addresses agree in their low 12 bits make the processor take each load for
+// one that may depend on an earlier store (4 KiB aliasing), which slows the
+// copy by several times and would measure the layout, not the code.
+template <typename T>
+struct Blocks
+{
+  static constexpr size_t kPage = 4096u;
+
+  Blocks(size_t count, T value, uint8_t fill)
+  : bytes(count * sizeof(T)),
+    storage(2u * ((bytes + kPage - 1u) / kPage) * kPage + kPage / 2u + 64u + kPage)
+  {
+    uint8_t * base = storage.data();
+    base += (64u - reinterpret_cast<uintptr_t>(base) % 64u) % 64u;
+    for (size_t i = 0; i < count; ++i) {
+      new (base + i * sizeof(T)) T(value);
+    }
+    typed = reinterpret_cast<T *>(base);
+    block = base + ((bytes + kPage - 1u) / kPage) * kPage + kPage / 2u;
+    std::memset(block, fill, bytes);
+  }
+
+  size_t bytes;
+  std::vector<uint8_t> storage;
+  T * typed = nullptr;
+  uint8_t * block = nullptr;
+};
+
+// The baseline: one memcpy of `bytes` between a typed array and a byte block
+// laid out as in the marl cases.
 template <typename T>
 void copy_bytes(benchmark::State & state, size_t count)
 {
-  std::vector<T> typed(count);
-  std::vector<uint8_t> block(count * sizeof(T), 0x3F);
+  Blocks<T> blocks(count, T{}, 0x3F);
   const bool to_block = state.range(0) != 0;
-  const size_t bytes = count * sizeof(T);
+  const size_t bytes = blocks.bytes;
   for (auto _ : state) {
-    void * dst = to_block ? static_cast<void *>(block.data()) : static_cast<void *>(typed.data());
-    const void * src = to_block ? static_cast<const void *>(typed.data()) : static_cast<const void *>(block.data());
+    void * dst = to_block ? static_cast<void *>(blocks.block) : static_cast<void *>(blocks.typed);
+    const void * src = to_block ? static_cast<const void *>(blocks.typed) : static_cast<const void *>(blocks.block);
     benchmark::DoNotOptimize(dst);
     benchmark::DoNotOptimize(src);
     std::memcpy(dst, src, bytes);
@@ -40,29 +70,27 @@ void BM_Memcpy_Float64x1000(benchmark::State & state) { copy_bytes<double>(state
 void BM_Serialize_Float64x1000(benchmark::State & state)
 {
   const marl_endianness_t order = static_cast<marl_endianness_t>(state.range(0));
-  std::vector<double> values(1000, 1.25);
-  std::vector<uint8_t> block(8000);
+  Blocks<double> blocks(1000U, 1.25, 0);
   marl_buffer_t mb;
   for (auto _ : state) {
-    marl_init_buffer_origin_offset_endian(&mb, block.data(), block.size(), 0U, 0U, order);
-    benchmark::DoNotOptimize(marl_serialize_array_double(&mb, values.data(), values.size()));
+    marl_init_buffer_origin_offset_endian(&mb, blocks.block, blocks.bytes, 0U, 0U, order);
+    benchmark::DoNotOptimize(marl_serialize_array_double(&mb, blocks.typed, 1000U));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 8000));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
 void BM_Deserialize_Float64x1000(benchmark::State & state)
 {
   const marl_endianness_t order = static_cast<marl_endianness_t>(state.range(0));
-  std::vector<double> values(1000);
-  std::vector<uint8_t> block(8000, 0x3F);
+  Blocks<double> blocks(1000U, 0.0, 0x3F);
   marl_buffer_t mb;
   for (auto _ : state) {
-    marl_init_buffer_origin_offset_endian(&mb, block.data(), block.size(), 0U, 0U, order);
-    benchmark::DoNotOptimize(marl_deserialize_array_double(&mb, values.data(), values.size()));
+    marl_init_buffer_origin_offset_endian(&mb, blocks.block, blocks.bytes, 0U, 0U, order);
+    benchmark::DoNotOptimize(marl_deserialize_array_double(&mb, blocks.typed, 1000U));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 8000));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
 // uint8[4096]
@@ -70,28 +98,26 @@ void BM_Memcpy_Uint8x4096(benchmark::State & state) { copy_bytes<uint8_t>(state,
 
 void BM_Serialize_Uint8x4096(benchmark::State & state)
 {
-  std::vector<uint8_t> values(4096, 7);
-  std::vector<uint8_t> block(4096);
+  Blocks<uint8_t> blocks(4096U, 7U, 0);
   marl_buffer_t mb;
   for (auto _ : state) {
-    marl_init_buffer(&mb, block.data(), block.size());
-    benchmark::DoNotOptimize(marl_serialize_array_uint8_t(&mb, values.data(), values.size()));
+    marl_init_buffer(&mb, blocks.block, blocks.bytes);
+    benchmark::DoNotOptimize(marl_serialize_array_uint8_t(&mb, blocks.typed, 4096U));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4096));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
 void BM_Deserialize_Uint8x4096(benchmark::State & state)
 {
-  std::vector<uint8_t> values(4096);
-  std::vector<uint8_t> block(4096, 7);
+  Blocks<uint8_t> blocks(4096U, 0U, 7);
   marl_buffer_t mb;
   for (auto _ : state) {
-    marl_init_buffer(&mb, block.data(), block.size());
-    benchmark::DoNotOptimize(marl_deserialize_array_uint8_t(&mb, values.data(), values.size()));
+    marl_init_buffer(&mb, blocks.block, blocks.bytes);
+    benchmark::DoNotOptimize(marl_deserialize_array_uint8_t(&mb, blocks.typed, 4096U));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4096));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
 // 1000 separate uint32_t values
@@ -100,37 +126,35 @@ void BM_Memcpy_Uint32x1000(benchmark::State & state) { copy_bytes<uint32_t>(stat
 void BM_Serialize_Uint32Separately(benchmark::State & state)
 {
   const marl_endianness_t order = static_cast<marl_endianness_t>(state.range(0));
-  std::vector<uint32_t> values(1000, 0x01020304U);
-  std::vector<uint8_t> block(4000);
+  Blocks<uint32_t> blocks(1000U, 0x01020304U, 0);
   marl_buffer_t mb;
   for (auto _ : state) {
-    marl_init_buffer_origin_offset_endian(&mb, block.data(), block.size(), 0U, 0U, order);
+    marl_init_buffer_origin_offset_endian(&mb, blocks.block, blocks.bytes, 0U, 0U, order);
     bool ok = true;
-    for (uint32_t value : values) {
-      ok = marl_serialize_uint32_t(&mb, value) && ok;
+    for (size_t i = 0; i < 1000U; ++i) {
+      ok = marl_serialize_uint32_t(&mb, blocks.typed[i]) && ok;
     }
     benchmark::DoNotOptimize(ok);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4000));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
 void BM_Deserialize_Uint32Separately(benchmark::State & state)
 {
   const marl_endianness_t order = static_cast<marl_endianness_t>(state.range(0));
-  std::vector<uint32_t> values(1000);
-  std::vector<uint8_t> block(4000, 1);
+  Blocks<uint32_t> blocks(1000U, 0U, 1);
   marl_buffer_t mb;
   for (auto _ : state) {
-    marl_init_buffer_origin_offset_endian(&mb, block.data(), block.size(), 0U, 0U, order);
+    marl_init_buffer_origin_offset_endian(&mb, blocks.block, blocks.bytes, 0U, 0U, order);
     bool ok = true;
-    for (uint32_t & value : values) {
-      ok = marl_deserialize_uint32_t(&mb, &value) && ok;
+    for (size_t i = 0; i < 1000U; ++i) {
+      ok = marl_deserialize_uint32_t(&mb, &blocks.typed[i]) && ok;
     }
     benchmark::DoNotOptimize(ok);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4000));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
 // A 64-character string: 4 bytes of count and 65 bytes of text on the wire.
