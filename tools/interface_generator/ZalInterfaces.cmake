@@ -19,6 +19,12 @@
 set(ZAL_INTERFACE_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR})
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# An installed package is filed in the resource index as an empty file named
+# after it, share/kiln_index/resource_index/packages/<name>, which kiln_index
+# lists.
+set(ZAL_RESOURCE_INDEX_MARKER ${CMAKE_BINARY_DIR}/resource_index_marker)
+file(CONFIGURE OUTPUT ${ZAL_RESOURCE_INDEX_MARKER} CONTENT "")
+
 function(zal_interface_library name)
   cmake_parse_arguments(ARG "" "INCLUDE_DIR" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${name} ${ARG_SOURCES})
@@ -130,6 +136,9 @@ function(zal_generate_interfaces)
       ${pkg}__zalidl_generator_c ${pkg}__zalidl_typesupport_daxwire_c
       ${pkg}__zalidl_typesupport_introspection_c ${pkg}__zalidl_typesupport_c)
     install(DIRECTORY ${out_dir}/include/ DESTINATION include)
+    install(FILES ${ZAL_RESOURCE_INDEX_MARKER}
+      DESTINATION share/kiln_index/resource_index/packages RENAME ${pkg})
+    set_property(GLOBAL APPEND PROPERTY ZAL_INSTALLED_INTERFACE_PACKAGES ${pkg})
   endif()
 
   if(with_registry)
