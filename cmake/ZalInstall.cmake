@@ -1,5 +1,8 @@
 # Install every deliverable with one export set, so that an application can
-# find_package(zal_stack) after `cmake --install`.
+# find_package(zal_stack) after `cmake --install`: the libraries as zal::<name>,
+# the headers, the interface generator with zal_generate_interfaces, and the
+# definition files of every installed interface package under
+# share/<package>/, so that an application's own types can embed them.
 include(CMakePackageConfigHelpers)
 get_property(zal_targets GLOBAL PROPERTY ZAL_INSTALL_TARGETS)
 if(zal_targets)
@@ -7,12 +10,49 @@ if(zal_targets)
     ARCHIVE DESTINATION lib LIBRARY DESTINATION lib RUNTIME DESTINATION bin
     INCLUDES DESTINATION include)
   install(EXPORT zal_stackTargets NAMESPACE zal:: DESTINATION lib/cmake/zal_stack)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfig.cmake.in
-    "@PACKAGE_INIT@\ninclude(\"\${CMAKE_CURRENT_LIST_DIR}/zal_stackTargets.cmake\")\n")
-  configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfig.cmake.in
-    ${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfig.cmake INSTALL_DESTINATION lib/cmake/zal_stack)
+
+  set(ZAL_GENERATOR_INSTALL_DIR share/zal_stack/interface_generator)
+  install(FILES
+      ${PROJECT_SOURCE_DIR}/tools/interface_generator/generate.py
+      ${PROJECT_SOURCE_DIR}/tools/interface_generator/ZalInterfaces.cmake
+    DESTINATION ${ZAL_GENERATOR_INSTALL_DIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/interface_generator/zalidl_gen
+    DESTINATION ${ZAL_GENERATOR_INSTALL_DIR} FILES_MATCHING PATTERN "*.py")
+
+  if(TARGET daxwire_agent)
+    # The test agent, so that an application built against the install has an
+    # agent to talk to.
+    install(TARGETS daxwire_agent RUNTIME DESTINATION bin)
+  endif()
+
+  get_property(ZAL_INSTALLED_INTERFACE_PACKAGES GLOBAL PROPERTY ZAL_INSTALLED_INTERFACE_PACKAGES)
+  configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zal_stackConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfig.cmake INSTALL_DESTINATION lib/cmake/zal_stack
+    PATH_VARS ZAL_GENERATOR_INSTALL_DIR)
   write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfigVersion.cmake DESTINATION lib/cmake/zal_stack)
+endif()
+
+# An application outside the tree, built against an install of this build and
+# run against the installed agent. It compiles with this build's compilers and
+# sanitizers (the installed archives need them) and, under ZAL_WERROR, with
+# warnings fatal for the installed headers and its generated units too.
+if(ZAL_BUILD_TESTS)
+  set(zal_app_flags "")
+  if(ZAL_WERROR)
+    string(APPEND zal_app_flags " -Wall -Wextra -Wpedantic -Werror")
+  endif()
+  if(ZAL_SANITIZE)
+    string(APPEND zal_app_flags " -fsanitize=address,undefined -fno-sanitize-recover=all")
+  endif()
+  add_test(NAME installed_app
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_install.sh ${PROJECT_BINARY_DIR}
+      ${PROJECT_BINARY_DIR}/installed_app_check --
+      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+      "-DCMAKE_C_FLAGS=${zal_app_flags}" "-DCMAKE_CXX_FLAGS=${zal_app_flags}"
+      "-DCMAKE_EXE_LINKER_FLAGS=${zal_app_flags}")
+  set_tests_properties(installed_app PROPERTIES TIMEOUT 300)
 endif()

@@ -11,13 +11,19 @@
 #   <name>__zalidl_test_registry          every record behind untyped pointers, for
 #                                         tests and fuzz targets (only when those are built)
 # Each links the matching library of every package in DEPENDS, which must be
-# declared before it. A bad definition fails the build with its file and line.
-# SOURCE_DIR names another directory of definitions than
-# ${CMAKE_CURRENT_SOURCE_DIR}/<name>; NO_INSTALL keeps a package out of the
-# installation (packages for tests).
+# declared before it or come with the installed stack. A bad definition fails
+# the build with its file and line. SOURCE_DIR names another directory of
+# definitions than ${CMAKE_CURRENT_SOURCE_DIR}/<name>; NO_INSTALL keeps a
+# package out of the installation (packages for tests).
+#
+# The same function serves an application built against an installed stack
+# (find_package(zal_stack) includes this file): there the stack's own packages
+# are known from the install, and the application's packages are its own to
+# install, so the function adds no install rules.
 
 set(ZAL_INTERFACE_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR})
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Not required here: an application that generates no package needs no Python.
+find_package(Python3 COMPONENTS Interpreter)
 
 # An installed package is filed in the resource index as an empty file named
 # after it, share/kiln_index/resource_index/packages/<name>, which kiln_index
@@ -37,8 +43,22 @@ function(zal_interface_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
+# zal_declare_interface_package(name DEFINITION_DIR dir)
+# Makes a package whose libraries already exist (zal::<name>__...) available
+# to DEPENDS: the installed stack declares each of its packages this way.
+function(zal_declare_interface_package pkg definition_dir)
+  file(GLOB definitions CONFIGURE_DEPENDS
+    ${definition_dir}/msg/*.msg ${definition_dir}/srv/*.srv ${definition_dir}/action/*.action)
+  set_property(GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${pkg} ${definition_dir})
+  set_property(GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${pkg} ${definitions})
+  set_property(GLOBAL APPEND PROPERTY ZAL_INTERFACE_PACKAGES ${pkg})
+endfunction()
+
 function(zal_generate_interfaces)
   cmake_parse_arguments(ARG "NO_INSTALL" "PACKAGE;SOURCE_DIR" "DEPENDS" ${ARGN})
+  if(NOT Python3_Interpreter_FOUND)
+    message(FATAL_ERROR "interface package ${ARG_PACKAGE}: generating its code needs Python 3")
+  endif()
   set(pkg ${ARG_PACKAGE})
   set(source_dir ${CMAKE_CURRENT_SOURCE_DIR}/${pkg})
   if(ARG_SOURCE_DIR)
@@ -63,19 +83,22 @@ function(zal_generate_interfaces)
   foreach(dep IN LISTS ARG_DEPENDS)
     get_property(dep_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${dep})
     if(NOT dep_dir)
-      message(FATAL_ERROR "interface package ${pkg} depends on ${dep}, which is not declared before it")
+      message(FATAL_ERROR
+        "interface package ${pkg} depends on ${dep}, which is neither declared before it nor installed with the stack")
     endif()
     get_property(dep_definitions GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${dep})
     list(APPEND dependency_args --dependency ${dep}=${dep_dir})
     list(APPEND dependency_files ${dep_definitions})
-    list(APPEND generator_links ${dep}__zalidl_generator_c)
-    list(APPEND daxwire_links ${dep}__zalidl_typesupport_daxwire_c)
-    list(APPEND introspection_links ${dep}__zalidl_typesupport_introspection_c)
+    list(APPEND generator_links zal::${dep}__zalidl_generator_c)
+    list(APPEND daxwire_links zal::${dep}__zalidl_typesupport_daxwire_c)
+    list(APPEND introspection_links zal::${dep}__zalidl_typesupport_introspection_c)
     list(APPEND registry_links ${dep}__zalidl_test_registry)
   endforeach()
 
+  # The stack's own tree builds the runtime; an application sees it imported.
+  get_target_property(runtime_imported zal::zalidl_runtime IMPORTED)
   set(with_registry OFF)
-  if(ZAL_BUILD_TESTS OR ZAL_BUILD_FUZZERS)
+  if((ZAL_BUILD_TESTS OR ZAL_BUILD_FUZZERS) AND NOT runtime_imported)
     set(with_registry ON)
   endif()
   set(generate_command ${Python3_EXECUTABLE} -B ${ZAL_INTERFACE_GENERATOR_DIR}/generate.py
@@ -114,24 +137,25 @@ function(zal_generate_interfaces)
   zal_interface_library(${pkg}__zalidl_generator_c
     SOURCES ${function_sources} ${headers}
     INCLUDE_DIR ${out_dir}/include
-    LINKS ${generator_links} zalidl_runtime corva
-    PRIVATE_LINKS zalidl_generator_support)
+    LINKS ${generator_links} zal::zalidl_runtime zal::corva
+    PRIVATE_LINKS zal::zalidl_generator_support)
   zal_interface_library(${pkg}__zalidl_typesupport_daxwire_c
     SOURCES ${daxwire_sources}
     INCLUDE_DIR ${out_dir}/include
-    LINKS ${pkg}__zalidl_generator_c ${daxwire_links} zalidl_typesupport_daxwire_c marl
-      zalidl_runtime)
+    LINKS zal::${pkg}__zalidl_generator_c ${daxwire_links} zal::zalidl_typesupport_daxwire_c
+      zal::marl zal::zalidl_runtime)
   zal_interface_library(${pkg}__zalidl_typesupport_introspection_c
     SOURCES ${introspection_sources}
     INCLUDE_DIR ${out_dir}/include
-    LINKS ${pkg}__zalidl_generator_c ${introspection_links} zalidl_typesupport_introspection_c
-      zalidl_runtime)
+    LINKS zal::${pkg}__zalidl_generator_c ${introspection_links}
+      zal::zalidl_typesupport_introspection_c zal::zalidl_runtime)
   zal_interface_library(${pkg}__zalidl_typesupport_c
     SOURCES ${dispatch_sources}
     INCLUDE_DIR ${out_dir}/include
-    LINKS ${pkg}__zalidl_typesupport_daxwire_c ${pkg}__zalidl_typesupport_introspection_c
-      zalidl_runtime)
-  if(NOT ARG_NO_INSTALL)
+    LINKS zal::${pkg}__zalidl_typesupport_daxwire_c zal::${pkg}__zalidl_typesupport_introspection_c
+      zal::zalidl_runtime)
+  # Only the stack's own tree installs its packages.
+  if(NOT ARG_NO_INSTALL AND NOT runtime_imported)
     set_property(GLOBAL APPEND PROPERTY ZAL_INSTALL_TARGETS
       ${pkg}__zalidl_generator_c ${pkg}__zalidl_typesupport_daxwire_c
       ${pkg}__zalidl_typesupport_introspection_c ${pkg}__zalidl_typesupport_c)
@@ -139,6 +163,14 @@ function(zal_generate_interfaces)
     install(FILES ${ZAL_RESOURCE_INDEX_MARKER}
       DESTINATION share/kiln_index/resource_index/packages RENAME ${pkg})
     set_property(GLOBAL APPEND PROPERTY ZAL_INSTALLED_INTERFACE_PACKAGES ${pkg})
+    # The definitions go along, so that an application's own packages can
+    # embed these types.
+    foreach(kind msg srv action)
+      if(EXISTS ${source_dir}/${kind})
+        install(DIRECTORY ${source_dir}/${kind} DESTINATION share/${pkg}
+          FILES_MATCHING PATTERN "*.${kind}")
+      endif()
+    endforeach()
   endif()
 
   if(with_registry)

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs a built tree into a fresh prefix, builds the application in
+# examples/installed_app against that prefix alone (it generates its own
+# message type, which embeds std_msgs/Header), and runs it against the
+# installed agent: the readings it publishes must come back unchanged.
+#   scripts/check_install.sh BUILD_DIR [WORK_DIR] [-- CMAKE_ARGS...]
+# WORK_DIR (default BUILD_DIR/installed_app_check) is emptied first. The
+# arguments after -- go to the application's configure step (compilers, flags).
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:?usage: $0 BUILD_DIR [WORK_DIR] [-- CMAKE_ARGS...]}
+shift
+work=$build/installed_app_check
+if [ $# -gt 0 ] && [ "$1" != -- ]; then
+  work=$1
+  shift
+fi
+[ $# -gt 0 ] && [ "$1" = -- ] && shift
+prefix=$work/prefix
+
+rm -rf "$work"
+mkdir -p "$work"
+echo "== Installing $build into $prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+echo "== Building examples/installed_app against $prefix"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+# Only the prefix is searched, so nothing of the build tree can stand in for
+# what the install lacks.
+cmake -S "$source_dir/examples/installed_app" -B "$work/app" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "$@" >"$work/configure.log" ||
+  { cat "$work/configure.log" >&2; exit 1; }
+cmake --build "$work/app"
+
+echo "== Running it against the installed agent"
+agent_out=$work/agent.out
+"$prefix/bin/daxwire_agent" udp --address 127.0.0.1 --port 0 >"$agent_out" 2>&1 &
+agent=$!
+trap 'kill -INT "$agent" 2>/dev/null || true; wait "$agent" 2>/dev/null || true' EXIT
+port=
+for ((i = 0; i < 100; ++i)); do
+  port=$(sed -n 's/^daxwire_agent: udp [0-9.]*:\([0-9]*\)$/\1/p' "$agent_out")
+  [ -n "$port" ] && break
+  kill -0 "$agent" 2>/dev/null || { cat "$agent_out" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the installed agent did not start" >&2; exit 1; }
+"$work/app/reading_loopback" -a 127.0.0.1 -p "$port" -n 3
+echo "== The installed package works"
