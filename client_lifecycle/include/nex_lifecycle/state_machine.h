@@ -51,7 +51,8 @@ nex_lifecycle_state_machine_t nex_lifecycle_get_zero_initialized_state_machine(v
  * default lifecycle; without it the map and current state stay as the caller
  * left them. The service type supports are those of change_state, get_state,
  * get_available_states, get_available_transitions and get_transition_graph;
- * without enable_com_interface they are not used.
+ * without enable_com_interface they are not used. The machine must hold the
+ * zero value (its map may be filled) or have been finalised.
  * NEX_RET_INVALID_ARGUMENT for a null machine, node or options or an invalid
  * options allocator (nothing changes); NEX_RET_ERROR for a machine whose
  * publisher or services are already made (nothing changes), or when a type
