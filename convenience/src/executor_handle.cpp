@@ -1,0 +1,83 @@
+// The executor's slots.
+
+#include "nexa/executor_handle.h"
+
+#include "executor_actions.hpp"
+
+extern "C" {
+
+nex_ret_t nexa_executor_handle_counters_zero_init(nexa_executor_handle_counters_t * counters)
+{
+  if (counters == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  *counters = nexa_executor_handle_counters_t{};
+  return NEX_RET_OK;
+}
+
+nex_ret_t nexa_executor_handle_init(nexa_executor_handle_t * handle, size_t capacity)
+{
+  if (handle == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  handle->type = NEXA_HANDLE_NONE;
+  handle->invocation = NEXA_INVOKE_ON_NEW_DATA;
+  handle->entity = nullptr;
+  handle->data = nullptr;
+  handle->response = nullptr;
+  handle->callback_context = nullptr;
+  handle->callback.subscription = nullptr;
+  handle->wait_set_index = capacity;
+  handle->initialized = false;
+  handle->data_available = false;
+  return NEX_RET_OK;
+}
+
+nex_ret_t nexa_executor_handle_clear(nexa_executor_handle_t * handle, size_t capacity)
+{
+  if (handle == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  handle->wait_set_index = capacity;
+  handle->initialized = false;
+  return NEX_RET_OK;
+}
+
+nex_ret_t nexa_executor_handle_print(nexa_executor_handle_t * handle)
+{
+  return handle == nullptr ? NEX_RET_INVALID_ARGUMENT : NEX_RET_OK;
+}
+
+void * nexa_executor_handle_get_ptr(const nexa_executor_handle_t * handle)
+{
+  if (handle == nullptr) {
+    return nullptr;
+  }
+  switch (handle->type) {
+    case NEXA_HANDLE_SUBSCRIPTION:
+    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
+    case NEXA_HANDLE_TIMER:
+    case NEXA_HANDLE_CLIENT:
+    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
+    case NEXA_HANDLE_SERVICE:
+    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
+    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
+    case NEXA_HANDLE_GUARD_CONDITION:
+      return handle->entity;
+    default:
+      return nullptr;
+  }
+}
+
+bool _nexa_check_handle_data_available(const nexa_executor_handle_t * handle)
+{
+  if (handle == nullptr) {
+    return false;
+  }
+  if (handle->type == NEXA_HANDLE_ACTION_CLIENT || handle->type == NEXA_HANDLE_ACTION_SERVER) {
+    return nexa_detail::action_has_data(*handle);
+  }
+  return handle->data_available;
+}
+
+}  // extern "C"

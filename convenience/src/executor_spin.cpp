@@ -1,0 +1,526 @@
+// Spinning: one pass waits once on the executor's wait set, learns which
+// slots have data, asks the trigger, and takes and runs the slots in the
+// order they were added.
+
+#include <cstdint>
+#include <limits>
+
+#include "corva/error_handling.h"
+#include "executor_actions.hpp"
+#include "executor_internal.hpp"
+#include "nexa/support.h"
+#include "platform.hpp"
+
+namespace
+{
+
+constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+// How long one idle sleep lasts while nothing can become ready and the wait
+// has no end: the pass looks again after each.
+constexpr int64_t kIdleSliceNs = 1000 * kNanosecondsPerMillisecond;
+
+using Slot = nexa_executor_handle_t;
+
+bool is_subscription(const Slot & slot)
+{
+  return slot.type == NEXA_HANDLE_SUBSCRIPTION ||
+         slot.type == NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT;
+}
+
+bool is_client(const Slot & slot)
+{
+  return slot.type == NEXA_HANDLE_CLIENT || slot.type == NEXA_HANDLE_CLIENT_WITH_REQUEST_ID;
+}
+
+bool is_service(const Slot & slot)
+{
+  return slot.type == NEXA_HANDLE_SERVICE || slot.type == NEXA_HANDLE_SERVICE_WITH_REQUEST_ID ||
+         slot.type == NEXA_HANDLE_SERVICE_WITH_CONTEXT;
+}
+
+bool is_action(const Slot & slot)
+{
+  return slot.type == NEXA_HANDLE_ACTION_CLIENT || slot.type == NEXA_HANDLE_ACTION_SERVER;
+}
+
+nex_ret_t cleared(nex_ret_t ret)
+{
+  if (ret != NEX_RET_OK) {
+    corva_reset_error();
+  }
+  return ret;
+}
+
+// Steps 2 and 3 of a pass: the wait set emptied and every used slot's entity
+// added in slot order.
+nex_ret_t fill_wait_set(nexa_executor_t & executor)
+{
+  nex_ret_t ret = nex_wait_set_clear(&executor.wait_set);
+  if (ret != NEX_RET_OK) {
+    return cleared(ret);
+  }
+  nex_wait_set_t * wait_set = &executor.wait_set;
+  for (size_t i = 0u; i < executor.handle_count; ++i) {
+    Slot & slot = executor.handles[i];
+    size_t * index = &slot.wait_set_index;
+    if (is_subscription(slot)) {
+      ret = nex_wait_set_add_subscription(
+        wait_set, static_cast<const nex_subscription_t *>(slot.entity), index);
+    } else if (slot.type == NEXA_HANDLE_TIMER) {
+      ret = nex_wait_set_add_timer(wait_set, static_cast<const nex_timer_t *>(slot.entity), index);
+    } else if (is_client(slot)) {
+      ret = nex_wait_set_add_client(
+        wait_set, static_cast<const nex_client_t *>(slot.entity), index);
+    } else if (is_service(slot)) {
+      ret = nex_wait_set_add_service(
+        wait_set, static_cast<const nex_service_t *>(slot.entity), index);
+    } else if (slot.type == NEXA_HANDLE_GUARD_CONDITION) {
+      ret = nex_wait_set_add_guard_condition(
+        wait_set, static_cast<const nex_guard_condition_t *>(slot.entity), index);
+    } else if (is_action(slot)) {
+      ret = nexa_detail::action_add_to_wait_set(executor, slot);
+    }
+    if (ret != NEX_RET_OK) {
+      return cleared(ret);
+    }
+  }
+  return NEX_RET_OK;
+}
+
+template<typename Entity>
+bool entry_set(Entity * const * entries, size_t size, size_t index)
+{
+  return entries != nullptr && index < size && entries[index] != nullptr;
+}
+
+// Whether the wait left any entry of the wait set standing.
+template<typename Entity>
+bool any_entry(Entity * const * entries, size_t size)
+{
+  for (size_t i = 0u; entries != nullptr && i < size; ++i) {
+    if (entries[i] != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool anything_ready(const nex_wait_set_t & w)
+{
+  return any_entry(w.subscriptions, w.size_of_subscriptions) ||
+         any_entry(w.guard_conditions, w.size_of_guard_conditions) ||
+         any_entry(w.timers, w.size_of_timers) || any_entry(w.clients, w.size_of_clients) ||
+         any_entry(w.services, w.size_of_services);
+}
+
+// The middleware wakes a wait only for subscriptions, services and clients
+// (those of the actions included); timers and guard conditions it reports
+// at once.
+bool middleware_can_wake(const nexa_executor_t & executor)
+{
+  const nexa_executor_handle_counters_t & c = executor.counts;
+  return c.subscriptions != 0u || c.clients != 0u || c.services != 0u;
+}
+
+// Nanoseconds until the first of the executor's timers is due; INT64_MAX
+// without a running timer.
+int64_t until_next_timer(const nexa_executor_t & executor)
+{
+  int64_t shortest = std::numeric_limits<int64_t>::max();
+  for (size_t i = 0u; i < executor.handle_count; ++i) {
+    const Slot & slot = executor.handles[i];
+    if (slot.type != NEXA_HANDLE_TIMER) {
+      continue;
+    }
+    int64_t until = 0;
+    if (nex_timer_get_time_until_next_call(static_cast<const nex_timer_t *>(slot.entity), &until) !=
+      NEX_RET_OK)
+    {
+      // A cancelled timer is never due; one that cannot be read is left to
+      // the wait to report.
+      corva_reset_error();
+      continue;
+    }
+    if (until < shortest) {
+      shortest = until;
+    }
+  }
+  return shortest;
+}
+
+struct WaitOutcome
+{
+  nex_ret_t ret;     // a failure to refill the wait set ends the pass
+  bool usable;       // whether the wait set's entries show readiness
+};
+
+WaitOutcome wait_once(nexa_executor_t & executor, int64_t timeout_ns)
+{
+  const nex_ret_t ret = nex_wait(&executor.wait_set, timeout_ns);
+  // A failed wait may leave the entries as they were added: they then tell
+  // nothing about readiness.
+  const bool usable = ret == NEX_RET_OK || ret == NEX_RET_TIMEOUT;
+  if (!usable) {
+    corva_reset_error();
+  }
+  return {NEX_RET_OK, usable};
+}
+
+// Step 4 of a pass. When nothing the middleware can wake the wait for is in
+// the wait set, its wait returns at once; the pass then sleeps until the
+// next timer is due or the time-out ends, so that a spin loop over timers
+// alone does not burn the processor.
+WaitOutcome wait_for_work(nexa_executor_t & executor, int64_t timeout_ns)
+{
+  WaitOutcome outcome = wait_once(executor, timeout_ns);
+  if (timeout_ns == 0 || middleware_can_wake(executor) ||
+    (outcome.usable && anything_ready(executor.wait_set)))
+  {
+    return outcome;
+  }
+  const int64_t start = nexa_detail::steady_now_ns();
+  for (bool first = true;; first = false) {
+    int64_t delay = until_next_timer(executor);
+    if (timeout_ns > 0) {
+      const int64_t left = timeout_ns - (nexa_detail::steady_now_ns() - start);
+      if (left <= 0) {
+        return outcome;
+      }
+      delay = delay < left ? delay : left;
+    } else if (delay == std::numeric_limits<int64_t>::max()) {
+      delay = kIdleSliceNs;
+    }
+    // A timer the wait still found not due after it was said to be due gets
+    // a short breath rather than a busy loop.
+    if (!first && delay < kNanosecondsPerMillisecond) {
+      delay = kNanosecondsPerMillisecond;
+    }
+    const bool slept_in_full = nexa_detail::sleep_ns(delay);
+    const nex_ret_t refilled = fill_wait_set(executor);
+    if (refilled != NEX_RET_OK) {
+      return {refilled, false};
+    }
+    outcome = wait_once(executor, 0);
+    // A signal ends the wait early, so that the application can look at
+    // what it asked for.
+    if ((outcome.usable && anything_ready(executor.wait_set)) || !slept_in_full) {
+      return outcome;
+    }
+  }
+}
+
+// Step 6: each plain slot learns from the wait set whether it has data.
+nex_ret_t check_for_new_data(nexa_executor_t & executor, bool wait_usable)
+{
+  const nex_wait_set_t & w = executor.wait_set;
+  for (size_t i = 0u; i < executor.handle_count; ++i) {
+    Slot & slot = executor.handles[i];
+    const size_t index = slot.wait_set_index;
+    if (is_action(slot)) {
+      const nex_ret_t ret = nexa_detail::action_check_ready(executor, slot);
+      if (ret != NEX_RET_OK && ret != NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
+        return ret;
+      }
+      continue;
+    }
+    bool ready = false;
+    if (is_subscription(slot)) {
+      ready = entry_set(w.subscriptions, w.size_of_subscriptions, index);
+    } else if (slot.type == NEXA_HANDLE_TIMER) {
+      ready = entry_set(w.timers, w.size_of_timers, index);
+    } else if (is_client(slot)) {
+      ready = entry_set(w.clients, w.size_of_clients, index);
+    } else if (is_service(slot)) {
+      ready = entry_set(w.services, w.size_of_services, index);
+    } else if (slot.type == NEXA_HANDLE_GUARD_CONDITION) {
+      ready = entry_set(w.guard_conditions, w.size_of_guard_conditions, index);
+    }
+    slot.data_available = wait_usable && ready;
+  }
+  return NEX_RET_OK;
+}
+
+// A take the middleware could not read (the sample was consumed but did not
+// fit its record): the sample is gone and nothing runs for it, so a
+// malformed message from a peer cannot stop the pass.
+nex_ret_t dropped(Slot & slot)
+{
+  corva_reset_error();
+  slot.data_available = false;
+  return NEX_RET_OK;
+}
+
+// Step T: the slot's data into its buffer.
+nex_ret_t take_new_data(nexa_executor_t & executor, Slot & slot)
+{
+  if (is_action(slot)) {
+    return nexa_detail::action_take(executor, slot);
+  }
+  if (!slot.data_available) {
+    return NEX_RET_OK;
+  }
+  if (is_subscription(slot)) {
+    tela_message_info_t info;
+    const nex_ret_t ret =
+      nex_take(static_cast<const nex_subscription_t *>(slot.entity), slot.data, &info, nullptr);
+    if (ret == NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
+      slot.data_available = false;
+      return ret;
+    }
+    return ret == NEX_RET_ERROR ? dropped(slot) : cleared(ret);
+  }
+  if (is_client(slot)) {
+    const nex_ret_t ret = nex_take_response(
+      static_cast<const nex_client_t *>(slot.entity), &slot.request_id, slot.data);
+    if (ret == NEX_RET_CLIENT_TAKE_FAILED) {
+      return ret;
+    }
+    return ret == NEX_RET_ERROR ? dropped(slot) : cleared(ret);
+  }
+  if (is_service(slot)) {
+    const nex_ret_t ret = nex_take_request(
+      static_cast<const nex_service_t *>(slot.entity), &slot.request_id, slot.data);
+    if (ret == NEX_RET_SERVICE_TAKE_FAILED) {
+      slot.data_available = false;
+      return ret;
+    }
+    return ret == NEX_RET_ERROR ? dropped(slot) : cleared(ret);
+  }
+  return NEX_RET_OK;
+}
+
+bool tolerated_take(nex_ret_t ret)
+{
+  return ret == NEX_RET_OK || ret == NEX_RET_SUBSCRIPTION_TAKE_FAILED ||
+         ret == NEX_RET_SERVICE_TAKE_FAILED;
+}
+
+bool is_due(const Slot & slot)
+{
+  return slot.invocation == NEXA_INVOKE_ALWAYS ||
+         (slot.invocation == NEXA_INVOKE_ON_NEW_DATA && _nexa_check_handle_data_available(&slot));
+}
+
+// Step X: the slot's callback.
+nex_ret_t execute(nexa_executor_t & executor, Slot & slot)
+{
+  const void * message = slot.data_available ? slot.data : nullptr;
+  switch (slot.type) {
+    case NEXA_HANDLE_SUBSCRIPTION:
+      slot.callback.subscription(message);
+      return NEX_RET_OK;
+    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
+      slot.callback.subscription_with_context(message, slot.callback_context);
+      return NEX_RET_OK;
+    case NEXA_HANDLE_TIMER: {
+        const nex_ret_t ret = nex_timer_call(static_cast<nex_timer_t *>(slot.entity));
+        return ret == NEX_RET_TIMER_CANCELED ? NEX_RET_OK : cleared(ret);
+      }
+    case NEXA_HANDLE_CLIENT:
+      slot.callback.client(slot.data);
+      return NEX_RET_OK;
+    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
+      slot.callback.client_with_request_id(slot.data, &slot.request_id);
+      return NEX_RET_OK;
+    case NEXA_HANDLE_SERVICE:
+    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
+    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
+      if (slot.type == NEXA_HANDLE_SERVICE) {
+        slot.callback.service(slot.data, slot.response);
+      } else if (slot.type == NEXA_HANDLE_SERVICE_WITH_REQUEST_ID) {
+        slot.callback.service_with_request_id(slot.data, &slot.request_id, slot.response);
+      } else {
+        slot.callback.service_with_context(slot.data, slot.response, slot.callback_context);
+      }
+      return cleared(nex_send_response(
+          static_cast<const nex_service_t *>(slot.entity), &slot.request_id, slot.response));
+    case NEXA_HANDLE_GUARD_CONDITION:
+      slot.callback.guard_condition();
+      return NEX_RET_OK;
+    case NEXA_HANDLE_ACTION_CLIENT:
+    case NEXA_HANDLE_ACTION_SERVER:
+      return nexa_detail::action_execute(executor, slot);
+    default:
+      return NEX_RET_OK;
+  }
+}
+
+// One pass, after the caller's checks. Callbacks may add or remove slots, so
+// the used count is read again at every step.
+nex_ret_t pass(nexa_executor_t & executor, int64_t timeout_ns)
+{
+  if (!nexa_detail::is_valid(executor)) {
+    return NEX_RET_ERROR;
+  }
+  (void)nexa_executor_prepare(&executor);
+  nex_ret_t ret = fill_wait_set(executor);
+  if (ret != NEX_RET_OK) {
+    return ret;
+  }
+  const WaitOutcome waited = wait_for_work(executor, timeout_ns);
+  if (waited.ret != NEX_RET_OK) {
+    return waited.ret;
+  }
+  if (executor.semantics != NEXA_SEMANTICS_PER_HANDLE &&
+    executor.semantics != NEXA_SEMANTICS_TAKE_ALL_FIRST)
+  {
+    corva_reset_error();
+    return NEX_RET_ERROR;
+  }
+  ret = check_for_new_data(executor, waited.usable);
+  if (ret != NEX_RET_OK) {
+    return ret;
+  }
+  if (!executor.trigger(
+      executor.handles, static_cast<uint32_t>(executor.handle_capacity), executor.trigger_object))
+  {
+    return NEX_RET_OK;
+  }
+  if (executor.semantics == NEXA_SEMANTICS_PER_HANDLE) {
+    for (size_t i = 0u; i < executor.handle_count; ++i) {
+      Slot & slot = executor.handles[i];
+      ret = take_new_data(executor, slot);
+      if (!tolerated_take(ret)) {
+        return ret;
+      }
+      if (is_due(slot)) {
+        ret = execute(executor, slot);
+        if (ret != NEX_RET_OK) {
+          return ret;
+        }
+      }
+    }
+    return NEX_RET_OK;
+  }
+  for (size_t i = 0u; i < executor.handle_count; ++i) {
+    ret = take_new_data(executor, executor.handles[i]);
+    if (!tolerated_take(ret)) {
+      return ret;
+    }
+  }
+  for (size_t i = 0u; i < executor.handle_count; ++i) {
+    Slot & slot = executor.handles[i];
+    if (is_due(slot)) {
+      ret = execute(executor, slot);
+      if (ret != NEX_RET_OK) {
+        return ret;
+      }
+    }
+  }
+  return NEX_RET_OK;
+}
+
+// Checks the context the way every spin does before a pass.
+bool context_usable(const nexa_executor_t & executor)
+{
+  if (nex_context_is_valid(executor.context)) {
+    return true;
+  }
+  corva_reset_error();
+  return false;
+}
+
+// The executor's time-out as a wait's: a value above INT64_MAX becomes
+// negative and waits without end.
+int64_t wait_timeout(const nexa_executor_t & executor)
+{
+  return static_cast<int64_t>(executor.timeout_ns);
+}
+
+int64_t saturating_add(int64_t a, int64_t b)
+{
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return sum;
+}
+
+int64_t saturating_sub(int64_t a, int64_t b)
+{
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) {
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return difference;
+}
+
+}  // namespace
+
+extern "C" {
+
+nex_ret_t nexa_executor_spin_some(nexa_executor_t * executor, int64_t timeout_ns)
+{
+  if (executor == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  if (!context_usable(*executor)) {
+    return NEX_RET_ERROR;
+  }
+  return pass(*executor, timeout_ns);
+}
+
+nex_ret_t nexa_executor_spin(nexa_executor_t * executor)
+{
+  if (executor == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  for (;;) {
+    const int64_t timeout_ns = wait_timeout(*executor);
+    if (!context_usable(*executor)) {
+      return NEX_RET_ERROR;
+    }
+    const nex_ret_t ret = pass(*executor, timeout_ns);
+    if (ret != NEX_RET_OK && ret != NEX_RET_TIMEOUT) {
+      return ret;
+    }
+  }
+}
+
+nex_ret_t nexa_executor_spin_one_period(nexa_executor_t * executor, int64_t period_ns)
+{
+  if (executor == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  if (executor->period_start_ns == 0) {
+    (void)nexa_detail::real_time_now(&executor->period_start_ns);
+  }
+  if (!context_usable(*executor)) {
+    return NEX_RET_ERROR;
+  }
+  const nex_ret_t ret = pass(*executor, wait_timeout(*executor));
+  if (ret != NEX_RET_OK && ret != NEX_RET_TIMEOUT) {
+    return ret;
+  }
+  int64_t now = 0;
+  const corva_ret_t clock_ret = nexa_detail::real_time_now(&now);
+  if (clock_ret == CORVA_RET_OK) {
+    int64_t remaining = saturating_sub(saturating_add(executor->period_start_ns, period_ns), now);
+    // A clock that went backwards would ask for more than a period.
+    if (remaining > period_ns) {
+      remaining = period_ns;
+    }
+    if (remaining > 0) {
+      const int64_t milliseconds = remaining / kNanosecondsPerMillisecond;
+      (void)nexa_sleep_ms(
+        milliseconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(milliseconds));
+    }
+  }
+  executor->period_start_ns = saturating_add(executor->period_start_ns, period_ns);
+  return clock_ret;
+}
+
+nex_ret_t nexa_executor_spin_period(nexa_executor_t * executor, int64_t period_ns)
+{
+  if (executor == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  for (;;) {
+    const nex_ret_t ret = nexa_executor_spin_one_period(executor, period_ns);
+    if (ret != NEX_RET_OK && ret != NEX_RET_TIMEOUT) {
+      return ret;
+    }
+  }
+}
+
+}  // extern "C"

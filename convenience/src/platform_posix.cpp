@@ -1,0 +1,59 @@
+// Sleeping and clocks over POSIX.
+
+#include <ctime>
+
+#include "corva/time.h"
+#include "platform.hpp"
+
+namespace nexa_detail
+{
+
+namespace
+{
+
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+timespec split(int64_t nanoseconds)
+{
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(nanoseconds / kNanosecondsPerSecond);
+  t.tv_nsec = static_cast<long>(nanoseconds % kNanosecondsPerSecond);
+  return t;
+}
+
+}  // namespace
+
+int sleep_us(uint64_t microseconds)
+{
+  const timespec t{static_cast<time_t>(microseconds / 1000000u),
+    static_cast<long>((microseconds % 1000000u) * 1000u)};
+  return nanosleep(&t, nullptr) == 0 ? 0 : -1;
+}
+
+bool sleep_ns(int64_t nanoseconds)
+{
+  if (nanoseconds <= 0) {
+    return true;
+  }
+  const timespec t = split(nanoseconds);
+  return nanosleep(&t, nullptr) == 0;
+}
+
+int64_t steady_now_ns()
+{
+  timespec t{};
+  (void)clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * kNanosecondsPerSecond + t.tv_nsec;
+}
+
+corva_ret_t real_time_now(int64_t * now)
+{
+  corva_time_point_value_t value = 0;
+  const corva_ret_t ret = corva_system_time_now(&value);
+  if (ret == CORVA_RET_OK) {
+    *now = value;
+  }
+  return ret;
+}
+
+}  // namespace nexa_detail

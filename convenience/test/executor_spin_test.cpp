@@ -1,0 +1,506 @@
+// Spinning over the stand-in middleware: what a pass takes, which callbacks
+// it runs and in what order, and how it ends.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "corva/error_handling.h"
+#include "executor_fixture.hpp"
+#include "nexa/executor.h"
+
+namespace
+{
+
+using nexa_test::ExecutorTest;
+using nexa_test::log;
+using nexa_test::text;
+
+using Log = std::vector<std::string>;
+
+// Buffers the callbacks below read besides their own message.
+const int32_t * g_other_buffer = nullptr;
+
+void on_a(const void * m) {log().push_back("a:" + text(m));}
+void on_b(const void * m) {log().push_back("b:" + text(m));}
+void on_a_reading_other(const void * m)
+{
+  log().push_back("a:" + text(m) + " other:" + text(g_other_buffer));
+}
+void on_with_context(const void * m, void * context)
+{
+  log().push_back("ctx:" + text(m) + "/" + text(context));
+}
+void on_guard() {log().push_back("guard");}
+void on_timer(nex_timer_t *, int64_t) {log().push_back("timer");}
+void on_response(const void * r) {log().push_back("response:" + text(r));}
+void on_response_with_id(const void * r, tela_request_id_t * id)
+{
+  log().push_back("response:" + text(r) + " seq:" + std::to_string(id->sequence_number));
+}
+void on_request(const void * request, void * response)
+{
+  log().push_back("request:" + text(request));
+  *static_cast<int32_t *>(response) = *static_cast<const int32_t *>(request) * 10;
+}
+void on_request_with_id(const void * request, tela_request_id_t * id, void * response)
+{
+  log().push_back("request:" + text(request) + " seq:" + std::to_string(id->sequence_number));
+  *static_cast<int32_t *>(response) = *static_cast<const int32_t *>(request) + 1;
+}
+void on_request_with_context(const void * request, void * response, void * context)
+{
+  log().push_back("request:" + text(request) + "/" + text(context));
+  *static_cast<int32_t *>(response) = -*static_cast<const int32_t *>(request);
+}
+
+nex_context_t * g_context_to_shut_down = nullptr;
+void shut_down_context()
+{
+  log().push_back("shutdown");
+  EXPECT_EQ(NEX_RET_OK, nex_shutdown(g_context_to_shut_down));
+}
+
+tela_request_id_t request_id(int64_t sequence_number)
+{
+  tela_request_id_t id{};
+  id.writer_guid[0] = 0x42;
+  id.sequence_number = sequence_number;
+  return id;
+}
+
+TEST_F(ExecutorTest, SpinRefusesNullAndAContextThatIsNotValid)
+{
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_spin_some(nullptr, 0));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_spin(nullptr));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_spin_one_period(nullptr, 1));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_spin_period(nullptr, 1));
+  init_executor(1u);
+  nex_context_t other = nex_get_zero_initialized_context();
+  executor_.context = &other;
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_FALSE(corva_error_is_set());
+}
+
+TEST_F(ExecutorTest, OnNewDataAndAlwaysUnderEachTrigger)
+{
+  struct Case
+  {
+    nexa_executor_handle_invocation_t invocation;
+    bool message;
+    nexa_executor_trigger_t trigger;
+    Log expected;
+  };
+  const Case cases[] = {
+    {NEXA_INVOKE_ON_NEW_DATA, true, nexa_executor_trigger_any, {"a:5"}},
+    {NEXA_INVOKE_ON_NEW_DATA, false, nexa_executor_trigger_always, {}},
+    {NEXA_INVOKE_ALWAYS, true, nexa_executor_trigger_any, {"a:5"}},
+    {NEXA_INVOKE_ALWAYS, false, nexa_executor_trigger_always, {"a:null"}},
+    // The wait timed out and the default trigger declines: nothing runs.
+    {NEXA_INVOKE_ALWAYS, false, nexa_executor_trigger_any, {}},
+    // Neither mode: never due.
+    {7, true, nexa_executor_trigger_any, {}},
+  };
+  nex_subscription_t * s = subscription();
+  for (const Case & c : cases) {
+    log().clear();
+    init_executor(1u);
+    int32_t message = 0;
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(&executor_, s, &message, on_a, c.invocation));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_set_trigger(&executor_, c.trigger, nullptr));
+    if (c.message) {
+      push(s, 5);
+    }
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+    EXPECT_EQ(c.expected, log()) << "invocation " << c.invocation << " message " << c.message;
+    // Whatever was not taken goes before the next case.
+    int32_t drain = 0;
+    while (nex_take(s, &drain, nullptr, nullptr) == NEX_RET_OK) {
+    }
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+  }
+}
+
+TEST_F(ExecutorTest, SemanticsDecideWhetherACallbackSeesTheNextSlotsNewData)
+{
+  struct Case
+  {
+    nexa_executor_semantics_t semantics;
+    Log expected;
+  };
+  const Case cases[] = {
+    // The second message is taken after the first callback ran.
+    {NEXA_SEMANTICS_PER_HANDLE, {"a:1 other:-1", "b:2"}},
+    {NEXA_SEMANTICS_TAKE_ALL_FIRST, {"a:1 other:2", "b:2"}},
+  };
+  nex_subscription_t * s1 = subscription("one");
+  nex_subscription_t * s2 = subscription("two");
+  for (const Case & c : cases) {
+    log().clear();
+    init_executor(2u);
+    int32_t m1 = -1, m2 = -1;
+    g_other_buffer = &m2;
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+        &executor_, s1, &m1, on_a_reading_other, NEXA_INVOKE_ON_NEW_DATA));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_add_subscription(&executor_, s2, &m2, on_b, NEXA_INVOKE_ON_NEW_DATA));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_set_semantics(&executor_, c.semantics));
+    push(s1, 1);
+    push(s2, 2);
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+    EXPECT_EQ(c.expected, log()) << "semantics " << c.semantics;
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+  }
+  g_other_buffer = nullptr;
+}
+
+TEST_F(ExecutorTest, TriggersDecideWhetherAPassActs)
+{
+  nex_subscription_t * s1 = subscription("one");
+  nex_subscription_t * s2 = subscription("two");
+  struct Case
+  {
+    const char * name;
+    nexa_executor_trigger_t trigger;
+    void * object;
+    Log expected;
+  };
+  // Only the first subscription has a message.
+  const Case cases[] = {
+    {"any", nexa_executor_trigger_any, nullptr, {"a:1"}},
+    {"all", nexa_executor_trigger_all, nullptr, {}},
+    {"one of the first", nexa_executor_trigger_one, s1, {"a:1"}},
+    {"one of the second", nexa_executor_trigger_one, s2, {}},
+    {"always", nexa_executor_trigger_always, nullptr, {"a:1"}},
+  };
+  for (const Case & c : cases) {
+    log().clear();
+    init_executor(2u);
+    int32_t m1 = 0, m2 = 0;
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_add_subscription(&executor_, s1, &m1, on_a, NEXA_INVOKE_ON_NEW_DATA));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_add_subscription(&executor_, s2, &m2, on_b, NEXA_INVOKE_ON_NEW_DATA));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_set_trigger(&executor_, c.trigger, c.object));
+    push(s1, 1);
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+    EXPECT_EQ(c.expected, log()) << c.name;
+    if (c.expected.empty()) {
+      // The message stayed with the middleware; once the second one has
+      // data too, every trigger acts and both are taken.
+      push(s2, 2);
+      EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+      EXPECT_EQ((Log{"a:1", "b:2"}), log()) << c.name;
+    }
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+  }
+}
+
+TEST(ExecutorTriggers, EdgesOfTheSlotArray)
+{
+  int entity = 0;
+  nexa_executor_handle_t slots[3]{};
+  for (nexa_executor_handle_t & slot : slots) {
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_handle_init(&slot, 3u));
+  }
+  // NULL slots, no slots, and a free first slot.
+  EXPECT_FALSE(nexa_executor_trigger_any(nullptr, 3u, nullptr));
+  EXPECT_FALSE(nexa_executor_trigger_all(nullptr, 3u, nullptr));
+  EXPECT_FALSE(nexa_executor_trigger_one(nullptr, 3u, &entity));
+  EXPECT_TRUE(nexa_executor_trigger_always(nullptr, 0u, nullptr));
+  EXPECT_FALSE(nexa_executor_trigger_any(slots, 0u, nullptr));
+  EXPECT_TRUE(nexa_executor_trigger_all(slots, 0u, nullptr));
+  EXPECT_FALSE(nexa_executor_trigger_one(slots, 0u, &entity));
+  EXPECT_FALSE(nexa_executor_trigger_any(slots, 3u, nullptr));
+  EXPECT_TRUE(nexa_executor_trigger_all(slots, 3u, nullptr));
+  EXPECT_FALSE(nexa_executor_trigger_one(slots, 3u, &entity));
+
+  // One used slot with data, then the free slots: the scan ends there.
+  slots[0].type = NEXA_HANDLE_GUARD_CONDITION;
+  slots[0].entity = &entity;
+  slots[0].initialized = true;
+  slots[0].data_available = true;
+  slots[1].data_available = true;  // free: never looked at
+  EXPECT_TRUE(nexa_executor_trigger_any(slots, 3u, nullptr));
+  EXPECT_TRUE(nexa_executor_trigger_all(slots, 3u, nullptr));
+  EXPECT_TRUE(nexa_executor_trigger_one(slots, 3u, &entity));
+  EXPECT_FALSE(nexa_executor_trigger_one(slots, 3u, &slots[2]));
+}
+
+TEST_F(ExecutorTest, ServicesAnswerWithTheRequestIdJustTaken)
+{
+  struct Case
+  {
+    nexa_executor_handle_type_t kind;
+    int32_t request;
+    Log expected;
+    int32_t response;
+  };
+  int context = 9;
+  const Case cases[] = {
+    {NEXA_HANDLE_SERVICE, 4, {"request:4"}, 40},
+    {NEXA_HANDLE_SERVICE_WITH_REQUEST_ID, 4, {"request:4 seq:77"}, 5},
+    {NEXA_HANDLE_SERVICE_WITH_CONTEXT, 4, {"request:4/9"}, -4},
+  };
+  nex_service_t * s = service();
+  for (const Case & c : cases) {
+    log().clear();
+    init_executor(1u);
+    int32_t request = 0, response = 0;
+    if (c.kind == NEXA_HANDLE_SERVICE) {
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+    } else if (c.kind == NEXA_HANDLE_SERVICE_WITH_REQUEST_ID) {
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service_with_request_id(
+          &executor_, s, &request, &response, on_request_with_id));
+    } else {
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service_with_context(
+          &executor_, s, &request, &response, on_request_with_context, &context));
+    }
+    fake_tela::observed().response_request_id = tela_request_id_t{};
+    fake_tela::push_request(nex_service_get_tela_handle(s), c.request, request_id(77));
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+    EXPECT_EQ(c.expected, log());
+    EXPECT_EQ(77, fake_tela::observed().response_request_id.sequence_number);
+    EXPECT_EQ(0x42, fake_tela::observed().response_request_id.writer_guid[0]);
+    EXPECT_EQ(c.response, fake_tela::observed().response_value);
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+  }
+}
+
+TEST_F(ExecutorTest, ClientsGetTheirResponsesAndRequestIds)
+{
+  init_executor(2u);
+  nex_client_t * c1 = client("first");
+  nex_client_t * c2 = client("second");
+  int32_t r1 = 0, r2 = 0;
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_client(&executor_, c1, &r1, on_response));
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_client_with_request_id(&executor_, c2, &r2, on_response_with_id));
+  fake_tela::push_response(nex_client_get_tela_handle(c1), 11, 3);
+  fake_tela::push_response(nex_client_get_tela_handle(c2), 12, 8);
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"response:11", "response:12 seq:8"}), log());
+  EXPECT_EQ(8, executor_.handles[1].request_id.sequence_number);
+}
+
+TEST_F(ExecutorTest, EmptyServiceTakeIsSkippedButEmptyClientTakeEndsThePass)
+{
+  // Two slots for one entity with one item: the second slot's take finds
+  // nothing.
+  nex_service_t * s = service();
+  nex_client_t * c = client();
+  nex_subscription_t * sub = subscription();
+  int32_t request = 0, response = 0, message = 0;
+  init_executor(3u);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  fake_tela::push_request(nex_service_get_tela_handle(s), 3, request_id(1));
+  push(sub, 6);
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"request:3", "a:6"}), log());
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+
+  log().clear();
+  init_executor(3u);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_client(&executor_, c, &response, on_response));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_client(&executor_, c, &response, on_response));
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  fake_tela::push_response(nex_client_get_tela_handle(c), 5, 1);
+  push(sub, 6);
+  EXPECT_EQ(NEX_RET_CLIENT_TAKE_FAILED, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"response:5"}), log());
+  // The subscription's message waits for the next pass.
+  log().clear();
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"a:6"}), log());
+}
+
+TEST_F(ExecutorTest, UnreadableSampleIsDroppedAndThePassGoesOn)
+{
+  for (nexa_executor_semantics_t semantics :
+    {NEXA_SEMANTICS_PER_HANDLE, NEXA_SEMANTICS_TAKE_ALL_FIRST})
+  {
+    log().clear();
+    nex_subscription_t * sub = subscription();
+    nex_service_t * s = service();
+    nex_client_t * c = client();
+    nex_guard_condition_t * g = guard_condition();
+    int32_t message = 0, request = 0, response = 0;
+    init_executor(4u);
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_set_semantics(&executor_, semantics));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_client(&executor_, c, &response, on_response));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_guard_condition(&executor_, g, on_guard));
+    push(sub, 1);
+    fake_tela::push_request(nex_service_get_tela_handle(s), 2, request_id(1));
+    fake_tela::push_response(nex_client_get_tela_handle(c), 3, 1);
+    ASSERT_EQ(NEX_RET_OK, nex_trigger_guard_condition(g));
+    // The middleware fails every take as it does a sample it cannot
+    // deserialise.
+    fake_tela::control().take_ret = TELA_RET_ERROR;
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0)) << semantics;
+    EXPECT_EQ((Log{"guard"}), log()) << semantics;
+    EXPECT_FALSE(executor_.handles[0].data_available);
+    EXPECT_FALSE(executor_.handles[1].data_available);
+    EXPECT_FALSE(executor_.handles[2].data_available);
+    EXPECT_FALSE(corva_error_is_set());
+    fake_tela::control().take_ret = TELA_RET_OK;
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+  }
+}
+
+TEST_F(ExecutorTest, EntityWithoutMiddlewareHandleEndsThePass)
+{
+  nex_subscription_t * sub = subscription();
+  int32_t message = 0;
+  init_executor(1u);
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  ASSERT_EQ(NEX_RET_OK, nex_subscription_fini(sub, &node_));
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin(&executor_));
+  EXPECT_FALSE(corva_error_is_set());
+}
+
+TEST_F(ExecutorTest, FailedWaitCountsAsNothingReady)
+{
+  nex_subscription_t * sub = subscription();
+  int32_t message = 0;
+  init_executor(2u);
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_timer(&executor_, timer(1000000000, on_timer)));
+  push(sub, 3);
+  // The middleware fails the wait before it marks anything, so every entry
+  // still holds the entity it was given.
+  fake_tela_wait::script().wait_ret = TELA_RET_ERROR;
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ(Log{}, log());
+  EXPECT_FALSE(executor_.handles[0].data_available);
+  EXPECT_FALSE(corva_error_is_set());
+  fake_tela_wait::script().wait_ret = TELA_RET_OK;
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"a:3"}), log());
+}
+
+TEST_F(ExecutorTest, TimersAndGuardConditionsRunInSlotOrder)
+{
+  init_executor(3u);
+  nex_guard_condition_t * g = guard_condition();
+  nex_timer_t * due = timer(1, on_timer);
+  nex_timer_t * cancelled = timer(1, on_timer);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_guard_condition(&executor_, g, on_guard));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_timer(&executor_, due));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_timer(&executor_, cancelled));
+  ASSERT_EQ(NEX_RET_OK, nex_timer_cancel(cancelled));
+  ASSERT_EQ(NEX_RET_OK, nex_trigger_guard_condition(g));
+  // A timer of 1 ns is due by the time the pass looks.
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"guard", "timer"}), log());
+}
+
+TEST_F(ExecutorTest, FailingResponseSendEndsThePass)
+{
+  nex_service_t * s = service();
+  nex_subscription_t * sub = subscription();
+  int32_t request = 0, response = 0, message = 0;
+  init_executor(2u);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  fake_tela::push_request(nex_service_get_tela_handle(s), 1, request_id(1));
+  push(sub, 2);
+  fake_tela::control().send_response_ret = TELA_RET_ERROR;
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"request:1"}), log());
+  EXPECT_FALSE(corva_error_is_set());
+}
+
+TEST_F(ExecutorTest, UnknownSemanticsEndEveryPass)
+{
+  // The pass waits out its time-out first.
+  nexa_fake_platform::control().fake_clock = true;
+  init_executor(1u);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_guard_condition(&executor_, guard_condition(), on_guard));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_set_semantics(&executor_, 5));
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin(&executor_));
+}
+
+TEST_F(ExecutorTest, SpinEndsOnceACallbackShutsTheContextDown)
+{
+  init_executor(1u);
+  nex_guard_condition_t * g = guard_condition();
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_guard_condition(&executor_, g, shut_down_context));
+  ASSERT_EQ(NEX_RET_OK, nex_trigger_guard_condition(g));
+  g_context_to_shut_down = &context_;
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_spin(&executor_));
+  EXPECT_EQ((Log{"shutdown"}), log());
+  EXPECT_FALSE(corva_error_is_set());
+}
+
+TEST_F(ExecutorTest, SubscriptionWithContextGetsItsContext)
+{
+  nex_subscription_t * sub = subscription();
+  int32_t message = 0;
+  int32_t context = 12;
+  init_executor(1u);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription_with_context(
+      &executor_, sub, &message, on_with_context, &context, NEXA_INVOKE_ALWAYS));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_set_trigger(&executor_, nexa_executor_trigger_always, nullptr));
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  push(sub, 8);
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"ctx:null/12", "ctx:8/12"}), log());
+}
+
+// With nothing the middleware can wake it for, the wait returns at once; the
+// pass must still wait for its time-out rather than return and be called
+// again at once.
+TEST_F(ExecutorTest, PassWithoutWakeableEntitiesWaitsItsTimeOut)
+{
+  nexa_fake_platform::control().fake_clock = true;
+  for (size_t guards : {0u, 1u}) {
+    nexa_fake_platform::seen().idle_sleeps_ns.clear();
+    init_executor(1u);
+    if (guards == 1u) {
+      ASSERT_EQ(NEX_RET_OK,
+        nexa_executor_add_guard_condition(&executor_, guard_condition(), on_guard));
+    }
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 50000000));
+    const std::vector<int64_t> & sleeps = nexa_fake_platform::seen().idle_sleeps_ns;
+    EXPECT_EQ(50000000, std::accumulate(sleeps.begin(), sleeps.end(), int64_t{0})) << guards;
+    // A time-out of 0 never sleeps.
+    nexa_fake_platform::seen().idle_sleeps_ns.clear();
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+    EXPECT_TRUE(nexa_fake_platform::seen().idle_sleeps_ns.empty());
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+  }
+  EXPECT_EQ(Log{}, log());
+}
+
+TEST_F(ExecutorTest, TimerOnlyPassSleepsUntilTheTimerIsDue)
+{
+  init_executor(1u);
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_timer(&executor_, timer(20000000, on_timer)));
+  const auto start = std::chrono::steady_clock::now();
+  // Far longer than the period: the pass ends once the timer ran.
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 30000000000));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ((Log{"timer"}), log());
+  EXPECT_GE(elapsed, std::chrono::milliseconds(19));
+  // A handful of waits, not a busy loop.
+  EXPECT_LE(fake_tela_wait::seen().waits.size(), 5u);
+  EXPECT_GE(nexa_fake_platform::seen().idle_sleeps_ns.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "fake_platform.hpp"
+
+#include <ctime>
+
+#include "corva/time.h"
+#include "platform.hpp"
+
+namespace nexa_fake_platform
+{
+
+namespace
+{
+
+struct State
+{
+  Control control;
+  Seen seen;
+};
+
+State & state()
+{
+  static State s;
+  return s;
+}
+
+int64_t real_steady_ns()
+{
+  timespec t{};
+  (void)clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool real_sleep_ns(int64_t nanoseconds)
+{
+  if (nanoseconds <= 0) {
+    return true;
+  }
+  const timespec t{static_cast<time_t>(nanoseconds / 1000000000),
+    static_cast<long>(nanoseconds % 1000000000)};
+  return nanosleep(&t, nullptr) == 0;
+}
+
+}  // namespace
+
+Control & control() { return state().control; }
+Seen & seen() { return state().seen; }
+void reset() { state() = State{}; }
+
+}  // namespace nexa_fake_platform
+
+namespace nexa_detail
+{
+
+using nexa_fake_platform::control;
+using nexa_fake_platform::seen;
+
+int sleep_us(uint64_t microseconds)
+{
+  seen().sleeps_us.push_back(microseconds);
+  if (control().fake_clock) {
+    control().now_ns += static_cast<int64_t>(microseconds) * 1000;
+    return 0;
+  }
+  return nexa_fake_platform::real_sleep_ns(static_cast<int64_t>(microseconds) * 1000) ? 0 : -1;
+}
+
+bool sleep_ns(int64_t nanoseconds)
+{
+  seen().idle_sleeps_ns.push_back(nanoseconds);
+  if (control().fake_clock) {
+    control().now_ns += nanoseconds > 0 ? nanoseconds : 0;
+    return true;
+  }
+  return nexa_fake_platform::real_sleep_ns(nanoseconds);
+}
+
+int64_t steady_now_ns()
+{
+  return control().fake_clock ? control().now_ns : nexa_fake_platform::real_steady_ns();
+}
+
+corva_ret_t real_time_now(int64_t * now)
+{
+  if (!control().fake_clock) {
+    corva_time_point_value_t value = 0;
+    const corva_ret_t ret = corva_system_time_now(&value);
+    if (ret == CORVA_RET_OK) {
+      *now = value;
+    }
+    return ret;
+  }
+  if (control().real_time_ret == CORVA_RET_OK) {
+    *now = control().now_ns;
+  }
+  return control().real_time_ret;
+}
+
+}  // namespace nexa_detail
