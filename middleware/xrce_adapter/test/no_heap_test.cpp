@@ -1,8 +1,7 @@
 // Proof that publishing, waiting and taking never touch the heap once the
-// entities exist: this program replaces the C heap functions with counting
-// ones (every C++ allocation also ends in them) and counts the calls made on
-// the test's own thread while the middleware moves data. The agent runs on
-// its own thread and allocates as it likes.
+// entities exist: the heap calls made on the test's own thread are counted
+// while the middleware moves data. The agent runs on its own thread and
+// allocates as it likes.
 
 #include <gtest/gtest.h>
 
@@ -11,96 +10,15 @@
 
 #include "agent_context.hpp"
 #include "test_types.hpp"
-
-extern "C" {
-void * __libc_malloc(size_t size);
-void * __libc_calloc(size_t count, size_t size);
-void * __libc_realloc(void * pointer, size_t size);
-void * __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void * pointer);
-}
+#include "zal_testing/counting_heap.h"
 
 namespace
 {
 
-thread_local bool t_counting = false;
-thread_local long t_heap_calls = 0;
-
-void count()
-{
-  if (t_counting) {
-    ++t_heap_calls;
-  }
-}
-
-}  // namespace
-
-extern "C" {
-
-void * malloc(size_t size)
-{
-  count();
-  return __libc_malloc(size);
-}
-
-void * calloc(size_t count_, size_t size)
-{
-  count();
-  return __libc_calloc(count_, size);
-}
-
-void * realloc(void * pointer, size_t size)
-{
-  count();
-  return __libc_realloc(pointer, size);
-}
-
-void free(void * pointer)
-{
-  if (pointer != nullptr) {
-    count();
-  }
-  __libc_free(pointer);
-}
-
-void * aligned_alloc(size_t alignment, size_t size)
-{
-  count();
-  return __libc_memalign(alignment, size);
-}
-
-void * memalign(size_t alignment, size_t size)
-{
-  count();
-  return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void ** pointer, size_t alignment, size_t size)
-{
-  count();
-  *pointer = __libc_memalign(alignment, size);
-  return *pointer != nullptr ? 0 : 12;
-}
-
-}  // extern "C"
-
-namespace
-{
-
+using zal_testing::heap_calls_during;
 using tela_daxwire_testing::HeaderMessage;
 using tela_daxwire_testing::header_type;
 using tela_daxwire_testing::query_type;
-
-// Counts the heap calls made by `run` on this thread.
-template<typename Run>
-long heap_calls_during(const Run & run)
-{
-  t_heap_calls = 0;
-  t_counting = true;
-  run();
-  t_counting = false;
-  return t_heap_calls;
-}
 
 class NoHeapTest : public tela_daxwire_testing::AgentContextTest
 {

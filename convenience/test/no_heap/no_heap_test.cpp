@@ -1,0 +1,141 @@
+// Proof that a spin pass over a subscription, a timer, a service and a
+// client makes no heap call once the executor and its wait set are built:
+// the calls made on the test's own thread are counted while the passes take
+// a message, run the timer, answer a request and take the reply, all through
+// the real middleware and the in-process agent (whose thread is not
+// counted).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+
+#include "example_interfaces/msg/float64.h"
+#include "example_interfaces/msg/float64__type_support_daxwire.h"
+#include "example_interfaces/srv/add_two_ints.h"
+#include "example_interfaces/srv/add_two_ints__type_support_daxwire.h"
+#include "nex/subscription.h"
+#include "nex/time.h"
+#include "nex/timer.h"
+#include "nexa/entities.h"
+#include "nexa/executor.h"
+#include "tela/qos_profiles.h"
+#include "zal_testing/counting_heap.h"
+#include "zal_testing/nex_agent_fixture.h"
+
+namespace
+{
+
+int g_messages = 0;
+int g_timer_calls = 0;
+int g_requests = 0;
+int g_replies = 0;
+
+void on_message(const void *) {++g_messages;}
+void on_timer(nex_timer_t *, int64_t) {++g_timer_calls;}
+void on_request(const void * request, void * response)
+{
+  const auto * r = static_cast<const example_interfaces__srv__AddTwoInts_Request *>(request);
+  static_cast<example_interfaces__srv__AddTwoInts_Response *>(response)->int64_value =
+    r->int64_value_1 + r->int64_value_2;
+  ++g_requests;
+}
+void on_reply(const void *) {++g_replies;}
+
+class NexaNoHeapTest : public zal_testing::NexAgentTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(start("nexa_no_heap"));
+    const zalidl_message_type_support_t * message_type =
+      zalidl_typesupport_daxwire_c__get_message_type_support_handle__example_interfaces__msg__Float64();
+    const zalidl_service_type_support_t * service_type =
+      zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
+    ASSERT_EQ(NEX_RET_OK, nexa_publisher_init_default(&publisher_, &node_, message_type, "no_heap"));
+    const nex_subscription_options_t options = nex_subscription_get_default_options();
+    ASSERT_EQ(NEX_RET_OK,
+      nex_subscription_init(&subscription_, &node_, message_type, "no_heap", &options));
+    ASSERT_EQ(NEX_RET_OK, nexa_service_init(
+        &service_, &node_, service_type, "no_heap_add", &tela_qos_profile_services_default));
+    ASSERT_EQ(NEX_RET_OK, nexa_client_init_default(&client_, &node_, service_type, "no_heap_add"));
+    ASSERT_EQ(NEX_RET_OK, nex_steady_clock_init(&clock_, &allocator_));
+    ASSERT_EQ(NEX_RET_OK,
+      nex_timer_init(&timer_, &clock_, &context_, 1000000, on_timer, allocator_));
+
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_init(&executor_, &context_, 4u, &allocator_));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+        &executor_, &subscription_, &message_, on_message, NEXA_INVOKE_ON_NEW_DATA));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_timer(&executor_, &timer_));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_add_service(&executor_, &service_, &request_, &response_, on_request));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_client(&executor_, &client_, &reply_, on_reply));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor_));
+  }
+
+  void TearDown() override
+  {
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+    EXPECT_EQ(NEX_RET_OK, nex_timer_fini(&timer_));
+    EXPECT_EQ(NEX_RET_OK, nex_clock_fini(&clock_));
+    EXPECT_EQ(NEX_RET_OK, nex_client_fini(&client_, &node_));
+    EXPECT_EQ(NEX_RET_OK, nex_service_fini(&service_, &node_));
+    EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription_, &node_));
+    EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher_, &node_));
+    stop();
+  }
+
+  corva_allocator_t allocator_ = corva_get_default_allocator();
+  nex_publisher_t publisher_ = nex_get_zero_initialized_publisher();
+  nex_subscription_t subscription_ = nex_get_zero_initialized_subscription();
+  nex_service_t service_ = nex_get_zero_initialized_service();
+  nex_client_t client_ = nex_get_zero_initialized_client();
+  nex_clock_t clock_{};
+  nex_timer_t timer_ = nex_get_zero_initialized_timer();
+  nexa_executor_t executor_ = nexa_executor_get_zero_initialized_executor();
+  example_interfaces__msg__Float64 message_{};
+  example_interfaces__srv__AddTwoInts_Request request_{};
+  example_interfaces__srv__AddTwoInts_Response response_{};
+  example_interfaces__srv__AddTwoInts_Response reply_{};
+};
+
+TEST_F(NexaNoHeapTest, CountingSeesAnAllocation)
+{
+  EXPECT_EQ(2, zal_testing::heap_calls_during([] {
+      void * volatile block = std::malloc(16u);
+      std::free(block);
+    }));
+}
+
+TEST_F(NexaNoHeapTest, PassesOverEveryKindMakeNoHeapCall)
+{
+  const example_interfaces__msg__Float64 sent{2.5};
+  ASSERT_EQ(NEX_RET_OK, nex_publish(&publisher_, &sent, nullptr));
+  const example_interfaces__srv__AddTwoInts_Request question{40, 2};
+  int64_t sequence_number = 0;
+  ASSERT_EQ(NEX_RET_OK, nex_send_request(&client_, &question, &sequence_number));
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  nex_ret_t worst = NEX_RET_OK;
+  const long calls = zal_testing::heap_calls_during([&] {
+      while ((g_messages == 0 || g_timer_calls == 0 || g_requests == 0 || g_replies == 0) &&
+        std::chrono::steady_clock::now() < deadline)
+      {
+        const nex_ret_t ret = nexa_executor_spin_some(&executor_, 100000000);
+        if (ret != NEX_RET_OK) {
+          worst = ret;
+        }
+      }
+    });
+  EXPECT_EQ(NEX_RET_OK, worst);
+  EXPECT_EQ(1, g_messages);
+  EXPECT_GE(g_timer_calls, 1);
+  EXPECT_EQ(1, g_requests);
+  EXPECT_EQ(1, g_replies);
+  EXPECT_DOUBLE_EQ(2.5, message_.float64_value);
+  EXPECT_EQ(42, reply_.int64_value);
+  EXPECT_EQ(0, calls);
+}
+
+}  // namespace
