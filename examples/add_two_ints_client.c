@@ -1,25 +1,34 @@
 /* add_two_ints_client: asks the service add_two_ints for the sum of two
  * numbers (2 and 3 unless given) and prints the answer.
  *
- * The agent keeps no requests for servers that are not there yet, so a
- * request that got no reply within a second is sent again, a few times. */
+ * The client sits in an executor, whose callback takes the reply. The agent
+ * keeps no requests for servers that are not there yet, so a request that
+ * got no reply within a second is sent again, a few times. */
 
 #include <errno.h>
 #include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "corva/allocator.h"
 #include "example_common.h"
 #include "example_interfaces/srv/add_two_ints.h"
 #include "example_interfaces/srv/add_two_ints__type_support_daxwire.h"
-#include "nex/client.h"
-#include "nex/context.h"
-#include "nex/node.h"
-#include "nex/wait_set.h"
+#include "nexa/entities.h"
+#include "nexa/executor.h"
+#include "nexa/support.h"
 
 #define ATTEMPTS 5
 #define REPLY_TIMEOUT_NS (1000LL * 1000LL * 1000LL)
+
+static bool answered = false;
+
+/* Every attempt asks the same question, so a late reply to an earlier one
+ * answers it as well as the reply to this one. */
+static void on_reply(const void * response)
+{
+  (void)response;
+  answered = true;
+}
 
 static bool parse_int64(const char * text, int64_t * value)
 {
@@ -55,32 +64,27 @@ int main(int argc, char ** argv)
     return 2;
   }
 
-  corva_allocator_t allocator = corva_get_default_allocator();
-  nex_context_t context = nex_get_zero_initialized_context();
+  nexa_support_t support;
   nex_node_t node = nex_get_zero_initialized_node();
   nex_client_t client = nex_get_zero_initialized_client();
-  nex_wait_set_t wait_set = nex_get_zero_initialized_wait_set();
+  nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
   example_interfaces__srv__AddTwoInts_Request request;
   example_interfaces__srv__AddTwoInts_Response response;
   int status = 1;
 
   /* Start the client library, pointed at the agent. */
-  if (!example_start(&args, argc, argv, &context)) {
+  if (!example_start(&args, argc, argv, &support)) {
     return 1;
   }
-
-  const nex_node_options_t node_options = nex_node_get_default_options();
-  if (!example_ok(nex_node_init(&node, "add_two_ints_client", "", &context, &node_options),
-    "nex_node_init"))
+  if (!example_ok(nexa_node_init_default(&node, "add_two_ints_client", "", &support),
+    "nexa_node_init_default"))
   {
-    goto context_done;
+    goto support_done;
   }
-
-  const nex_client_options_t client_options = nex_client_get_default_options();
   const zalidl_service_type_support_t * type =
     zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
-  if (!example_ok(nex_client_init(&client, &node, type, "add_two_ints", &client_options),
-    "nex_client_init"))
+  if (!example_ok(nexa_client_init_default(&client, &node, type, "add_two_ints"),
+    "nexa_client_init_default"))
   {
     goto node_done;
   }
@@ -91,42 +95,28 @@ int main(int argc, char ** argv)
     goto client_done;
   }
 
-  /* One client slot and nothing else. */
-  if (!example_ok(nex_wait_set_init(&wait_set, 0, 0, 0, 1, 0, 0, &context, allocator),
-    "nex_wait_set_init"))
+  /* One slot: the client, whose callback runs when the reply is there. */
+  if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
+    "nexa_executor_init") ||
+    !example_ok(nexa_executor_add_client(&executor, &client, &response, on_reply),
+    "nexa_executor_add_client"))
   {
-    goto records_done;
+    goto executor_done;
   }
 
   request.int64_value_1 = a;
   request.int64_value_2 = b;
-  bool answered = false;
   for (int attempt = 0; attempt < ATTEMPTS && !answered && !example_stop_requested(); ++attempt) {
     int64_t sequence_number = 0;
     if (!example_ok(nex_send_request(&client, &request, &sequence_number), "nex_send_request")) {
-      goto wait_set_done;
+      goto executor_done;
     }
-    if (!example_ok(nex_wait_set_clear(&wait_set), "nex_wait_set_clear") ||
-      !example_ok(nex_wait_set_add_client(&wait_set, &client, NULL), "nex_wait_set_add_client"))
-    {
-      goto wait_set_done;
+    if (!example_ok(nexa_executor_spin_some(&executor, REPLY_TIMEOUT_NS), "nexa_executor_spin_some")) {
+      goto executor_done;
     }
-    const nex_ret_t ret = nex_wait(&wait_set, REPLY_TIMEOUT_NS);
-    if (ret == NEX_RET_TIMEOUT) {
+    if (!answered) {
       printf("no reply yet, asking again\n");
-      continue;
     }
-    if (!example_ok(ret, "nex_wait")) {
-      goto wait_set_done;
-    }
-    /* Every attempt asks the same question, so a late reply to an earlier
-     * one answers it as well as the reply to this one. */
-    tela_request_id_t request_id = {{0}, 0};
-    const nex_ret_t taken = nex_take_response(&client, &request_id, &response);
-    if (taken != NEX_RET_CLIENT_TAKE_FAILED && !example_ok(taken, "nex_take_response")) {
-      goto wait_set_done;
-    }
-    answered = taken == NEX_RET_OK;
   }
   if (answered) {
     printf("Result of add_two_ints: %" PRId64 " + %" PRId64 " = %" PRId64 "\n", a, b,
@@ -136,11 +126,8 @@ int main(int argc, char ** argv)
     fprintf(stderr, "add_two_ints: no reply after %d attempts\n", ATTEMPTS);
   }
 
-wait_set_done:
-  if (!example_ok(nex_wait_set_fini(&wait_set), "nex_wait_set_fini")) {
-    status = 1;
-  }
-records_done:
+executor_done:
+  (void)nexa_executor_fini(&executor);
   example_interfaces__srv__AddTwoInts_Request__fini(&request);
   example_interfaces__srv__AddTwoInts_Response__fini(&response);
 client_done:
@@ -151,8 +138,8 @@ node_done:
   if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
     status = 1;
   }
-context_done:
-  if (!example_stop(&context)) {
+support_done:
+  if (!example_stop(&support)) {
     status = 1;
   }
   return status;

@@ -11,14 +11,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "corva/allocator.h"
+#include "nex/context.h"
 #include "nex/init_options.h"
 #include "tela/tela.h"
 
 static volatile sig_atomic_t stop_requested = 0;
+
+/* The support record keeps a pointer to its allocator, which therefore
+ * lives as long as the program. */
+static corva_allocator_t allocator;
 
 static void on_stop_signal(int signal_number)
 {
@@ -90,38 +94,35 @@ static nex_ret_t set_agent(const example_args_t * args, nex_init_options_t * opt
   return nex_convert_tela_ret_to_nex_ret(ret);
 }
 
-bool example_start(const example_args_t * args, int argc, char ** argv, nex_context_t * context)
+bool example_start(const example_args_t * args, int argc, char ** argv, nexa_support_t * support)
 {
+  allocator = corva_get_default_allocator();
+  support->context = nex_get_zero_initialized_context();
   nex_init_options_t options = nex_get_zero_initialized_init_options();
-  if (!example_ok(nex_init_options_init(&options, corva_get_default_allocator()),
-    "nex_init_options_init"))
-  {
+  if (!example_ok(nex_init_options_init(&options, allocator), "nex_init_options_init")) {
     return false;
   }
   bool started = example_ok(set_agent(args, &options), "setting the agent") &&
-    example_ok(nex_init(argc, (const char * const *)argv, &options, context), "nex_init");
+    example_ok(nexa_support_init_with_options(support, argc, (const char * const *)argv, &options,
+      &allocator), "nexa_support_init_with_options");
   /* The context keeps its own copy of the options. */
   if (!example_ok(nex_init_options_fini(&options), "nex_init_options_fini")) {
     started = false;
   }
   if (!started) {
-    (void)example_stop(context);
+    (void)example_stop(support);
   }
   return started;
 }
 
-bool example_stop(nex_context_t * context)
+bool example_stop(nexa_support_t * support)
 {
-  bool stopped = true;
-  /* nex_shutdown refuses a context that never came up, as after a failed
-   * start: such a one is only freed. */
-  if (nex_context_is_valid(context) && !example_ok(nex_shutdown(context), "nex_shutdown")) {
-    stopped = false;
+  /* A support record whose start failed holds at most a context that never
+   * came up: it is only freed. */
+  if (!nex_context_is_valid(&support->context)) {
+    return example_ok(nex_context_fini(&support->context), "nex_context_fini");
   }
-  if (!example_ok(nex_context_fini(context), "nex_context_fini")) {
-    stopped = false;
-  }
-  return stopped;
+  return example_ok(nexa_support_fini(support), "nexa_support_fini");
 }
 
 bool example_install_stop_handler(void)
@@ -136,17 +137,6 @@ bool example_install_stop_handler(void)
 bool example_stop_requested(void)
 {
   return stop_requested != 0;
-}
-
-void example_sleep(int64_t duration_ns)
-{
-  if (duration_ns <= 0) {
-    return;
-  }
-  struct timespec duration;
-  duration.tv_sec = (time_t)(duration_ns / 1000000000LL);
-  duration.tv_nsec = (long)(duration_ns % 1000000000LL);
-  (void)nanosleep(&duration, NULL);
 }
 
 bool example_ok(nex_ret_t ret, const char * what)

@@ -15,8 +15,8 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#include "nex/context.h"
 #include "nex/types.h"
+#include "nexa/support.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -35,24 +35,20 @@ typedef struct example_args_s
  * as soon as it is printed, in a pipe as on a terminal. */
 bool example_parse_args(int argc, char ** argv, const char * usage, example_args_t * args);
 
-/* Starts the client library in the zero-initialised `context`, pointed at the
- * agent that `args` names; `argc` and `argv` go on to nex_init. Prints the
- * step that failed and returns false when the start did not succeed; the
- * context is then closed again and there is nothing to stop. */
-bool example_start(const example_args_t * args, int argc, char ** argv, nex_context_t * context);
+/* Starts the convenience layer's support record (context, allocator and
+ * steady clock), pointed at the agent that `args` names; `argc` and `argv` go
+ * on to the client library. Prints the step that failed and returns false
+ * when the start did not succeed; there is then nothing to stop. */
+bool example_start(const example_args_t * args, int argc, char ** argv, nexa_support_t * support);
 
-/* Shuts the context down when it is running and frees it; prints every step
- * that failed and returns false when one did. Does nothing for a
- * zero-initialised context. */
-bool example_stop(nex_context_t * context);
+/* Closes the support record when it is running; prints every step that
+ * failed and returns false when one did. Does nothing for a support record
+ * whose start failed. */
+bool example_stop(nexa_support_t * support);
 
 /* Ctrl-C (SIGINT) and SIGTERM set a flag that example_stop_requested reads. */
 bool example_install_stop_handler(void);
 bool example_stop_requested(void);
-
-/* Sleeps `duration_ns` nanoseconds (nothing for 0 or less); a signal may end
- * the sleep early. */
-void example_sleep(int64_t duration_ns);
 
 /* Prints "<what> failed: <code>" on standard error when `ret` is not OK and
  * returns whether it was OK. */

@@ -219,7 +219,7 @@ TEST_F(ExamplesTest, FailedStartNamesTheStepAndEndsWithStatusOne)
     {{EXAMPLE_DIR "/talker", "-a", "127.000.000.0001"}, "setting the agent failed"},
     {{EXAMPLE_DIR "/add_two_ints_server", "-p", "123456"}, "setting the agent failed"},
     // Short enough to be stored, but no IPv4 address: the start refuses it.
-    {{EXAMPLE_DIR "/listener", "-a", "256.1.1.1"}, "nex_init failed"},
+    {{EXAMPLE_DIR "/listener", "-a", "256.1.1.1"}, "nexa_support_init_with_options failed"},
   };
   for (const Case & c : cases) {
     Program program(c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()));
