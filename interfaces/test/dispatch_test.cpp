@@ -1,8 +1,11 @@
 // The dispatching getters that the parameter server, the lifecycle node and
 // the action type support call by name: each handle leads, through the
 // look-up by identifier, to the very handles of the type's XRCE CDR and
-// introspection type supports.
+// introspection type supports. And the action records, which gather the
+// dispatching handles of an action's five entities.
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "action_msgs/srv/cancel_goal__type_support.h"
 #include "action_msgs/srv/cancel_goal__type_support_daxwire.h"
 #include "action_msgs/srv/cancel_goal__type_support_introspection.h"
+#include "example_interfaces/action/fibonacci__type_support.h"
 #include "lifecycle_msgs/msg/transition_event__type_support.h"
 #include "lifecycle_msgs/msg/transition_event__type_support_daxwire.h"
 #include "lifecycle_msgs/msg/transition_event__type_support_introspection.h"
@@ -46,6 +50,7 @@
 #include "nex_interfaces/srv/set_parameters__type_support_daxwire.h"
 #include "nex_interfaces/srv/set_parameters__type_support_introspection.h"
 #include "zalidl_runtime/type_support.h"
+#include "zalidl_test_interfaces/action/count__type_support.h"
 
 namespace
 {
@@ -135,6 +140,58 @@ TEST(DispatchingGetters, ServiceHandlesLeadToTheTypesOwnTypeSupports)
 {
   for (const auto & type : kServices) {
     expect_dispatch(type);
+  }
+}
+
+// An action's record getter and the dispatching getters of its own three
+// entities.
+struct ActionGetters
+{
+  const char * name;
+  const zalidl_action_type_support_t * (*action)();
+  const zalidl_service_type_support_t * (*send_goal)();
+  const zalidl_service_type_support_t * (*get_result)();
+  const zalidl_message_type_support_t * (*feedback_message)();
+};
+
+#define ZAL_ACTION(pkg, type) \
+  ActionGetters{#pkg "/" #type, \
+    &zalidl_typesupport_c__get_action_type_support_handle__##pkg##__action__##type, \
+    &zalidl_typesupport_c__get_service_type_support_handle__##pkg##__action__##type##_SendGoal, \
+    &zalidl_typesupport_c__get_service_type_support_handle__##pkg##__action__##type##_GetResult, \
+    &zalidl_typesupport_c__get_message_type_support_handle__##pkg##__action__##type##_FeedbackMessage}
+
+const ActionGetters kActions[] = {
+  ZAL_ACTION(example_interfaces, Fibonacci),
+  ZAL_ACTION(zalidl_test_interfaces, Count),
+};
+
+#undef ZAL_ACTION
+
+TEST(ActionRecords, HoldTheDispatchingHandlesOfTheFiveEntitiesInOrder)
+{
+  for (const auto & type : kActions) {
+    SCOPED_TRACE(type.name);
+    const zalidl_action_type_support_t * action = type.action();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->goal_service_type_support, type.send_goal());
+    EXPECT_EQ(action->result_service_type_support, type.get_result());
+    EXPECT_EQ(action->cancel_service_type_support,
+      zalidl_typesupport_c__get_service_type_support_handle__action_msgs__srv__CancelGoal());
+    EXPECT_EQ(action->feedback_message_type_support, type.feedback_message());
+    EXPECT_EQ(action->status_message_type_support,
+      zalidl_typesupport_c__get_message_type_support_handle__action_msgs__msg__GoalStatusArray());
+    // A second call fills the same record with the same handles.
+    const zalidl_action_type_support_t first = *action;
+    EXPECT_EQ(type.action(), action);
+    EXPECT_EQ(memcmp(&first, action, sizeof(first)), 0);
+    // Every slot is a dispatching handle that leads to the XRCE CDR form,
+    // which is what the middleware asks for when it creates the entities.
+    EXPECT_NE(get_service_typesupport_handle(action->goal_service_type_support, kDaxwire), nullptr);
+    EXPECT_NE(get_service_typesupport_handle(action->result_service_type_support, kDaxwire), nullptr);
+    EXPECT_NE(get_service_typesupport_handle(action->cancel_service_type_support, kDaxwire), nullptr);
+    EXPECT_NE(get_message_typesupport_handle(action->feedback_message_type_support, kDaxwire), nullptr);
+    EXPECT_NE(get_message_typesupport_handle(action->status_message_type_support, kDaxwire), nullptr);
   }
 }
 

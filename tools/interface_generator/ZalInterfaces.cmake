@@ -7,14 +7,17 @@
 #   <name>__zalidl_typesupport_daxwire_c  XRCE CDR type support
 #   <name>__zalidl_typesupport_introspection_c  introspection type support
 #   <name>__zalidl_typesupport_c         dispatching type support: one handle per
-#                                         type that leads to both of the above
+#                                         type that leads to both of the above, and
+#                                         per action the record of its five handles
 #   <name>__zalidl_test_registry          every record behind untyped pointers, for
 #                                         tests and fuzz targets (only when those are built)
 # Each links the matching library of every package in DEPENDS, which must be
-# declared before it or come with the installed stack. A bad definition fails
-# the build with its file and line. SOURCE_DIR names another directory of
-# definitions than ${CMAKE_CURRENT_SOURCE_DIR}/<name>; NO_INSTALL keeps a
-# package out of the installation (packages for tests).
+# declared before it or come with the installed stack; a package with actions
+# depends on action_msgs, whose cancel service and status message every
+# action's record names. A bad definition fails the build with its file and
+# line. SOURCE_DIR names another directory of definitions than
+# ${CMAKE_CURRENT_SOURCE_DIR}/<name>; NO_INSTALL keeps a package out of the
+# installation (packages for tests).
 #
 # The same function serves an application built against an installed stack
 # (find_package(zal_stack) includes this file): there the stack's own packages
@@ -79,6 +82,7 @@ function(zal_generate_interfaces)
   set(generator_links)
   set(daxwire_links)
   set(introspection_links)
+  set(dispatch_links)
   set(registry_links)
   foreach(dep IN LISTS ARG_DEPENDS)
     get_property(dep_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${dep})
@@ -92,6 +96,7 @@ function(zal_generate_interfaces)
     list(APPEND generator_links zal::${dep}__zalidl_generator_c)
     list(APPEND daxwire_links zal::${dep}__zalidl_typesupport_daxwire_c)
     list(APPEND introspection_links zal::${dep}__zalidl_typesupport_introspection_c)
+    list(APPEND dispatch_links zal::${dep}__zalidl_typesupport_c)
     list(APPEND registry_links ${dep}__zalidl_test_registry)
   endforeach()
 
@@ -153,7 +158,7 @@ function(zal_generate_interfaces)
     SOURCES ${dispatch_sources}
     INCLUDE_DIR ${out_dir}/include
     LINKS zal::${pkg}__zalidl_typesupport_daxwire_c zal::${pkg}__zalidl_typesupport_introspection_c
-      zal::zalidl_runtime)
+      ${dispatch_links} zal::zalidl_runtime)
   # Only the stack's own tree installs its packages.
   if(NOT ARG_NO_INSTALL AND NOT runtime_imported)
     set_property(GLOBAL APPEND PROPERTY ZAL_INSTALL_TARGETS

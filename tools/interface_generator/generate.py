@@ -91,6 +91,7 @@ def main(argv=None):
                 parser.error("--dependency takes PKG=DIR, got '%s'" % dependency)
             known |= defs.known_types_of(defs.parse_package(name, directory))
         defs.check_references(definitions, known)
+        defs.check_action_types(definitions, known)
     except defs.DefinitionError as error:
         print(error, file=sys.stderr)
         return 1

@@ -213,5 +213,59 @@ class GenerateTest(unittest.TestCase):
         self.assertIn('#ifdef __cplusplus\nextern "C" {', header)
 
 
+    def add_action(self, with_action_msgs):
+        """Adds an action to the package and the packages its records name;
+        returns the --dependency arguments."""
+        packages = {
+            'unique_identifier_msgs': {'msg/UUID.msg': 'uint8[16] uuid\n'},
+            'builtin_interfaces': {'msg/Time.msg': 'int32 sec\nuint32 nanosec\n'},
+        }
+        if with_action_msgs:
+            packages['action_msgs'] = {'msg/GoalStatusArray.msg': 'int8 status\n',
+                                       'srv/CancelGoal.srv': 'int8 code\n---\n'}
+        files = dict(packages, pkg={'action/Count.action': 'int32 order\n---\nint32 total\n---\n'})
+        for package, definitions in files.items():
+            for relative, text in definitions.items():
+                path = os.path.join(self.root.name, package, relative)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'w') as handle:
+                    handle.write(text)
+        arguments = []
+        for package in packages:
+            arguments += ['--dependency', '%s=%s' % (package, os.path.join(self.root.name, package))]
+        return arguments
+
+    def test_action_record_getter_fills_the_five_handles_in_order(self):
+        status, _, errors = self.run_generator(*self.add_action(True))
+        self.assertEqual(status, 0, errors)
+        unit = self.read('src/pkg/action/count__type_support_dispatch_c.cpp')
+        self.assertIn('#include "action_msgs/srv/cancel_goal__type_support.h"', unit)
+        self.assertIn(
+            'extern "C" const zalidl_action_type_support_t * '
+            'zalidl_typesupport_c__get_action_type_support_handle__pkg__action__Count(void)\n{\n'
+            '  Count_action_type_support.goal_service_type_support = '
+            'zalidl_typesupport_c__get_service_type_support_handle__pkg__action__Count_SendGoal();\n'
+            '  Count_action_type_support.result_service_type_support = '
+            'zalidl_typesupport_c__get_service_type_support_handle__pkg__action__Count_GetResult();\n'
+            '  Count_action_type_support.cancel_service_type_support = '
+            'zalidl_typesupport_c__get_service_type_support_handle__action_msgs__srv__CancelGoal();\n'
+            '  Count_action_type_support.feedback_message_type_support = '
+            'zalidl_typesupport_c__get_message_type_support_handle__pkg__action__Count_FeedbackMessage();\n'
+            '  Count_action_type_support.status_message_type_support = '
+            'zalidl_typesupport_c__get_message_type_support_handle__action_msgs__msg__GoalStatusArray();\n'
+            '  return &Count_action_type_support;\n}\n', unit)
+        header = self.read('include/pkg/action/count__type_support.h')
+        self.assertIn('const zalidl_action_type_support_t * '
+                      'zalidl_typesupport_c__get_action_type_support_handle__pkg__action__Count(void);',
+                      header)
+
+    def test_action_without_action_msgs_dependency_fails(self):
+        status, _, errors = self.run_generator(*self.add_action(False))
+        self.assertEqual(status, 1)
+        self.assertIn("Count.action:1: error: an action names the CancelGoal service and the "
+                      "GoalStatusArray message of action_msgs: declare that package as a dependency",
+                      errors)
+
+
 if __name__ == '__main__':
     unittest.main()

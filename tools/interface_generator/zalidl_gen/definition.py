@@ -539,6 +539,23 @@ def check_references(definitions, known_types):
             visit(key, [key])
 
 
+# The records of another package whose types every action's record names: the
+# cancel service (by its request) and the status message.
+ACTION_RECORDS = (('action_msgs', 'srv', 'CancelGoal_Request'),
+                  ('action_msgs', 'msg', 'GoalStatusArray'))
+
+
+def check_action_types(definitions, known_types):
+    """Checks that the types every action's record names are known, so that a
+    package with actions that does not depend on action_msgs fails here and not
+    at link time."""
+    for definition in definitions:
+        if definition.kind == 'action' and not all(r in known_types for r in ACTION_RECORDS):
+            raise DefinitionError(definition.path, 1,
+                                  "an action names the CancelGoal service and the GoalStatusArray "
+                                  "message of action_msgs: declare that package as a dependency")
+
+
 def known_types_of(definitions):
     known = set()
     for definition in definitions:

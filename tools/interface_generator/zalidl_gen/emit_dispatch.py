@@ -6,6 +6,11 @@ lists the introspection and the XRCE CDR identifiers with the getters of the
 matching handles, and the look-up of the interface runtime follows the map.
 The maps, handles and getter tables are constant data, fixed at link time, so
 nothing runs before the first call.
+
+An action also gets the getter of its action record: the dispatching handles
+of its SendGoal and GetResult services, of the CancelGoal service of
+action_msgs, of its FeedbackMessage and of the GoalStatusArray message of
+action_msgs, the record that an action server or client is given.
 """
 
 from . import naming
@@ -13,6 +18,10 @@ from .emit_records import BANNER, _source_name
 
 # The implementations every map lists, in this order.
 IMPLEMENTATIONS = (naming.INTROSPECTION, naming.DAXWIRE)
+
+# The two types of every action that belong to action_msgs.
+CANCEL_SERVICE = ('action_msgs', 'srv', 'CancelGoal')
+STATUS_MESSAGE = ('action_msgs', 'msg', 'GoalStatusArray')
 
 
 def emit_header(definition):
@@ -32,6 +41,13 @@ def emit_header(definition):
     for service, _request, _response in definition.services:
         out.append('const zalidl_service_type_support_t * %s(void);\n'
                    % naming.dispatch_service_getter(definition.package, definition.kind, service))
+    if definition.kind == 'action':
+        out.append('\n// The action\'s record: the dispatching handles of its SendGoal and\n'
+                   '// GetResult services, of the CancelGoal service of action_msgs, of its\n'
+                   '// FeedbackMessage and of the GoalStatusArray message of action_msgs, in that\n'
+                   '// order. Every call fills the same record again and returns it, never null.\n')
+        out.append('const zalidl_action_type_support_t * %s(void);\n'
+                   % naming.dispatch_action_getter(definition.package, definition.name))
     out.append('\n#ifdef __cplusplus\n}\n#endif\n\n#endif  // %s\n' % guard)
     return ''.join(out)
 
@@ -42,6 +58,9 @@ def emit_unit(definition):
     out.append('#include "%s"\n\n' % naming.dispatch_header_path(package, kind, name))
     out.append('#include "%s"\n' % naming.daxwire_header_path(package, kind, name))
     out.append('#include "%s"\n' % naming.introspection_header_path(package, kind, name))
+    if kind == 'action':
+        for other in (STATUS_MESSAGE, CANCEL_SERVICE):
+            out.append('#include "%s"\n' % naming.dispatch_header_path(*other))
     out.append('\nnamespace\n{\n\n')
     out.append('constexpr char kPackage[] = "%s";\n\n' % package)
     out.append('// A look-up calls the getter at the index of the first identifier that\n'
@@ -61,6 +80,38 @@ def emit_unit(definition):
                              [naming.service_getter(i, package, kind, service)
                               for i in IMPLEMENTATIONS],
                              naming.dispatch_service_getter(package, kind, service)))
+    if kind == 'action':
+        out.append(_action(package, name))
+    return ''.join(out)
+
+
+def _action(package, name):
+    """The action record and its getter. Two of its handles belong to
+    action_msgs and are reachable only through their getters, so the record
+    cannot be constant data: the getter fills it on every call."""
+    kind = 'action'
+    record = naming.record_name(package, kind, name)
+    slots = (
+        ('goal_service_type_support',
+         naming.dispatch_service_getter(package, kind, name + '_SendGoal')),
+        ('result_service_type_support',
+         naming.dispatch_service_getter(package, kind, name + '_GetResult')),
+        ('cancel_service_type_support', naming.dispatch_service_getter(*CANCEL_SERVICE)),
+        ('feedback_message_type_support',
+         naming.dispatch_getter(naming.record_name(package, kind, name + '_FeedbackMessage'))),
+        ('status_message_type_support',
+         naming.dispatch_getter(naming.record_name(*STATUS_MESSAGE))),
+    )
+    variable = '%s_action_type_support' % name
+    out = ['\n// action %s\n\nnamespace\n{\n\n' % record]
+    out.append('zalidl_action_type_support_t %s = {nullptr, nullptr, nullptr, nullptr, nullptr};\n'
+               % variable)
+    out.append('\n}  // namespace\n')
+    out.append('\nextern "C" const zalidl_action_type_support_t * %s(void)\n{\n'
+               % naming.dispatch_action_getter(package, name))
+    for slot, getter in slots:
+        out.append('  %s.%s = %s();\n' % (variable, slot, getter))
+    out.append('  return &%s;\n}\n' % variable)
     return ''.join(out)
 
 

@@ -199,6 +199,12 @@ def dispatch_service_getter(package, kind, service):
     return service_getter(DISPATCH, package, kind, service)
 
 
+def dispatch_action_getter(package, action):
+    """The getter of an action's record of dispatching handles."""
+    return '%s__get_action_type_support_handle__%s' % (
+        DISPATCH, record_name(package, 'action', action))
+
+
 def size_function(record):
     return 'get_serialized_size_' + record
 
