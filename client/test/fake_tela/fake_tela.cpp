@@ -134,7 +134,8 @@ Entity * create_entity(Kind kind, const tela_node_t * node, const char * name, c
     ++state().observed.faults;
     return nullptr;
   }
-  if (c.fail_create_entity) {
+  const int creation = state().observed.entity_creations++;
+  if (c.fail_create_entity || creation == c.fail_entity_creation) {
     return nullptr;
   }
   auto * entity = new Entity();

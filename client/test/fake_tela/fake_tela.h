@@ -34,6 +34,9 @@ struct Control
   bool fail_create_node = false;
   bool fail_graph_guard_condition = false;
   bool fail_create_entity = false;  // publishers, subscriptions, clients, services
+  // Fails only the entity creation with this number (counted from 0 since
+  // the last reset; -1: none), so a test can fail the n-th of several.
+  int fail_entity_creation = -1;
   bool fail_create_guard_condition = false;
   tela_ret_t actual_qos_ret = TELA_RET_OK;
   // The actual QoS every entity reports: its request with depth 7.
@@ -62,6 +65,7 @@ struct Observed
   int context_fini_calls = 0;
   int destroyed_nodes = 0;
   int destroyed_entities = 0;
+  int entity_creations = 0;  // attempts, failed ones included
   // A destroy or use of a record that is not live: a fault of the caller.
   int faults = 0;
   std::string node_name;
