@@ -345,6 +345,9 @@ TEST(MessageMemory, StaticCarvingFitsAnExactBufferAndRefusesLessOrMisaligned)
   EXPECT_EQ(msg.text_seq.data[4].capacity, 6u);
   EXPECT_EQ(msg.leaf_seq.capacity, 2u);
   EXPECT_EQ(buffer[size], 0xA5);  // nothing written past the static size
+  // Nothing but one path buffer per call: the sizing, the three refused
+  // creations and the one that carved.
+  EXPECT_EQ(scope.counting.allocations, 5);
   EXPECT_EQ(scope.counting.live, 0);
 }
 
@@ -377,12 +380,17 @@ TEST(MessageMemory, DestroyAfterCreateGivesBackEveryBlock)
 
   AllKinds msg;
   ASSERT_TRUE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, conf));
-  EXPECT_GT(counting.live, 20);
+  // One block per string and sequence: 6 strings (first elements of fixed
+  // arrays included), 8 basic sequences, text_seq and its 5 strings,
+  // short_text_seq and its 3, leaf_seq and its 3 names, bounded_leaf_seq and
+  // its 2 names.
+  EXPECT_EQ(counting.allocations, 31);
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(all_kinds_type(), &msg, conf));
   EXPECT_EQ(counting.live, 0);
   EXPECT_TRUE(all_zero(&msg, sizeof(msg)));
-  EXPECT_EQ(scope.counting.live, 0);  // the path buffers
-  EXPECT_GT(scope.counting.allocations, 0);
+  // One path buffer for each of the two operations, freed by each.
+  EXPECT_EQ(scope.counting.allocations, 2);
+  EXPECT_EQ(scope.counting.live, 0);
 }
 
 TEST(MessageMemory, DestroyAfterAnyFailedAllocationGivesBackEveryBlock)
