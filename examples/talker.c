@@ -24,7 +24,7 @@
 static nex_publisher_t publisher;
 static example_interfaces__msg__String message;
 static uint64_t published = 0u;
-static bool publish_failed = false;
+static bool out_of_memory = false;
 
 static void on_timer(nex_timer_t * timer, int64_t time_since_last_call)
 {
@@ -33,14 +33,18 @@ static void on_timer(nex_timer_t * timer, int64_t time_since_last_call)
   char text[64];
   snprintf(text, sizeof(text), "Hello World: %" PRIu64, published + 1u);
   if (!zalidl_runtime_c__String__assign(&message.string_value, text)) {
-    fprintf(stderr, "out of memory for the message text\n");
-    publish_failed = true;
+    fprintf(stderr, "talker: out of memory for the message text\n");
+    out_of_memory = true;
     return;
   }
   printf("Publishing: '%s'\n", message.string_value.data);
-  if (!example_ok(nex_publish(&publisher, &message, NULL), "nex_publish")) {
-    publish_failed = true;
-    return;
+  /* A reliable publish fails when the agent did not confirm it in time; the
+   * message may still arrive, and the next one may well get through: say so
+   * and go on. */
+  const nex_ret_t ret = nex_publish(&publisher, &message, NULL);
+  if (ret != NEX_RET_OK) {
+    fprintf(stderr, "talker: publishing '%s' failed (code %d): the agent did not confirm it in "
+      "time; going on\n", message.string_value.data, (int)ret);
   }
   ++published;
 }
@@ -93,14 +97,14 @@ int main(int argc, char ** argv)
   }
 
   printf("talker: publishing on /chatter once a second\n");
-  while (!example_stop_requested() && !publish_failed &&
+  while (!example_stop_requested() && !out_of_memory &&
     (args.count == 0u || published < args.count))
   {
     if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS), "nexa_executor_spin_some")) {
       goto executor_done;
     }
   }
-  status = publish_failed ? 1 : 0;
+  status = out_of_memory ? 1 : 0;
 
 executor_done:
   (void)nexa_executor_fini(&executor);

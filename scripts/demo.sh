@@ -2,21 +2,28 @@
 # The demonstration: builds the test agent and the examples, starts the agent
 # on 127.0.0.1:8888, runs the listener and the talker for a few seconds and
 # one call of the add_two_ints service, and shows what they exchanged. Stops
-# everything it started, also on Ctrl-C or an error.
-#   scripts/demo.sh            (ZAL_DEMO_PORT=NNNN picks another agent port)
+# everything it started, also on Ctrl-C or an error. When the agent cannot
+# start (its port is taken, say) it says why and no example runs.
+#   scripts/demo.sh        ZAL_DEMO_PORT=NNNN picks another agent port (0: any
+#                          free one); ZAL_DEMO_BUILD=DIR runs the programs of
+#                          that build as they are, without building
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/demo
 port=${ZAL_DEMO_PORT:-8888}
 messages=5
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-echo "== Building the agent and the examples in $build"
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DZAL_BUILD_TESTS=OFF -DZAL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
-  --target daxwire_agent talker listener add_two_ints_server add_two_ints_client >/dev/null
+if [ -n "${ZAL_DEMO_BUILD:-}" ]; then
+  build=$ZAL_DEMO_BUILD
+else
+  build=build/demo
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  echo "== Building the agent and the examples in $build"
+  cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DZAL_BUILD_TESTS=OFF -DZAL_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
+    --target daxwire_agent talker listener add_two_ints_server add_two_ints_client >/dev/null
+fi
 
 started=()
 scratch=$(mktemp -d)
@@ -49,19 +56,26 @@ echo "== Starting the agent on 127.0.0.1:$port"
 # agent, which stays until they have left it.
 setsid=()
 command -v setsid >/dev/null && setsid=(setsid)
+: >"$scratch/agent.out"  # there before the agent writes to it
 "${setsid[@]}" "$build/tools/daxwire_agent/daxwire_agent" udp --address 127.0.0.1 --port "$port" \
   >"$scratch/agent.out" 2>&1 &
 agent=$!
 started+=("$agent")
+# The agent names its address and port once it serves; anything else (it
+# ended, or it says nothing) means there is no agent for the examples.
+served=
 for ((i = 0; i < 50; ++i)); do
-  [ -s "$scratch/agent.out" ] && break
-  if ! kill -0 "$agent" 2>/dev/null; then
-    cat "$scratch/agent.out" >&2
-    echo "The agent did not start: is port $port taken? ZAL_DEMO_PORT=NNNN picks another." >&2
-    exit 1
-  fi
+  served=$(sed -n 's/^daxwire_agent: udp 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$scratch/agent.out")
+  [ -n "$served" ] && break
+  kill -0 "$agent" 2>/dev/null || break
   sleep 0.1
 done
+if [ -z "$served" ]; then
+  sed 's/^/[agent]    /' "$scratch/agent.out" >&2
+  echo "== The agent did not start, so no example runs. ZAL_DEMO_PORT=NNNN picks another port." >&2
+  exit 1
+fi
+port=$served
 sed 's/^/[agent]    /' "$scratch/agent.out"
 
 export ZAL_AGENT_ADDRESS=127.0.0.1 ZAL_AGENT_PORT=$port

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,41 +197,138 @@ TEST_F(ExamplesTest, InterruptEndsAnExampleCleanly)
 
 TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
 {
-  const std::vector<std::vector<std::string>> cases = {
-    {EXAMPLE_DIR "/talker", "-n", "many"},
-    {EXAMPLE_DIR "/listener", "-x"},
-    {EXAMPLE_DIR "/add_two_ints_client", "1"},
-    {EXAMPLE_DIR "/add_two_ints_client", "1", "two"},
-  };
-  for (const auto & c : cases) {
-    Program program(c[0], std::vector<std::string>(c.begin() + 1, c.end()));
-    ASSERT_TRUE(program.started());
-    EXPECT_EQ(2, program.finish()) << c[0] << ": " << program.output();
-  }
-}
-
-TEST_F(ExamplesTest, FailedStartNamesTheStepAndEndsWithStatusOne)
-{
   struct Case
   {
     std::vector<std::string> command;
-    const char * failed_step;
+    std::vector<std::string> environment;
+    const char * message;
   };
   const std::vector<Case> cases = {
-    // Longer than an IPv4 address: the options refuse it before any start.
-    {{EXAMPLE_DIR "/talker", "-a", "127.000.000.0001"}, "setting the agent failed"},
-    {{EXAMPLE_DIR "/add_two_ints_server", "-p", "123456"}, "setting the agent failed"},
-    // Short enough to be stored, but no IPv4 address: the start refuses it.
-    {{EXAMPLE_DIR "/listener", "-a", "256.1.1.1"}, "nexa_support_init_with_options failed"},
+    {{EXAMPLE_DIR "/talker", "-n", "many"}, {}, "talker: -n takes a count, not 'many'"},
+    {{EXAMPLE_DIR "/listener", "-x"}, {}, "listener: unknown option -x"},
+    {{EXAMPLE_DIR "/listener", "-p"}, {}, "listener: -p needs a value"},
+    {{EXAMPLE_DIR "/add_two_ints_client", "1"}, {}, "usage:"},
+    {{EXAMPLE_DIR "/add_two_ints_client", "1", "two"}, {}, "'two' is not a 64-bit integer"},
+    // Ports are 1 to 65535: a larger number is not wrapped onto another port.
+    {{EXAMPLE_DIR "/talker", "-p", "70000"}, {}, "-p takes a port from 1 to 65535, not '70000'"},
+    {{EXAMPLE_DIR "/talker", "-p", "65536"}, {}, "-p takes a port from 1 to 65535, not '65536'"},
+    {{EXAMPLE_DIR "/listener", "-p", "0"}, {}, "-p takes a port from 1 to 65535, not '0'"},
+    {{EXAMPLE_DIR "/listener", "-p", "-1"}, {}, "-p takes a port from 1 to 65535, not '-1'"},
+    {{EXAMPLE_DIR "/add_two_ints_server", "-p", "88x"}, {}, "not '88x'"},
+    {{EXAMPLE_DIR "/add_two_ints_server", "-p", "123456"}, {}, "not '123456'"},
+    {{EXAMPLE_DIR "/talker", "-a", ""}, {}, "-a takes the agent's address"},
+    {{EXAMPLE_DIR "/talker"}, {"ZAL_AGENT_PORT=70000"},
+      "talker: ZAL_AGENT_PORT is '70000', not a port from 1 to 65535"},
+  };
+  for (const Case & c : cases) {
+    Program program(
+      c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()), c.environment);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(2, program.finish()) << c.command[0] << ": " << program.output();
+    EXPECT_NE(std::string::npos, program.output().find(c.message)) << program.output();
+    // A bad option or value shows the usage beside what is wrong with it.
+    if (c.command.size() > 1 && c.command[1][0] == '-') {
+      EXPECT_NE(std::string::npos, program.output().find("usage:")) << program.output();
+    }
+  }
+}
+
+TEST_F(ExamplesTest, HelpListsEveryOptionAndEndsWithStatusZero)
+{
+  for (const char * example : {"talker", "listener", "add_two_ints_server", "add_two_ints_client"}) {
+    for (const char * help : {"-h", "--help"}) {
+      Program program(std::string(EXAMPLE_DIR "/") + example, {"-p", "1", help});
+      ASSERT_TRUE(program.started());
+      EXPECT_EQ(0, program.finish()) << example << " " << help << ": " << program.output();
+      for (const char * option : {"usage:", "-a ADDRESS", "-p PORT", "1 to 65535", "--help"}) {
+        EXPECT_NE(std::string::npos, program.output().find(option))
+          << example << " " << help << ": " << program.output();
+      }
+    }
+  }
+}
+
+// A UDP port that something holds but that no agent answers on.
+class SilentPort
+{
+public:
+  SilentPort()
+  {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+    {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~SilentPort()
+  {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  SilentPort(const SilentPort &) = delete;
+  SilentPort & operator=(const SilentPort &) = delete;
+
+  std::string text() const { return std::to_string(port_); }
+  bool ok() const { return port_ != 0; }
+
+private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+TEST_F(ExamplesTest, FailedStartNamesTheCauseAndEndsWithStatusOne)
+{
+  SilentPort silent;
+  ASSERT_TRUE(silent.ok());
+  struct Case
+  {
+    std::vector<std::string> command;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+    {{EXAMPLE_DIR "/talker", "-a", "nosuch.invalid"},
+      "talker: cannot resolve the agent address 'nosuch.invalid': "},
+    {{EXAMPLE_DIR "/listener", "-a", "256.1.1.1"},
+      "listener: cannot resolve the agent address '256.1.1.1': "},
+    // Told after a few pings, not after the ten attempts to open a session.
+    {{EXAMPLE_DIR "/add_two_ints_server", "-p", silent.text()},
+      "add_two_ints_server: no agent answers at 127.0.0.1 port " + silent.text()},
+    {{EXAMPLE_DIR "/add_two_ints_client", "-a", "localhost", "-p", silent.text()},
+      "add_two_ints_client: no agent answers at 127.0.0.1 port " + silent.text()},
   };
   for (const Case & c : cases) {
     Program program(c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()));
     ASSERT_TRUE(program.started());
     EXPECT_EQ(1, program.finish()) << c.command[0] << ": " << program.output();
-    EXPECT_NE(std::string::npos, program.output().find(c.failed_step)) << program.output();
+    EXPECT_NE(std::string::npos, program.output().find(c.cause)) << program.output();
     // The context the start left behind is closed without complaint.
     EXPECT_EQ(std::string::npos, program.output().find("nex_context_fini failed")) << program.output();
   }
+}
+
+TEST_F(ExamplesTest, TalkerReportsAFailedPublishAndGoesOn)
+{
+  Program talker(EXAMPLE_DIR "/talker", {"-n", "4"}, {port_variable()});
+  ASSERT_TRUE(talker.started());
+  ASSERT_TRUE(talker.wait_for_output("Publishing: 'Hello World: 1'", kTimeoutMs)) << talker.output();
+  // The agent stalls for longer than a publish waits for its confirmation.
+  daxwire_agent_faults_t faults;
+  daxwire_agent_faults_init(&faults);
+  faults.silent = true;
+  agent().set_faults(faults);
+  ASSERT_TRUE(talker.wait_for_output("failed", kTimeoutMs)) << talker.output();
+  agent().clear_faults();
+  EXPECT_EQ(0, talker.finish()) << talker.output();
+  EXPECT_NE(std::string::npos,
+    talker.output().find("the agent did not confirm it in time; going on")) << talker.output();
+  EXPECT_NE(std::string::npos, talker.output().find("Publishing: 'Hello World: 4'"))
+    << talker.output();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -321,44 +322,36 @@ void daxwire_agent_t::serve_once()
   }
 }
 
-extern "C" {
-
-void daxwire_agent_options_init(daxwire_agent_options_t * options)
+namespace
+{
+// Opens the transport and sets the agent up; null, with why in `error`, when
+// that fails.
+daxwire_agent_t * create_agent(const daxwire_agent_options_t * options, std::string * error)
 {
   if (options == nullptr) {
-    return;
-  }
-  options->transport = DAXWIRE_AGENT_UDP;
-  options->address = "127.0.0.1";
-  options->port = 0;
-  options->serial_fd = -1;
-  options->device = nullptr;
-  options->serial_address = 0;
-  options->verbose = false;
-}
-
-daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)
-{
-  if (options == nullptr) {
+    *error = "no options";
     return nullptr;
   }
   auto * agent = new (std::nothrow) daxwire_agent_t();
   if (agent == nullptr) {
+    *error = "out of memory";
     return nullptr;
   }
   agent->options = *options;
   if (!daxwire_agent::open_wake_pipe(agent->wake_fds)) {
+    *error = std::string("cannot open a pipe: ") + std::strerror(errno);
     delete agent;
     return nullptr;
   }
   uint8_t address[4] = {127, 0, 0, 1};
   switch (options->transport) {
     case DAXWIRE_AGENT_UDP:
-      agent->fd = daxwire_agent::open_udp(options->address, options->port, &agent->port, address);
+      agent->fd =
+        daxwire_agent::open_udp(options->address, options->port, &agent->port, address, error);
       break;
     case DAXWIRE_AGENT_TCP:
-      agent->fd =
-        daxwire_agent::open_tcp_listener(options->address, options->port, &agent->port, address);
+      agent->fd = daxwire_agent::open_tcp_listener(
+        options->address, options->port, &agent->port, address, error);
       break;
     case DAXWIRE_AGENT_SERIAL:
       if (options->serial_fd >= 0) {
@@ -366,13 +359,18 @@ daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)
         agent->owns_fd = false;
         daxwire_agent::set_nonblocking(agent->fd);
       } else if (options->device != nullptr) {
-        agent->fd = daxwire_agent::open_serial_device(options->device);
-      } else if (!daxwire_agent::open_pty(&agent->fd, &agent->pty_client_fd, &agent->pty_path)) {
+        agent->fd = daxwire_agent::open_serial_device(options->device, error);
+      } else if (!daxwire_agent::open_pty(
+          &agent->fd, &agent->pty_client_fd, &agent->pty_path, error))
+      {
         agent->fd = -1;
       }
       dax_init_framing_io(&agent->codec, options->serial_address);
       break;
-    default: agent->fd = -1; break;
+    default:
+      *error = "no such transport";
+      agent->fd = -1;
+      break;
   }
   if (agent->fd < 0) {
     daxwire_agent::close_fd(agent->wake_fds[0]);
@@ -395,6 +393,40 @@ daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)
   daxwire_agent_faults_t faults;
   daxwire_agent_faults_init(&faults);
   daxwire_agent_set_faults(agent, &faults);
+  return agent;
+}
+
+}  // namespace
+
+extern "C" {
+
+void daxwire_agent_options_init(daxwire_agent_options_t * options)
+{
+  if (options == nullptr) {
+    return;
+  }
+  options->transport = DAXWIRE_AGENT_UDP;
+  options->address = "127.0.0.1";
+  options->port = 0;
+  options->serial_fd = -1;
+  options->device = nullptr;
+  options->serial_address = 0;
+  options->verbose = false;
+}
+
+daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)
+{
+  return daxwire_agent_create_with_error(options, nullptr, 0u);
+}
+
+daxwire_agent_t * daxwire_agent_create_with_error(
+  const daxwire_agent_options_t * options, char * error, size_t error_size)
+{
+  std::string why;
+  daxwire_agent_t * agent = create_agent(options, &why);
+  if (agent == nullptr && error != nullptr && error_size > 0u) {
+    std::snprintf(error, error_size, "%s", why.c_str());
+  }
   return agent;
 }
 

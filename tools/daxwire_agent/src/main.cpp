@@ -86,9 +86,10 @@ int main(int argc, char ** argv)
     }
   }
 
-  daxwire_agent_t * agent = daxwire_agent_create(&options);
+  char error[256] = "";
+  daxwire_agent_t * agent = daxwire_agent_create_with_error(&options, error, sizeof(error));
   if (agent == nullptr) {
-    std::fprintf(stderr, "daxwire_agent: cannot open the %s transport\n", kind.c_str());
+    std::fprintf(stderr, "daxwire_agent: cannot open the %s transport: %s\n", kind.c_str(), error);
     return 1;
   }
   g_agent.store(agent);

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -21,33 +22,70 @@ namespace daxwire_agent
 
 namespace
 {
-bool make_address(const char * address, uint16_t port, sockaddr_in & out)
+// "<what>: <the system's text for errno>", for the caller to show.
+void set_error(std::string * error, const std::string & what)
 {
-  std::memset(&out, 0, sizeof(out));
-  out.sin_family = AF_INET;
+  if (error != nullptr) {
+    *error = what + ": " + std::strerror(errno);
+  }
+}
+
+std::string endpoint_text(const char * address, uint16_t port)
+{
+  return std::string(address) + ":" + std::to_string(port);
+}
+
+// Resolves `address` (an IPv4 address or a host name) for `type` sockets.
+bool make_address(
+  const char * address, uint16_t port, int type, sockaddr_in & out, std::string * error)
+{
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = type;
+  addrinfo * results = nullptr;
+  const int resolved = getaddrinfo(address, nullptr, &hints, &results);
+  if (resolved != 0) {
+    if (error != nullptr) {
+      *error = std::string("cannot resolve the address '") + address + "': " +
+        (resolved == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(resolved));
+    }
+    return false;
+  }
+  std::memcpy(&out, results->ai_addr, sizeof(out));
+  freeaddrinfo(results);
   out.sin_port = htons(port);
-  return inet_pton(AF_INET, address != nullptr ? address : "127.0.0.1", &out.sin_addr) == 1;
+  return true;
 }
 
 int bind_socket(
-  int type, const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4])
+  int type, const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4],
+  std::string * error)
 {
+  const char * name = address != nullptr ? address : "127.0.0.1";
   sockaddr_in addr;
-  if (!make_address(address, port, addr)) {
+  if (!make_address(name, port, type, addr, error)) {
     return -1;
   }
   const int fd = socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
+    set_error(error, "cannot open a socket");
     return -1;
   }
-  const int one = 1;
-  (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  // A listener may take its port again while old connections wait out their
+  // close. Not for UDP: there the option lets a second agent bind a port that
+  // one already serves, and the two would split its clients.
+  if (type == SOCK_STREAM) {
+    const int one = 1;
+    (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  }
   if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+    set_error(error, "cannot bind " + endpoint_text(name, port));
     close(fd);
     return -1;
   }
   socklen_t length = sizeof(addr);
   if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0) {
+    set_error(error, "cannot read the bound address");
     close(fd);
     return -1;
   }
@@ -78,16 +116,20 @@ int64_t realtime_ms()
   return realtime_ns() / 1000000;
 }
 
-int open_udp(const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4])
+int open_udp(
+  const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4],
+  std::string * error)
 {
-  return bind_socket(SOCK_DGRAM, address, port, bound_port, bound_address);
+  return bind_socket(SOCK_DGRAM, address, port, bound_port, bound_address, error);
 }
 
 int open_tcp_listener(
-  const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4])
+  const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4],
+  std::string * error)
 {
-  const int fd = bind_socket(SOCK_STREAM, address, port, bound_port, bound_address);
+  const int fd = bind_socket(SOCK_STREAM, address, port, bound_port, bound_address, error);
   if (fd >= 0 && listen(fd, 16) != 0) {
+    set_error(error, "cannot listen on the TCP socket");
     close(fd);
     return -1;
   }
@@ -176,19 +218,22 @@ bool write_all(int fd, const uint8_t * data, size_t size, int timeout_ms)
   return true;
 }
 
-bool open_pty(int * agent_fd, int * client_fd, std::string * client_path)
+bool open_pty(int * agent_fd, int * client_fd, std::string * client_path, std::string * error)
 {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) {
+    set_error(error, "cannot open a pseudo-terminal");
     return false;
   }
   char name[128];
   if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof(name)) != 0) {
+    set_error(error, "cannot prepare the pseudo-terminal");
     close(master);
     return false;
   }
   const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) {
+    set_error(error, std::string("cannot open ") + name);
     close(master);
     return false;
   }
@@ -201,10 +246,12 @@ bool open_pty(int * agent_fd, int * client_fd, std::string * client_path)
   return true;
 }
 
-int open_serial_device(const char * path)
+int open_serial_device(const char * path, std::string * error)
 {
   const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0 && isatty(fd)) {
+  if (fd < 0) {
+    set_error(error, std::string("cannot open ") + path);
+  } else if (isatty(fd)) {
     make_raw(fd);
   }
   return fd;

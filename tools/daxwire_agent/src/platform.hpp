@@ -16,11 +16,19 @@ namespace daxwire_agent
 int64_t realtime_ns();
 int64_t realtime_ms();
 
-// A bound, non-blocking IPv4 UDP socket; -1 on failure. `port` 0 picks one.
-int open_udp(const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4]);
-// A listening, non-blocking IPv4 TCP socket; -1 on failure.
+// The functions that open the transport return -1 (or false) on failure and
+// then write why into `error` when it is not null: what failed and the
+// system's text for it.
+
+// A bound, non-blocking IPv4 UDP socket; `port` 0 picks one. `address` is an
+// IPv4 address or a host name.
+int open_udp(
+  const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4],
+  std::string * error);
+// A listening, non-blocking IPv4 TCP socket.
 int open_tcp_listener(
-  const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4]);
+  const char * address, uint16_t port, uint16_t * bound_port, uint8_t bound_address[4],
+  std::string * error);
 // Accepts one connection (non-blocking); -1 when none waits.
 int accept_connection(int listener);
 
@@ -38,10 +46,10 @@ bool write_all(int fd, const uint8_t * data, size_t size, int timeout_ms);
 
 // Opens a pseudo-terminal in raw mode: its agent end (non-blocking), an open
 // descriptor of its client end (kept so the agent end never sees a hang-up)
-// and that end's path. False on failure.
-bool open_pty(int * agent_fd, int * client_fd, std::string * client_path);
-// Opens a serial device in raw mode (non-blocking); -1 on failure.
-int open_serial_device(const char * path);
+// and that end's path.
+bool open_pty(int * agent_fd, int * client_fd, std::string * client_path, std::string * error);
+// Opens a serial device in raw mode (non-blocking).
+int open_serial_device(const char * path, std::string * error);
 void set_nonblocking(int fd);
 void close_fd(int fd);
 

@@ -36,5 +36,14 @@ int main(void)
   }
   daxwire_agent_destroy(agent);
   daxwire_agent_destroy(NULL);
+  {
+    char error[64] = "";
+    if (daxwire_agent_create_with_error(NULL, error, sizeof(error)) != NULL || error[0] == '\0' ||
+      daxwire_agent_create_with_error(NULL, NULL, 0) != NULL)
+    {
+      fprintf(stderr, "create_with_error\n");
+      return 1;
+    }
+  }
   return daxwire_agent_create(NULL) == NULL ? 0 : 1;
 }

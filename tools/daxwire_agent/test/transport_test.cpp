@@ -1,5 +1,5 @@
-// TCP and framed serial transports, and the executable's clean exit on
-// SIGINT and SIGTERM.
+// TCP and framed serial transports, what opening a transport reports when it
+// fails, and the executable's clean exit on SIGINT and SIGTERM.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "agent_helpers.hpp"
@@ -189,6 +191,64 @@ TEST(AgentSerialTransportTest, PseudoTerminalServesAClientAndASample)
   close(fd);
 }
 
+TEST(AgentOpenTest, UdpPortThatAnAgentServesIsRefusedToASecondOne)
+{
+  ScopedAgent first;
+  ASSERT_TRUE(first.ok());
+  daxwire_agent_options_t options = options_for(DAXWIRE_AGENT_UDP);
+  options.port = first.port();
+  char error[256] = "";
+  daxwire_agent_t * second = daxwire_agent_create_with_error(&options, error, sizeof(error));
+  EXPECT_EQ(second, nullptr);
+  daxwire_agent_destroy(second);
+  EXPECT_NE(std::string(error).find(std::strerror(EADDRINUSE)), std::string::npos) << error;
+  EXPECT_NE(std::string(error).find("127.0.0.1:" + first.port_text()), std::string::npos) << error;
+}
+
+TEST(AgentOpenTest, FailedOpenSaysWhichStepFailedAndWhy)
+{
+  struct Case
+  {
+    daxwire_agent_transport_t transport;
+    const char * address;
+    const char * device;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {DAXWIRE_AGENT_UDP, "nosuch.invalid", nullptr, "cannot resolve the address 'nosuch.invalid': "},
+    {DAXWIRE_AGENT_TCP, "nosuch.invalid", nullptr, "cannot resolve the address 'nosuch.invalid': "},
+    {DAXWIRE_AGENT_SERIAL, nullptr, "/nonexistent/tty",
+      std::string("cannot open /nonexistent/tty: ") + std::strerror(ENOENT)},
+  };
+  for (const Case & c : cases) {
+    daxwire_agent_options_t options = options_for(c.transport);
+    options.address = c.address;
+    options.device = c.device;
+    char error[256] = "";
+    daxwire_agent_t * agent = daxwire_agent_create_with_error(&options, error, sizeof(error));
+    EXPECT_EQ(agent, nullptr) << c.expected;
+    daxwire_agent_destroy(agent);
+    EXPECT_EQ(std::string(error).rfind(c.expected, 0), 0u) << error;
+  }
+  // A short buffer gets the start of the text, terminated.
+  daxwire_agent_options_t options = options_for(DAXWIRE_AGENT_SERIAL);
+  options.device = "/nonexistent/tty";
+  char error[8];
+  std::memset(error, 'x', sizeof(error));
+  EXPECT_EQ(daxwire_agent_create_with_error(&options, error, sizeof(error)), nullptr);
+  EXPECT_STREQ(error, "cannot ");
+}
+
+TEST(AgentOpenTest, HostNameIsResolved)
+{
+  daxwire_agent_options_t options = options_for(DAXWIRE_AGENT_UDP);
+  options.address = "localhost";
+  ScopedAgent agent(options);
+  ASSERT_TRUE(agent.ok());
+  TestClient tc(Link::udp(agent.port()), 0x81, 1);
+  EXPECT_EQ(tc.create_session(), 0);
+}
+
 class AgentExecutableTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(AgentExecutableTest, ServesUntilTheSignalAndExitsCleanly)
@@ -224,6 +284,36 @@ TEST_P(AgentExecutableTest, ServesUntilTheSignalAndExitsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AgentExecutableTest, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(AgentExecutableUsageTest, TakenPortEndsWithTheSystemsText)
+{
+  ScopedAgent first;
+  ASSERT_TRUE(first.ok());
+  const std::string port = first.port_text();
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(err[1], STDERR_FILENO);
+    close(err[0]);
+    execl(DAXWIRE_AGENT_EXECUTABLE, DAXWIRE_AGENT_EXECUTABLE, "udp", "--port", port.c_str(), nullptr);
+    _exit(127);
+  }
+  close(err[1]);
+  FILE * lines = fdopen(err[0], "r");
+  ASSERT_NE(lines, nullptr);
+  char line[256] = {0};
+  ASSERT_NE(fgets(line, sizeof(line), lines), nullptr);
+  fclose(lines);
+  EXPECT_EQ(std::string(line),
+    "daxwire_agent: cannot open the udp transport: cannot bind 127.0.0.1:" + port + ": " +
+    std::strerror(EADDRINUSE) + "\n");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
 
 TEST(AgentExecutableUsageTest, UnknownTransportIsRefused)
 {

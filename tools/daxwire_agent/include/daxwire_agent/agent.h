@@ -49,8 +49,15 @@ void daxwire_agent_options_init(daxwire_agent_options_t * options);
 typedef struct daxwire_agent_t daxwire_agent_t;
 
 /* Opens the transport. Null when it cannot be opened (the port is taken, the
- * device does not exist) or `options` is null. */
+ * address does not resolve, the device does not exist) or `options` is null.
+ * The address may be an IPv4 address or a host name. */
 daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options);
+/* daxwire_agent_create that, when it returns null, writes why into `error`
+ * (cut to `error_size` bytes, terminated): the step that failed and the
+ * system's text for it, such as "cannot bind 127.0.0.1:8888: Address already
+ * in use". A null `error` is accepted. */
+daxwire_agent_t * daxwire_agent_create_with_error(
+  const daxwire_agent_options_t * options, char * error, size_t error_size);
 /* Stops the agent when it runs, closes the transport and frees it. Null is
  * accepted. */
 void daxwire_agent_destroy(daxwire_agent_t * agent);

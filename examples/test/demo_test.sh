@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# scripts/demo.sh over the programs of a build, as a user runs it.
+#   demo_test.sh BUILD_DIR runs      the demonstration completes on a free port
+#   demo_test.sh BUILD_DIR refuses   with its port taken by another agent, it
+#                                    says why and starts no example
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+mode=$2
+out=$(mktemp)
+holder=
+cleanup() {
+  [ -n "$holder" ] && { kill -INT "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; }
+  rm -f "$out" "$out.holder"
+}
+trap cleanup EXIT
+
+case $mode in
+  runs)
+    ZAL_DEMO_BUILD=$build ZAL_DEMO_PORT=0 "$source_dir/scripts/demo.sh" >"$out" 2>&1 ||
+      { cat "$out"; echo "the demonstration failed" >&2; exit 1; }
+    cat "$out"
+    grep -q '^\[listener\] I heard: \[Hello World: 5\]$' "$out"
+    grep -q '^\[client\]   Result of add_two_ints: 2 + 3 = 5$' "$out"
+    ;;
+  refuses)
+    : >"$out.holder"  # there before the agent writes to it
+    "$build/tools/daxwire_agent/daxwire_agent" udp --port 0 >"$out.holder" 2>&1 &
+    holder=$!
+    port=
+    for ((i = 0; i < 100; ++i)); do
+      port=$(sed -n 's/^daxwire_agent: udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out.holder")
+      [ -n "$port" ] && break
+      sleep 0.1
+    done
+    [ -n "$port" ] || { echo "the agent holding a port did not start" >&2; exit 1; }
+    status=0
+    ZAL_DEMO_BUILD=$build ZAL_DEMO_PORT=$port "$source_dir/scripts/demo.sh" >"$out" 2>&1 || status=$?
+    cat "$out"
+    [ "$status" -eq 1 ] || { echo "expected status 1, got $status" >&2; exit 1; }
+    grep -q "cannot bind 127.0.0.1:$port: Address already in use" "$out"
+    grep -q 'The agent did not start, so no example runs' "$out"
+    ! grep -q -e '^\[listener\]' -e '^\[talker\]' -e '^\[server\]' -e '^\[client\]' "$out"
+    ;;
+  *)
+    echo "usage: $0 BUILD_DIR runs|refuses" >&2
+    exit 2
+    ;;
+esac
