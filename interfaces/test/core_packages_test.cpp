@@ -248,7 +248,8 @@ TEST_F(ParameterValueBytesTest, IntegerArrayAboveCapacityIsSkippedAndLaterMember
   ASSERT_TRUE(zalidl_runtime_c__double__Sequence__init(&small.double_array_value, 1));
   marl_buffer_t buffer;
   marl_init_buffer(&buffer, bytes.data(), bytes.size());
-  EXPECT_TRUE(callbacks_->cdr_deserialize(&buffer, &small));
+  // Read to the end, but without its integers the record is not whole.
+  EXPECT_FALSE(callbacks_->cdr_deserialize(&buffer, &small));
   EXPECT_EQ(small.integer_array_value.size, 0U);
   ASSERT_EQ(small.double_array_value.size, 1U);
   EXPECT_EQ(small.double_array_value.data[0], 2.5);
@@ -336,7 +337,8 @@ TEST(NexInterfacesBytesTest, LogWhoseFirstStringDoesNotFitReadsTheRest)
   ASSERT_TRUE(nex_interfaces__msg__Log__init(&back));  // every string of capacity 1
   marl_buffer_t buffer;
   marl_init_buffer(&buffer, bytes.data(), bytes.size());
-  EXPECT_TRUE(callbacks->cdr_deserialize(&buffer, &back));
+  EXPECT_FALSE(callbacks->cdr_deserialize(&buffer, &back));
+  EXPECT_EQ(buffer.offset, bytes.size());
   EXPECT_EQ(back.stamp.sec, 1);
   EXPECT_EQ(back.level, 20U);
   EXPECT_EQ(back.name.size, 0U);

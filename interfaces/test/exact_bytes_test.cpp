@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "builtin_interfaces/msg/duration.h"
@@ -249,7 +250,9 @@ TEST(MultiArrayTest, DimensionWithALabelTooLongReadsTheNumbersAfterIt)
   std_msgs__msg__MultiArrayDimension dimension{};
   ASSERT_TRUE(std_msgs__msg__MultiArrayDimension__init(&dimension));
   const auto * dimension_cb = cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__std_msgs__msg__MultiArrayDimension());
-  EXPECT_TRUE(read(dimension_cb, {3, 0, 0, 0, 'a', 'b', 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}, &dimension));
+  // The record lacks its label, so it is not reported read, wherever the
+  // skipped member stands.
+  EXPECT_FALSE(read(dimension_cb, {3, 0, 0, 0, 'a', 'b', 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}, &dimension));
   EXPECT_EQ(dimension.label.size, 0U);
   EXPECT_EQ(dimension.size, 5U);
   EXPECT_EQ(dimension.stride, 6U);
@@ -267,8 +270,7 @@ TEST(MultiArrayTest, Float32MultiArrayLayoutThenData)
   const Bytes expected{0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40};
   EXPECT_EQ(write(array_cb, &array), expected);
 
-  // More data than capacity: skipped, left empty, and (as the last member)
-  // the read reports false.
+  // More data than capacity: skipped, left empty, and the read reports false.
   std_msgs__msg__Float32MultiArray small{};
   ASSERT_TRUE(std_msgs__msg__Float32MultiArray__init(&small));
   ASSERT_TRUE(zalidl_runtime_c__float__Sequence__init(&small.data, 1));
@@ -335,7 +337,7 @@ protected:
   zalidl_test_interfaces__msg__Notes notes_{};
 };
 
-TEST_F(NotesTest, ElementsAfterOneWhoseTextWasSkippedAreStillRead)
+TEST_F(NotesTest, ElementWhoseTextWasSkippedEndsTheReadRightBehindIt)
 {
   // What a sender writes, so that the reader below gets real bytes.
   zalidl_test_interfaces__msg__Notes sent{};
@@ -351,22 +353,75 @@ TEST_F(NotesTest, ElementsAfterOneWhoseTextWasSkippedAreStillRead)
   EXPECT_EQ(write(notes_cb_, &sent), wire_);
   zalidl_test_interfaces__msg__Notes__fini(&sent);
 
-  // A skipped text makes its element's read false, which ends neither the
-  // fixed array nor the sequence; the last element is read, so the result is
-  // true.
-  EXPECT_TRUE(read(notes_cb_, wire_, &notes_));
+  // The first element's text does not fit: that element is read to its end
+  // with the text left empty, and nothing after it is taken from the wire.
+  Bytes bytes = wire_;
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  EXPECT_FALSE(notes_cb_->cdr_deserialize(&cdr, &notes_));
+  EXPECT_EQ(cdr.offset, 12U);
   EXPECT_EQ(notes_.pair[0].tag, 1U);
   EXPECT_EQ(notes_.pair[0].text.size, 0U);
-  EXPECT_STREQ(notes_.pair[0].text.data, "");
-  EXPECT_EQ(notes_.pair[1].tag, 2U);
-  EXPECT_STREQ(notes_.pair[1].text.data, "de");
-  EXPECT_EQ(notes_.pair[1].text.size, 2U);
+  EXPECT_STREQ(notes_.pair[0].text.data, "");  // not the old "x"
+  EXPECT_EQ(notes_.pair[1].tag, 0U);
+  EXPECT_STREQ(notes_.pair[1].text.data, "old");
   ASSERT_EQ(notes_.list.size, 2U);
-  EXPECT_EQ(notes_.list.data[0].tag, 3U);
-  EXPECT_EQ(notes_.list.data[0].text.size, 0U);
-  EXPECT_STREQ(notes_.list.data[0].text.data, "");
-  EXPECT_EQ(notes_.list.data[1].tag, 4U);
-  EXPECT_STREQ(notes_.list.data[1].text.data, "j");
+  EXPECT_STREQ(notes_.list.data[0].text.data, "y");
+  EXPECT_STREQ(notes_.list.data[1].text.data, "zz");
+}
+
+// pair: {1, "a"}, {2, "b"}; list: {3, "cc"}, {4, "dd"}, {5, "ee"}, whose
+// elements end at 35, 43 and 51.
+const Bytes kThreeNotes{1, 0, 0, 0, 2, 0, 0, 0, 'a', 0,
+  2, 0, 2, 0, 0, 0, 'b', 0, 0, 0,
+  3, 0, 0, 0,
+  3, 0, 0, 0, 3, 0, 0, 0, 'c', 'c', 0,
+  4, 3, 0, 0, 0, 'd', 'd', 0,
+  5, 3, 0, 0, 0, 'e', 'e', 0};
+
+TEST(NotesSequenceTest, RefusedElementInAnyPositionEndsTheReadInStep)
+{
+  const auto * notes_cb =
+    cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Notes());
+  const struct
+  {
+    size_t refused;
+    size_t end;
+  } cases[] = {{0, 35}, {1, 43}, {2, 51}};
+  for (const auto & c : cases) {
+    SCOPED_TRACE("refused element " + std::to_string(c.refused));
+    zalidl_test_interfaces__msg__Notes notes{};
+    ASSERT_TRUE(zalidl_test_interfaces__msg__Notes__init(&notes));
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes.pair[0].text, "x"));
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes.pair[1].text, "x"));
+    ASSERT_TRUE(zalidl_test_interfaces__msg__Note__Sequence__init(&notes.list, 3));
+    for (size_t i = 0; i < 3; ++i) {
+      // Room for two characters, but only one in the refused element.
+      ASSERT_TRUE(zalidl_runtime_c__String__assign(&notes.list.data[i].text, i == c.refused ? "x" : "xx"));
+    }
+    Bytes bytes = kThreeNotes;
+    marl_buffer_t cdr;
+    marl_init_buffer(&cdr, bytes.data(), bytes.size());
+    EXPECT_FALSE(notes_cb->cdr_deserialize(&cdr, &notes));
+    EXPECT_FALSE(marl_buffer_has_error(&cdr));
+    EXPECT_EQ(cdr.offset, c.end);
+    EXPECT_STREQ(notes.pair[1].text.data, "b");
+    const char * const received[] = {"cc", "dd", "ee"};
+    for (size_t i = 0; i < 3; ++i) {
+      const zalidl_test_interfaces__msg__Note & note = notes.list.data[i];
+      if (i < c.refused) {
+        EXPECT_EQ(note.tag, 3 + i);
+        EXPECT_STREQ(note.text.data, received[i]);
+      } else if (i == c.refused) {
+        EXPECT_EQ(note.tag, 3 + i);
+        EXPECT_EQ(note.text.size, 0U);
+      } else {
+        EXPECT_EQ(note.tag, 0U);
+        EXPECT_STREQ(note.text.data, "xx");
+      }
+    }
+    zalidl_test_interfaces__msg__Notes__fini(&notes);
+  }
 }
 
 TEST_F(NotesTest, EveryTruncatedInputFailsTheWholeRecord)

@@ -203,14 +203,16 @@ bool zalidl_daxwire_read_string(marl_buffer_t * cdr, zalidl_runtime_c__String * 
 bool zalidl_daxwire_read_strings(
   marl_buffer_t * cdr, zalidl_runtime_c__String * strings, size_t count)
 {
-  bool ok = true;
+  bool all_read = true;
   for (size_t i = 0; i < count; ++i) {
-    ok = zalidl_daxwire_read_string(cdr, &strings[i]);
-    if (!ok && marl_buffer_has_error(cdr)) {
-      break;  // the buffer is exhausted; a skipped element lets reading go on
+    if (!zalidl_daxwire_read_string(cdr, &strings[i])) {
+      all_read = false;
+      if (marl_buffer_has_error(cdr)) {
+        break;  // the buffer is exhausted; a skipped element lets reading go on
+      }
     }
   }
-  return ok;
+  return all_read;
 }
 
 bool zalidl_daxwire_read_count(marl_buffer_t * cdr, size_t capacity, size_t * size)

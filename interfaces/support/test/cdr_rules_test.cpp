@@ -95,8 +95,17 @@ TEST(ReadStringTest, StringElementsGoOnAfterASkipAndStopAtTheEnd)
   FixedString a(8), b(2), c(8);
   zalidl_runtime_c__String strings[3] = {a.str, b.str, c.str};
   Reader r({2, 0, 0, 0, 'x', 0, 0, 0, 4, 0, 0, 0, 'l', 'o', 'n', 0, 2, 0, 0, 0, 'y', 0});
-  EXPECT_TRUE(zalidl_daxwire_read_strings(&r.cdr, strings, 3));
+  // The middle text is skipped whole, the last one read after it, and the
+  // elements as a whole are reported incomplete.
+  EXPECT_FALSE(zalidl_daxwire_read_strings(&r.cdr, strings, 3));
+  EXPECT_FALSE(marl_buffer_has_error(&r.cdr));
+  EXPECT_EQ(r.cdr.offset, 22U);
   EXPECT_STREQ(strings[0].data, "x");
+  EXPECT_EQ(strings[1].size, 0U);
+  EXPECT_STREQ(strings[2].data, "y");
+
+  Reader fits({2, 0, 0, 0, 'x', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'y', 0});
+  EXPECT_TRUE(zalidl_daxwire_read_strings(&fits.cdr, strings, 3));
   EXPECT_EQ(strings[1].size, 0U);
   EXPECT_STREQ(strings[2].data, "y");
 

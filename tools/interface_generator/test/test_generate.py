@@ -103,14 +103,16 @@ class GenerateTest(unittest.TestCase):
         for text in (
                 'ok = zalidl_daxwire_write_string(cdr, &ros_message->name);',
                 'ok = zalidl_daxwire_read_sequence_int64_t(cdr, ros_message->values.data, '
-                'ros_message->values.capacity, &ros_message->values.size);',
+                'ros_message->values.capacity, &ros_message->values.size) && ok;',
                 'if (!zalidl_daxwire_read_count(cdr, ros_message->stamps.capacity, '
                 '&ros_message->stamps.size)) {',
                 'current_alignment += zalidl_daxwire_max_bounded_string(current_alignment, 4);',
                 'current_alignment += zalidl_daxwire_max_bounded_primitive_sequence('
                 'current_alignment, 8, 2);',
                 'current_alignment += zalidl_daxwire_record_element_size(current_alignment, element);',
-                'ok = marl_deserialize_array_uint8_t(cdr, ros_message->bytes, 16);',
+                'ok = marl_deserialize_array_uint8_t(cdr, ros_message->bytes, 16) && ok;',
+                '      if (!nested->cdr_deserialize(cdr, &ros_message->stamps.data[i])) {\n'
+                '        return false;\n      }',
                 '"pkg::msg",\n  "Mixed",'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)

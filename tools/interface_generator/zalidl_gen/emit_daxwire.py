@@ -130,6 +130,8 @@ def _message(message):
     out.append('\nbool _%s__cdr_deserialize(marl_buffer_t * cdr, void * untyped_ros_message)\n{\n' % name)
     out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
     out.append('  auto * ros_message = static_cast<%s *>(untyped_ros_message);\n' % record)
+    out.append('  // A member skipped because it did not fit leaves the stream in step and\n'
+               '  // reading goes on, but the record is not whole: the result is false.\n')
     out.append('  bool ok = true;\n')
     for field in members:
         out.append('  // %s\n' % field.name)
@@ -230,37 +232,37 @@ def _read(field):
     m = 'ros_message->%s' % field.name
     if t.is_primitive:
         if t.array is None:
-            return '  ok = marl_deserialize_%s(cdr, &%s);\n' % (_cdr(t), m)
+            return '  ok = marl_deserialize_%s(cdr, &%s) && ok;\n' % (_cdr(t), m)
         if t.array == 'fixed':
             if t.base == 'bool':
-                return '  ok = zalidl_daxwire_read_array_bool(cdr, %s, %d);\n' % (m, t.array_size)
-            return '  ok = marl_deserialize_array_%s(cdr, %s, %d);\n' % (_cdr(t), m, t.array_size)
-        return ('  ok = zalidl_daxwire_read_sequence_%s(cdr, %s.data, %s.capacity, &%s.size);\n'
+                return '  ok = zalidl_daxwire_read_array_bool(cdr, %s, %d) && ok;\n' % (
+                    m, t.array_size)
+            return '  ok = marl_deserialize_array_%s(cdr, %s, %d) && ok;\n' % (
+                _cdr(t), m, t.array_size)
+        return ('  ok = zalidl_daxwire_read_sequence_%s(cdr, %s.data, %s.capacity, &%s.size) && ok;\n'
                 % (_cdr(t), m, m, m))
     if t.is_string:
         if t.array is None:
-            return '  ok = zalidl_daxwire_read_string(cdr, &%s);\n' % m
+            return '  ok = zalidl_daxwire_read_string(cdr, &%s) && ok;\n' % m
         if t.array == 'fixed':
-            return '  ok = zalidl_daxwire_read_strings(cdr, %s, %d);\n' % (m, t.array_size)
+            return '  ok = zalidl_daxwire_read_strings(cdr, %s, %d) && ok;\n' % (m, t.array_size)
         return ('  if (!zalidl_daxwire_read_count(cdr, %s.capacity, &%s.size)) {\n'
                 '    return false;\n  }\n'
-                '  ok = zalidl_daxwire_read_strings(cdr, %s.data, %s.size);\n' % (m, m, m, m))
-    # After an element whose last member was skipped (the buffer still good)
-    # the next element starts right behind it; after an exhausted buffer
-    # nothing more can be read.
-    loop_tail = '    if (!ok && marl_buffer_has_error(cdr)) {\n      break;\n    }\n  }\n'
+                '  ok = zalidl_daxwire_read_strings(cdr, %s.data, %s.size) && ok;\n' % (m, m, m, m))
+    # A nested record that fails ends the read: it may have stopped inside its
+    # own bytes, which must not be parsed as the members after it.
     if t.array is None:
-        return _nested_block(t, '  ok = nested->cdr_deserialize(cdr, &%s);\n' % m)
+        return _nested_block(t, '  if (!nested->cdr_deserialize(cdr, &%s)) {\n'
+                                '    return false;\n  }\n' % m)
     if t.array == 'fixed':
         return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
-                                '    ok = nested->cdr_deserialize(cdr, &%s[i]);\n'
-                                % (t.array_size, m) + loop_tail)
+                                '    if (!nested->cdr_deserialize(cdr, &%s[i])) {\n'
+                                '      return false;\n    }\n  }\n' % (t.array_size, m))
     return ('  if (!zalidl_daxwire_read_count(cdr, %s.capacity, &%s.size)) {\n'
             '    return false;\n  }\n' % (m, m)
-            + _nested_block(t, '  ok = true;\n'
-                               '  for (size_t i = 0; i < %s.size; ++i) {\n'
-                               '    ok = nested->cdr_deserialize(cdr, &%s.data[i]);\n'
-                               % (m, m) + loop_tail))
+            + _nested_block(t, '  for (size_t i = 0; i < %s.size; ++i) {\n'
+                               '    if (!nested->cdr_deserialize(cdr, &%s.data[i])) {\n'
+                               '      return false;\n    }\n  }\n' % (m, m)))
 
 
 def _size(field):

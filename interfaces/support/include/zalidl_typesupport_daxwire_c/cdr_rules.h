@@ -48,14 +48,14 @@ bool zalidl_daxwire_write_count(marl_buffer_t * cdr, size_t count);
  *   made a NUL, so the text always ends inside the buffer. True.
  * - Count above the capacity: the characters are skipped (error flag cleared,
  *   reading goes on with the next member) and the string is left empty.
- *   False, which only matters when it is the last thing read.
+ *   False: the record that holds it is not whole.
  * - Buffer exhausted: error flag set, size kept, text terminated at size.
  *   False. */
 bool zalidl_daxwire_read_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
 
 /* Reads count string elements as zalidl_daxwire_read_string does; after a
- * skipped element reading goes on, after an exhausted buffer it stops. The
- * result is the last element's read (true for count 0). */
+ * skipped element reading goes on, after an exhausted buffer it stops. True
+ * only when every element was read (true for count 0). */
 bool zalidl_daxwire_read_strings(
   marl_buffer_t * cdr, zalidl_runtime_c__String * strings, size_t count);
 
