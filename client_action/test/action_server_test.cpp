@@ -179,17 +179,8 @@ TEST_F(ActionServerTest, NamesTheEntitiesRefuseMakeInitReturnNameInvalid)
 
 TEST_F(ActionServerTest, AFailedCreationUndoesTheEntitiesMadeBeforeIt)
 {
-  const size_t baseline = fake_tela::live_records();
-  for (int failing = 0; failing < 5; ++failing) {
-    SCOPED_TRACE(failing);
-    fake_tela::observed().entity_creations = 0;
-    fake_tela::observed().destroyed_entities = 0;
-    fake_tela::control().fail_entity_creation = failing;
-    EXPECT_EQ(NEX_RET_ERROR, init_server());
-    EXPECT_EQ(nullptr, server_.impl);
-    EXPECT_EQ(failing, fake_tela::observed().destroyed_entities);
-    EXPECT_EQ(baseline, fake_tela::live_records());
-  }
+  nex_action_test::expect_every_failed_creation_undone(
+    [this] { return init_server(); }, [this] { return server_.impl != nullptr; });
 }
 
 TEST_F(ActionServerTest, ANegativeResultTimeoutFailsTheTimerAndUndoesEverything)
@@ -203,24 +194,8 @@ TEST_F(ActionServerTest, ANegativeResultTimeoutFailsTheTimerAndUndoesEverything)
 
 TEST_F(ActionServerTest, EveryFailedAllocationOfInitLeavesNothingBehind)
 {
-  const size_t baseline = fake_tela::live_records();
-  const long live = counting_.live;
-  nex_ret_t ret = NEX_RET_ERROR;
-  long failing = 0;
-  for (; ret != NEX_RET_OK && failing < 200; ++failing) {
-    SCOPED_TRACE(failing);
-    counting_.fail_after(failing);
-    ret = init_server();
-    if (ret != NEX_RET_OK) {
-      EXPECT_EQ(NEX_RET_BAD_ALLOC, ret);
-      EXPECT_EQ(nullptr, server_.impl);
-      EXPECT_EQ(baseline, fake_tela::live_records());
-      EXPECT_EQ(live, counting_.live);
-    }
-  }
-  counting_.fail_at = -1;
-  EXPECT_EQ(NEX_RET_OK, ret);
-  EXPECT_GT(failing, 10) << "init allocates its record, names, entities and timer";
+  nex_action_test::expect_every_failed_allocation_undone(
+    counting_, [this] { return init_server(); }, [this] { return server_.impl != nullptr; });
 }
 
 // The three takes and sends, by the service they use.

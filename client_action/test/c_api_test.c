@@ -3,9 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "nex_action/action_client.h"
 #include "nex_action/action_server.h"
 #include "nex_action/goal_handle.h"
 #include "nex_action/goal_state_machine.h"
+#include "nex_action/graph.h"
 #include "nex_action/names.h"
 #include "nex_action/types.h"
 
@@ -48,5 +50,16 @@ int main(void)
   nex_action_server_t server = nex_action_get_zero_initialized_server();
   CHECK(!nex_action_server_is_valid(&server));
   CHECK(nex_action_server_fini(&server, NULL) == NEX_RET_NODE_INVALID);
+
+  nex_action_client_options_t client_options = nex_action_client_get_default_options();
+  CHECK(client_options.result_service_qos.depth == 10);
+  nex_action_client_t client = nex_action_get_zero_initialized_client();
+  CHECK(!nex_action_client_is_valid(&client));
+  CHECK(nex_action_client_fini(&client, NULL) == NEX_RET_ACTION_CLIENT_INVALID);
+
+  nex_node_t node = nex_get_zero_initialized_node();
+  CHECK(nex_action_get_names_and_types(&node, &allocator, NULL) == NEX_RET_INVALID_ARGUMENT);
+  tela_names_and_types_t actions = tela_get_zero_initialized_names_and_types();
+  CHECK(nex_action_get_names_and_types(&node, &allocator, &actions) == NEX_RET_NODE_INVALID);
   return 0;
 }

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
+#include "fake_tela.h"
 #include "nex/time.h"
 #include "nex/types.h"
 #include "tela/qos_profile.h"
+#include "zal_testing/counting_allocator.h"
 
 namespace nex_action_test
 {
@@ -72,6 +74,52 @@ inline ::testing::AssertionResult qos_is(
            << qos.reliability << ", durability " << qos.durability;
   }
   return ::testing::AssertionSuccess();
+}
+
+// Fails each allocation of `init` in turn until it succeeds: every failure
+// must answer NEX_RET_BAD_ALLOC and leave nothing behind (`built()` false, no
+// middleware record, no block of `counting`).
+template<typename Init, typename Built>
+void expect_every_failed_allocation_undone(
+  zal_testing::CountingAllocator & counting, Init init, Built built)
+{
+  const size_t baseline = fake_tela::live_records();
+  const long live = counting.live;
+  nex_ret_t ret = NEX_RET_ERROR;
+  long failing = 0;
+  for (; ret != NEX_RET_OK && failing < 200; ++failing) {
+    SCOPED_TRACE(failing);
+    counting.fail_after(failing);
+    ret = init();
+    if (ret != NEX_RET_OK) {
+      EXPECT_EQ(NEX_RET_BAD_ALLOC, ret);
+      EXPECT_FALSE(built());
+      EXPECT_EQ(baseline, fake_tela::live_records());
+      EXPECT_EQ(live, counting.live);
+    }
+  }
+  counting.fail_at = -1;
+  EXPECT_EQ(NEX_RET_OK, ret);
+  EXPECT_GT(failing, 10) << "init allocates its record, its names and its entities";
+}
+
+// Fails the creation of each of the five entities in turn: init must answer
+// NEX_RET_ERROR and destroy the entities it had made.
+template<typename Init, typename Built>
+void expect_every_failed_creation_undone(Init init, Built built)
+{
+  const size_t baseline = fake_tela::live_records();
+  for (int failing = 0; failing < 5; ++failing) {
+    SCOPED_TRACE(failing);
+    fake_tela::observed().entity_creations = 0;
+    fake_tela::observed().destroyed_entities = 0;
+    fake_tela::control().fail_entity_creation = failing;
+    EXPECT_EQ(NEX_RET_ERROR, init());
+    EXPECT_FALSE(built());
+    EXPECT_EQ(failing, fake_tela::observed().destroyed_entities);
+    EXPECT_EQ(baseline, fake_tela::live_records());
+  }
+  fake_tela::control().fail_entity_creation = -1;
 }
 
 }  // namespace nex_action_test

@@ -6,6 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "corva/strdup.h"
+#include "corva/string_array.h"
+
 namespace fake_tela
 {
 namespace
@@ -235,6 +238,54 @@ tela_ret_t take_one(const void * data, void * message, bool * taken, Sample * ou
   }
   if (taken != nullptr) {
     *taken = true;
+  }
+  return TELA_RET_OK;
+}
+
+// Writes the graph's topics into `out`: what the topic queries answer.
+tela_ret_t answer_graph(
+  const char * query, corva_allocator_t * allocator, bool no_demangle, const char * node_name,
+  const char * node_namespace, tela_names_and_types_t * out)
+{
+  const Control & c = state().control;
+  if (!c.graph) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  Observed & o = state().observed;
+  o.graph_query = query;
+  o.graph_node_name = node_name == nullptr ? "" : node_name;
+  o.graph_node_namespace = node_namespace == nullptr ? "" : node_namespace;
+  o.graph_no_demangle = no_demangle;
+  if (c.graph_ret != TELA_RET_OK) {
+    return c.graph_ret;
+  }
+  tela_ret_t ret = tela_names_and_types_init(out, c.graph_topics.size(), allocator);
+  if (ret != TELA_RET_OK) {
+    return ret;
+  }
+  const auto copy = [allocator](const char * text, char ** into) {
+    *into = text == nullptr ? nullptr : corva_strdup(text, *allocator);
+    return text == nullptr || *into != nullptr;
+  };
+  bool copied = true;
+  for (size_t i = 0; copied && i < c.graph_topics.size(); ++i) {
+    const GraphTopic & topic = c.graph_topics[i];
+    copied = copy(topic.name, &out->names.data[i]) &&
+             corva_string_array_init(&out->types[i], topic.types.size(), allocator) == CORVA_RET_OK;
+    for (size_t j = 0; copied && j < topic.types.size(); ++j) {
+      copied = copy(topic.types[j], &out->types[i].data[j]);
+    }
+  }
+  if (!copied) {
+    (void)tela_names_and_types_fini(out);
+    return TELA_RET_BAD_ALLOC;
+  }
+  if (c.graph_without_types) {
+    for (size_t i = 0; i < out->names.size; ++i) {
+      (void)corva_string_array_fini(&out->types[i]);
+    }
+    allocator->deallocate(out->types, allocator->state);
+    out->types = nullptr;
   }
   return TELA_RET_OK;
 }
@@ -970,9 +1021,11 @@ tela_ret_t tela_get_node_names_with_enclaves(
   return TELA_RET_UNSUPPORTED;
 }
 tela_ret_t tela_get_topic_names_and_types(
-  const tela_node_t *, corva_allocator_t *, bool, tela_names_and_types_t *)
+  const tela_node_t *, corva_allocator_t * allocator, bool no_demangle,
+  tela_names_and_types_t * topic_names_and_types)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_graph(
+    "topics", allocator, no_demangle, nullptr, nullptr, topic_names_and_types);
 }
 tela_ret_t tela_get_service_names_and_types(
   const tela_node_t *, corva_allocator_t *, tela_names_and_types_t *)
@@ -980,14 +1033,18 @@ tela_ret_t tela_get_service_names_and_types(
   return TELA_RET_UNSUPPORTED;
 }
 tela_ret_t tela_get_publisher_names_and_types_by_node(
-  const tela_node_t *, corva_allocator_t *, const char *, const char *, bool, tela_names_and_types_t *)
+  const tela_node_t *, corva_allocator_t * allocator, const char * node_name,
+  const char * node_namespace, bool no_demangle, tela_names_and_types_t * topic_names_and_types)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_graph(
+    "publishers", allocator, no_demangle, node_name, node_namespace, topic_names_and_types);
 }
 tela_ret_t tela_get_subscriber_names_and_types_by_node(
-  const tela_node_t *, corva_allocator_t *, const char *, const char *, bool, tela_names_and_types_t *)
+  const tela_node_t *, corva_allocator_t * allocator, const char * node_name,
+  const char * node_namespace, bool no_demangle, tela_names_and_types_t * topic_names_and_types)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_graph(
+    "subscribers", allocator, no_demangle, node_name, node_namespace, topic_names_and_types);
 }
 tela_ret_t tela_get_service_names_and_types_by_node(
   const tela_node_t *, corva_allocator_t *, const char *, const char *, tela_names_and_types_t *)
@@ -1011,9 +1068,14 @@ tela_ret_t tela_get_subscriptions_info_by_topic(
 {
   return TELA_RET_UNSUPPORTED;
 }
-tela_ret_t tela_service_server_is_available(const tela_node_t *, const tela_client_t *, bool *)
+tela_ret_t tela_service_server_is_available(
+  const tela_node_t *, const tela_client_t *, bool * is_available)
 {
-  return TELA_RET_UNSUPPORTED;
+  ++observed().server_available_queries;
+  if (control().server_available_ret == TELA_RET_OK) {
+    *is_available = control().server_available;
+  }
+  return control().server_available_ret;
 }
 
 tela_ret_t tela_pixo_discover_agent(tela_init_options_t *) { return TELA_RET_UNSUPPORTED; }

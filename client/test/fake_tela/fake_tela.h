@@ -19,6 +19,13 @@
 namespace fake_tela
 {
 
+// A topic of the stand-in's graph.
+struct GraphTopic
+{
+  const char * name;  // may be null
+  std::vector<const char *> types;  // entries may be null
+};
+
 struct Control
 {
   // Returned by tela_get_implementation_identifier; may be null.
@@ -55,6 +62,18 @@ struct Control
   tela_ret_t content_filter_ret = TELA_RET_OK;
   bool can_loan_messages = false;
   size_t matched_count = 3u;
+
+  // Graph: when `graph` is set, the queries of all topics and of a node's
+  // publishers or subscriptions answer `graph_ret` and, when that is 0,
+  // `graph_topics` (null texts as null entries; with `graph_without_types`
+  // the type arrays are left out). Otherwise they are not offered.
+  bool graph = false;
+  tela_ret_t graph_ret = TELA_RET_OK;
+  std::vector<GraphTopic> graph_topics;
+  bool graph_without_types = false;
+  // What the server-availability query answers (its answer when that is 0).
+  tela_ret_t server_available_ret = TELA_RET_UNSUPPORTED;
+  bool server_available = true;
 };
 
 struct Observed
@@ -77,6 +96,13 @@ struct Observed
   tela_request_id_t response_request_id{};
   int32_t response_value = 0;
   int triggers = 0;
+  // The last graph query: "topics", "publishers" or "subscribers", with its
+  // node name and namespace (by-node queries) and no-demangle flag.
+  std::string graph_query;
+  std::string graph_node_name;
+  std::string graph_node_namespace;
+  bool graph_no_demangle = true;
+  int server_available_queries = 0;
 };
 
 Control & control();

@@ -50,13 +50,7 @@ inline const zalidl_message_type_support_t * status_type()
 
 inline zalidl_action_type_support_t action_type_support()
 {
-  zalidl_action_type_support_t type_support;
-  type_support.goal_service_type_support = send_goal_type();
-  type_support.result_service_type_support = get_result_type();
-  type_support.cancel_service_type_support = cancel_goal_type();
-  type_support.feedback_message_type_support = feedback_type();
-  type_support.status_message_type_support = status_type();
-  return type_support;
+  return *zalidl_typesupport_c__get_action_type_support_handle__example_interfaces__action__Fibonacci();
 }
 
 inline unique_identifier_msgs__msg__UUID goal_id(uint8_t n)
