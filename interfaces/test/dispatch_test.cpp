@@ -49,6 +49,10 @@
 #include "nex_interfaces/srv/set_parameters__type_support.h"
 #include "nex_interfaces/srv/set_parameters__type_support_daxwire.h"
 #include "nex_interfaces/srv/set_parameters__type_support_introspection.h"
+#include "test_msgs/action/fibonacci__type_support.h"
+#include "test_msgs/action/fibonacci__type_support_daxwire.h"
+#include "test_msgs/action/fibonacci__type_support_introspection.h"
+#include "test_msgs/action/nested_message__type_support.h"
 #include "zalidl_runtime/type_support.h"
 #include "zalidl_test_interfaces/action/count__type_support.h"
 
@@ -78,10 +82,29 @@ struct Getters
     &zalidl_typesupport_daxwire_c__get_service_type_support_handle__##pkg##__srv__##type, \
     &zalidl_typesupport_introspection_c__get_service_type_support_handle__##pkg##__srv__##type}
 
+#define ZAL_ACTION_MESSAGE(pkg, type) \
+  Getters<zalidl_message_type_support_t>{#pkg "/" #type, \
+    &zalidl_typesupport_c__get_message_type_support_handle__##pkg##__action__##type, \
+    &zalidl_typesupport_daxwire_c__get_message_type_support_handle__##pkg##__action__##type, \
+    &zalidl_typesupport_introspection_c__get_message_type_support_handle__##pkg##__action__##type}
+#define ZAL_ACTION_SERVICE(pkg, type) \
+  Getters<zalidl_service_type_support_t>{#pkg "/" #type, \
+    &zalidl_typesupport_c__get_service_type_support_handle__##pkg##__action__##type, \
+    &zalidl_typesupport_daxwire_c__get_service_type_support_handle__##pkg##__action__##type, \
+    &zalidl_typesupport_introspection_c__get_service_type_support_handle__##pkg##__action__##type}
+
 const Getters<zalidl_message_type_support_t> kMessages[] = {
   ZAL_MESSAGE(nex_interfaces, ParameterEvent),
   ZAL_MESSAGE(action_msgs, GoalStatusArray),
   ZAL_MESSAGE(lifecycle_msgs, TransitionEvent),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_Goal),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_Result),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_Feedback),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_SendGoal_Request),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_SendGoal_Response),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_GetResult_Request),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_GetResult_Response),
+  ZAL_ACTION_MESSAGE(test_msgs, Fibonacci_FeedbackMessage),
 };
 
 const Getters<zalidl_service_type_support_t> kServices[] = {
@@ -95,10 +118,14 @@ const Getters<zalidl_service_type_support_t> kServices[] = {
   ZAL_SERVICE(lifecycle_msgs, GetState),
   ZAL_SERVICE(lifecycle_msgs, GetAvailableStates),
   ZAL_SERVICE(lifecycle_msgs, GetAvailableTransitions),
+  ZAL_ACTION_SERVICE(test_msgs, Fibonacci_SendGoal),
+  ZAL_ACTION_SERVICE(test_msgs, Fibonacci_GetResult),
 };
 
 #undef ZAL_MESSAGE
 #undef ZAL_SERVICE
+#undef ZAL_ACTION_MESSAGE
+#undef ZAL_ACTION_SERVICE
 
 const zalidl_message_type_support_t * look_up(
   const zalidl_message_type_support_t * handle, const char * identifier)
@@ -125,7 +152,9 @@ void expect_dispatch(const Getters<Handle> & type)
   EXPECT_EQ(look_up(handle, daxwire.c_str()), type.daxwire());
   EXPECT_EQ(look_up(handle, zalidl_typesupport_introspection_c__identifier), type.introspection());
   EXPECT_EQ(look_up(handle, "zalidl_typesupport_daxwire"), nullptr);
+  EXPECT_EQ(look_up(handle, "ZALIDL_TYPESUPPORT_DAXWIRE_C"), nullptr);
   EXPECT_EQ(look_up(handle, ""), nullptr);
+  EXPECT_EQ(look_up(handle, nullptr), nullptr);
   EXPECT_EQ(look_up(handle, zalidl_typesupport_c__typesupport_identifier), handle);
 }
 
@@ -164,6 +193,8 @@ struct ActionGetters
 const ActionGetters kActions[] = {
   ZAL_ACTION(example_interfaces, Fibonacci),
   ZAL_ACTION(zalidl_test_interfaces, Count),
+  ZAL_ACTION(test_msgs, Fibonacci),
+  ZAL_ACTION(test_msgs, NestedMessage),
 };
 
 #undef ZAL_ACTION

@@ -32,6 +32,7 @@
 #include "std_msgs/msg/multi_array_layout__type_support_daxwire.h"
 #include "unique_identifier_msgs/msg/uuid.h"
 #include "unique_identifier_msgs/msg/uuid__type_support_daxwire.h"
+#include "wire_helpers.hpp"
 #include "zalidl_runtime/type_support.h"
 #include "zalidl_test_interfaces/msg/notes.h"
 #include "zalidl_test_interfaces/msg/notes__type_support_daxwire.h"
@@ -42,32 +43,10 @@
 namespace
 {
 
-using Bytes = std::vector<uint8_t>;
-
-const zalidl_daxwire_message_callbacks_t * cb(const zalidl_message_type_support_t * handle)
-{
-  return zalidl_daxwire_message_callbacks_of(handle);
-}
-
-// Serializes into a buffer of exactly the computed size; returns the bytes
-// written.
-Bytes write(const zalidl_daxwire_message_callbacks_t * callbacks, const void * msg)
-{
-  const size_t size = callbacks->get_serialized_size(msg);
-  Bytes out(size, 0);
-  marl_buffer_t cdr;
-  marl_init_buffer(&cdr, out.data(), out.size());
-  EXPECT_TRUE(callbacks->cdr_serialize(msg, &cdr));
-  out.resize(cdr.offset);
-  return out;
-}
-
-bool read(const zalidl_daxwire_message_callbacks_t * callbacks, Bytes bytes, void * msg)
-{
-  marl_buffer_t cdr;
-  marl_init_buffer(&cdr, bytes.data(), bytes.size());
-  return callbacks->cdr_deserialize(&cdr, msg);
-}
+using wire_helpers::Bytes;
+using wire_helpers::cb;
+using wire_helpers::read;
+using wire_helpers::write;
 
 TEST(BuiltinInterfacesBytesTest, TimeAndDurationAreTwoLittleEndianWords)
 {

@@ -24,6 +24,7 @@
 #include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
 #include "std_srvs/test_registry.hpp"
+#include "test_msgs/test_registry.hpp"
 #include "unique_identifier_msgs/test_registry.hpp"
 #include "zal_testing/default_allocator_scope.h"
 #include "zalgraph_msgs/test_registry.hpp"
@@ -53,6 +54,7 @@ std::vector<const TypeEntry *> all_types()
     &zalidl_test_registry::registry_std_srvs,
     &zalidl_test_registry::registry_zalgraph_msgs,
     &zalidl_test_registry::registry_example_interfaces,
+    &zalidl_test_registry::registry_test_msgs,
     &zalidl_test_registry::registry_zalidl_test_interfaces,
   };
   std::vector<const TypeEntry *> types;
@@ -229,11 +231,21 @@ TEST_P(GenericTypeTest, SerializedRoundTripIsExactAndBounded)
     }
 
     // Every truncated input fails, reading nothing beyond its end (ASan
-    // watches the exact-size copies).
-    for (size_t cut = 0; cut < written; ++cut) {
+    // watches the exact-size copies). A failed read changes no capacity, so
+    // one filled record receives every cut. Records of several kilobytes
+    // (arrays and sequences of records that hold sequences themselves) are
+    // cut at every byte of their first and last kilobyte and at a stride
+    // between, which meets every alignment; their element types' own entries
+    // are cut at every byte.
+    ASSERT_TRUE(type->fill(d.get(), 13, shape));
+    constexpr size_t kEveryByte = 1024;
+    constexpr size_t kStride = 11;
+    for (size_t cut = 0; cut < written;
+      cut += (written > 4 * kEveryByte && cut >= kEveryByte && cut + kEveryByte < written)
+      ? kStride : 1)
+    {
       std::unique_ptr<uint8_t[]> prefix(new uint8_t[cut == 0 ? 1 : cut]);
       memcpy(prefix.get(), bytes.data(), cut);
-      ASSERT_TRUE(type->fill(d.get(), 13, shape));
       marl_init_buffer(&cdr, prefix.get(), cut);
       EXPECT_FALSE(cb->cdr_deserialize(&cdr, d.get())) << "prefix of " << cut << " bytes";
     }
