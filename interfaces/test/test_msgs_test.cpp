@@ -496,6 +496,76 @@ ReadOutcome read_at(const zalidl_daxwire_message_callbacks_t * callbacks, Bytes 
   return ReadOutcome{ok, cdr.offset};
 }
 
+TEST(TestMsgsHostileInput, PrimitiveSequenceTooLongIsSkippedAndTheReadFails)
+{
+  PlainSequences a, b;
+  ASSERT_TRUE(zalidl_runtime_c__int32__Sequence__init(&a->int32_values, 5));
+  a->uint64_values_default.data[1] = 11;
+  a->alignment_check = 7;
+  ASSERT_TRUE(zalidl_runtime_c__int32__Sequence__init(&b->int32_values, 3));
+  const auto * callbacks = cb(
+    zalidl_typesupport_daxwire_c__get_message_type_support_handle__test_msgs__msg__BoundedPlainSequences());
+  const Bytes bytes = write(callbacks, a.get());
+  const ReadOutcome outcome = read_at(callbacks, bytes, b.get());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.offset, bytes.size());  // the stream stayed in step
+  EXPECT_EQ(b->int32_values.size, 0U);
+  EXPECT_EQ(b->uint64_values_default.data[1], 11U);
+  EXPECT_EQ(b->alignment_check, 7);
+}
+
+TEST(TestMsgsHostileInput, OversizeStringInAStringSequenceIsSkippedAndTheReadFails)
+{
+  BoundedSequences a, b;
+  ASSERT_TRUE(zalidl_runtime_c__String__Sequence__init(&a->string_values, 3));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&a->string_values.data[0], "ab"));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&a->string_values.data[1], "too long"));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&a->string_values.data[2], "cd"));
+  a->alignment_check = 7;
+  // Room for two characters in each element but the middle one.
+  ASSERT_TRUE(zalidl_runtime_c__String__Sequence__init(&b->string_values, 3));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&b->string_values.data[0], "xy"));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&b->string_values.data[2], "xy"));
+  const auto * callbacks = cb(
+    zalidl_typesupport_daxwire_c__get_message_type_support_handle__test_msgs__msg__BoundedSequences());
+  const Bytes bytes = write(callbacks, a.get());
+  const ReadOutcome outcome = read_at(callbacks, bytes, b.get());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.offset, bytes.size());
+  EXPECT_EQ(text(b->string_values.data[0]), "ab");
+  EXPECT_EQ(b->string_values.data[1].size, 0U);
+  EXPECT_EQ(text(b->string_values.data[2]), "cd");
+  EXPECT_EQ(b->alignment_check, 7);
+}
+
+TEST(TestMsgsHostileInput, FailingRecordElementEndsTheRead)
+{
+  // The middle element of a sequence of records holds a text that the
+  // receiving element has no room for: the read ends there, and neither the
+  // element after it nor the members after the sequence are parsed.
+  BoundedSequences a, b;
+  ASSERT_TRUE(test_msgs__msg__BasicTypes__Sequence__init(&a->basic_types_values, 3));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&a->basic_types_values.data[1].string_value, "long"));
+  a->basic_types_values.data[2].int32_value = 3;
+  a->alignment_check = 7;
+  ASSERT_TRUE(test_msgs__msg__BasicTypes__Sequence__init(&b->basic_types_values, 3));
+  b->alignment_check = -1;
+  const auto * callbacks = cb(
+    zalidl_typesupport_daxwire_c__get_message_type_support_handle__test_msgs__msg__BoundedSequences());
+  EXPECT_FALSE(read(callbacks, write(callbacks, a.get()), b.get()));
+  EXPECT_EQ(b->basic_types_values.data[2].int32_value, 0);
+  EXPECT_EQ(b->alignment_check, -1);
+
+  // The same in a fixed array of records, two levels down.
+  MultiNested m, n;
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&m->array_of_arrays[1].string_values[0], "long"));
+  m->array_of_arrays[2].int32_values[0] = 4;
+  const auto * multi =
+    cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__test_msgs__msg__MultiNested());
+  EXPECT_FALSE(read(multi, write(multi, m.get()), n.get()));
+  EXPECT_EQ(n->array_of_arrays[2].int32_values[0], 0);
+}
+
 TEST(TestMsgsHostileInput, RecordSequenceBeyondItsCapacityEndsTheRead)
 {
   PlainSequences a, b;
