@@ -65,82 +65,92 @@ int main(int argc, char ** argv)
   }
 
   nexa_support_t support;
-  nex_node_t node = nex_get_zero_initialized_node();
-  nex_client_t client = nex_get_zero_initialized_client();
-  nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
-  example_interfaces__srv__AddTwoInts_Request request;
-  example_interfaces__srv__AddTwoInts_Response response;
-  int status = 1;
+  example_session_t session;
+  example_session_init(&session, &args, argc, argv);
 
-  /* Start the client library, pointed at the agent. */
-  if (!example_start(&args, argc, argv, &support)) {
-    return 1;
-  }
-  if (!example_ok(nexa_node_init_default(&node, "add_two_ints_client", "", &support),
-    "nexa_node_init_default"))
-  {
-    goto support_done;
-  }
-  const zalidl_service_type_support_t * type =
-    zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
-  if (!example_ok(nexa_client_init_default(&client, &node, type, "add_two_ints"),
-    "nexa_client_init_default"))
-  {
-    goto node_done;
-  }
-  if (!example_interfaces__srv__AddTwoInts_Request__init(&request) ||
-    !example_interfaces__srv__AddTwoInts_Response__init(&response))
-  {
-    fprintf(stderr, "initialising the request and response records failed\n");
-    goto client_done;
-  }
+  /* One session per agent: when the agent is lost, everything is made again
+   * once it answers, and the request goes out anew. */
+  while (example_session_begin(&session, &support)) {
+    nex_node_t node = nex_get_zero_initialized_node();
+    nex_client_t client = nex_get_zero_initialized_client();
+    nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
+    example_interfaces__srv__AddTwoInts_Request request;
+    example_interfaces__srv__AddTwoInts_Response response;
+    bool worked = false;
 
-  /* One slot: the client, whose callback runs when the reply is there. */
-  if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
-    "nexa_executor_init") ||
-    !example_ok(nexa_executor_add_client(&executor, &client, &response, on_reply),
-    "nexa_executor_add_client"))
-  {
-    goto executor_done;
-  }
+    if (!example_ok(nexa_node_init_default(&node, "add_two_ints_client", "", &support),
+      "nexa_node_init_default"))
+    {
+      goto session_done;
+    }
+    const zalidl_service_type_support_t * type =
+      zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
+    if (!example_ok(nexa_client_init_default(&client, &node, type, "add_two_ints"),
+      "nexa_client_init_default"))
+    {
+      goto node_done;
+    }
+    if (!example_interfaces__srv__AddTwoInts_Request__init(&request)) {
+      fprintf(stderr, "add_two_ints_client: initialising the request record failed\n");
+      goto client_done;
+    }
+    if (!example_interfaces__srv__AddTwoInts_Response__init(&response)) {
+      fprintf(stderr, "add_two_ints_client: initialising the response record failed\n");
+      goto request_done;
+    }
 
-  request.int64_value_1 = a;
-  request.int64_value_2 = b;
-  for (int attempt = 0; attempt < ATTEMPTS && !answered && !example_stop_requested(); ++attempt) {
-    int64_t sequence_number = 0;
-    if (!example_ok(nex_send_request(&client, &request, &sequence_number), "nex_send_request")) {
+    /* One slot: the client, whose callback runs when the reply is there. */
+    if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
+      "nexa_executor_init") ||
+      !example_ok(nexa_executor_add_client(&executor, &client, &response, on_reply),
+      "nexa_executor_add_client"))
+    {
       goto executor_done;
     }
-    if (!example_ok(nexa_executor_spin_some(&executor, REPLY_TIMEOUT_NS), "nexa_executor_spin_some")) {
-      goto executor_done;
+
+    request.int64_value_1 = a;
+    request.int64_value_2 = b;
+    worked = true;
+    for (int attempt = 0;
+      attempt < ATTEMPTS && !answered && example_session_running(&session, &support); ++attempt)
+    {
+      int64_t sequence_number = 0;
+      if (!example_ok(nex_send_request(&client, &request, &sequence_number), "nex_send_request") ||
+        !example_ok(nexa_executor_spin_some(&executor, REPLY_TIMEOUT_NS),
+        "nexa_executor_spin_some"))
+      {
+        worked = false;
+        break;
+      }
+      if (!answered) {
+        printf("no reply yet, asking again\n");
+      }
     }
-    if (!answered) {
-      printf("no reply yet, asking again\n");
+    if (answered) {
+      printf("Result of add_two_ints: %" PRId64 " + %" PRId64 " = %" PRId64 "\n", a, b,
+        response.int64_value);
+    } else if (worked && !example_stop_requested() && !session.agent_lost) {
+      fprintf(stderr, "add_two_ints_client: no reply after %d attempts\n", ATTEMPTS);
+      worked = false;
     }
-  }
-  if (answered) {
-    printf("Result of add_two_ints: %" PRId64 " + %" PRId64 " = %" PRId64 "\n", a, b,
-      response.int64_value);
-    status = 0;
-  } else {
-    fprintf(stderr, "add_two_ints: no reply after %d attempts\n", ATTEMPTS);
-  }
 
 executor_done:
-  (void)nexa_executor_fini(&executor);
-  example_interfaces__srv__AddTwoInts_Request__fini(&request);
-  example_interfaces__srv__AddTwoInts_Response__fini(&response);
+    (void)nexa_executor_fini(&executor);
+    example_interfaces__srv__AddTwoInts_Response__fini(&response);
+request_done:
+    example_interfaces__srv__AddTwoInts_Request__fini(&request);
 client_done:
-  if (!example_ok(nex_client_fini(&client, &node), "nex_client_fini")) {
-    status = 1;
-  }
+    if (!example_ok(nex_client_fini(&client, &node), "nex_client_fini")) {
+      worked = false;
+    }
 node_done:
-  if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
-    status = 1;
+    if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
+      worked = false;
+    }
+session_done:
+    if (!example_session_end(&session, &support, worked)) {
+      break;
+    }
   }
-support_done:
-  if (!example_stop(&support)) {
-    status = 1;
-  }
-  return status;
+  return example_session_status(&session);
 }

@@ -47,68 +47,79 @@ int main(int argc, char ** argv)
     return 2;
   }
   nexa_support_t support;
-  nex_node_t node = nex_get_zero_initialized_node();
-  nex_service_t service = nex_get_zero_initialized_service();
-  nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
-  example_interfaces__srv__AddTwoInts_Request request;
-  example_interfaces__srv__AddTwoInts_Response response;
-  int status = 1;
+  example_session_t session;
+  example_session_init(&session, &args, argc, argv);
 
-  /* Start the client library, pointed at the agent. */
-  if (!example_start(&args, argc, argv, &support)) {
-    return 1;
-  }
-  if (!example_ok(nexa_node_init_default(&node, "add_two_ints_server", "", &support),
-    "nexa_node_init_default"))
-  {
-    goto support_done;
-  }
-  const zalidl_service_type_support_t * type =
-    zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
-  if (!example_ok(nexa_service_init(&service, &node, type, "add_two_ints",
-    &tela_qos_profile_services_default), "nexa_service_init"))
-  {
-    goto node_done;
-  }
-  if (!example_interfaces__srv__AddTwoInts_Request__init(&request) ||
-    !example_interfaces__srv__AddTwoInts_Response__init(&response))
-  {
-    fprintf(stderr, "initialising the request and response records failed\n");
-    goto service_done;
-  }
+  /* One session per agent: when the agent is lost, everything is made again
+   * once it answers. */
+  while (example_session_begin(&session, &support)) {
+    nex_node_t node = nex_get_zero_initialized_node();
+    nex_service_t service = nex_get_zero_initialized_service();
+    nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
+    example_interfaces__srv__AddTwoInts_Request request;
+    example_interfaces__srv__AddTwoInts_Response response;
+    bool worked = false;
 
-  /* One slot: the service, whose callback answers each request. */
-  if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
-    "nexa_executor_init") ||
-    !example_ok(nexa_executor_add_service(&executor, &service, &request, &response, on_request),
-    "nexa_executor_add_service"))
-  {
-    goto executor_done;
-  }
+    if (!example_ok(nexa_node_init_default(&node, "add_two_ints_server", "", &support),
+      "nexa_node_init_default"))
+    {
+      goto session_done;
+    }
+    const zalidl_service_type_support_t * type =
+      zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
+    if (!example_ok(nexa_service_init(&service, &node, type, "add_two_ints",
+      &tela_qos_profile_services_default), "nexa_service_init"))
+    {
+      goto node_done;
+    }
+    if (!example_interfaces__srv__AddTwoInts_Request__init(&request)) {
+      fprintf(stderr, "add_two_ints_server: initialising the request record failed\n");
+      goto service_done;
+    }
+    if (!example_interfaces__srv__AddTwoInts_Response__init(&response)) {
+      fprintf(stderr, "add_two_ints_server: initialising the response record failed\n");
+      goto request_done;
+    }
 
-  printf("add_two_ints_server: serving /add_two_ints\n");
-  while (!example_stop_requested() && (args.count == 0u || answered < args.count)) {
-    if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS), "nexa_executor_spin_some")) {
+    /* One slot: the service, whose callback answers each request. */
+    if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
+      "nexa_executor_init") ||
+      !example_ok(nexa_executor_add_service(&executor, &service, &request, &response, on_request),
+      "nexa_executor_add_service"))
+    {
       goto executor_done;
     }
-  }
-  status = 0;
+
+    printf("add_two_ints_server: serving /add_two_ints\n");
+    worked = true;
+    while (example_session_running(&session, &support) &&
+      (args.count == 0u || answered < args.count))
+    {
+      if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS),
+        "nexa_executor_spin_some"))
+      {
+        worked = false;
+        break;
+      }
+    }
 
 executor_done:
-  (void)nexa_executor_fini(&executor);
-  example_interfaces__srv__AddTwoInts_Request__fini(&request);
-  example_interfaces__srv__AddTwoInts_Response__fini(&response);
+    (void)nexa_executor_fini(&executor);
+    example_interfaces__srv__AddTwoInts_Response__fini(&response);
+request_done:
+    example_interfaces__srv__AddTwoInts_Request__fini(&request);
 service_done:
-  if (!example_ok(nex_service_fini(&service, &node), "nex_service_fini")) {
-    status = 1;
-  }
+    if (!example_ok(nex_service_fini(&service, &node), "nex_service_fini")) {
+      worked = false;
+    }
 node_done:
-  if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
-    status = 1;
+    if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
+      worked = false;
+    }
+session_done:
+    if (!example_session_end(&session, &support, worked)) {
+      break;
+    }
   }
-support_done:
-  if (!example_stop(&support)) {
-    status = 1;
-  }
-  return status;
+  return example_session_status(&session);
 }

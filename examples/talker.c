@@ -3,7 +3,8 @@
  * A one-second timer on the support's steady clock sits in an executor, and
  * its callback publishes one example_interfaces/String; the executor sleeps
  * until the timer is due. Run the listener beside it to see the messages
- * arrive. */
+ * arrive. When the agent is lost the talker makes its session and publisher
+ * again once the agent answers. */
 
 #include <inttypes.h>
 #include <stdio.h>
@@ -58,72 +59,83 @@ int main(int argc, char ** argv)
     return 2;
   }
   nexa_support_t support;
-  nex_node_t node = nex_get_zero_initialized_node();
-  nex_timer_t timer = nex_get_zero_initialized_timer();
-  nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
-  publisher = nex_get_zero_initialized_publisher();
-  int status = 1;
+  example_session_t session;
+  example_session_init(&session, &args, argc, argv);
 
-  /* Start the client library, pointed at the agent. */
-  if (!example_start(&args, argc, argv, &support)) {
-    return 1;
-  }
-  if (!example_ok(nexa_node_init_default(&node, "talker", "", &support), "nexa_node_init_default")) {
-    goto support_done;
-  }
-  const zalidl_message_type_support_t * type =
-    zalidl_typesupport_daxwire_c__get_message_type_support_handle__example_interfaces__msg__String();
-  if (!example_ok(nexa_publisher_init_default(&publisher, &node, type, "chatter"),
-    "nexa_publisher_init_default"))
-  {
-    goto node_done;
-  }
-  if (!example_interfaces__msg__String__init(&message)) {
-    fprintf(stderr, "example_interfaces__msg__String__init failed\n");
-    goto publisher_done;
-  }
-  /* On the steady clock: wall-clock steps do not move it. */
-  if (!example_ok(nexa_timer_init_default(&timer, &support, PERIOD_NS, on_timer),
-    "nexa_timer_init_default"))
-  {
-    goto message_done;
-  }
-  /* One slot: the timer. */
-  if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
-    "nexa_executor_init") ||
-    !example_ok(nexa_executor_add_timer(&executor, &timer), "nexa_executor_add_timer"))
-  {
-    goto executor_done;
-  }
+  /* One session per agent: when the agent is lost, everything is made again
+   * once it answers, and the count goes on. */
+  while (example_session_begin(&session, &support)) {
+    nex_node_t node = nex_get_zero_initialized_node();
+    nex_timer_t timer = nex_get_zero_initialized_timer();
+    nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
+    publisher = nex_get_zero_initialized_publisher();
+    bool worked = false;
 
-  printf("talker: publishing on /chatter once a second\n");
-  while (!example_stop_requested() && !out_of_memory &&
-    (args.count == 0u || published < args.count))
-  {
-    if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS), "nexa_executor_spin_some")) {
+    if (!example_ok(nexa_node_init_default(&node, "talker", "", &support),
+      "nexa_node_init_default"))
+    {
+      goto session_done;
+    }
+    const zalidl_message_type_support_t * type =
+      zalidl_typesupport_daxwire_c__get_message_type_support_handle__example_interfaces__msg__String();
+    if (!example_ok(nexa_publisher_init_default(&publisher, &node, type, "chatter"),
+      "nexa_publisher_init_default"))
+    {
+      goto node_done;
+    }
+    if (!example_interfaces__msg__String__init(&message)) {
+      fprintf(stderr, "talker: example_interfaces__msg__String__init failed\n");
+      goto publisher_done;
+    }
+    /* On the steady clock: wall-clock steps do not move it. */
+    if (!example_ok(nexa_timer_init_default(&timer, &support, PERIOD_NS, on_timer),
+      "nexa_timer_init_default"))
+    {
+      goto message_done;
+    }
+    /* One slot: the timer. */
+    if (!example_ok(nexa_executor_init(&executor, &support.context, 1, support.allocator),
+      "nexa_executor_init") ||
+      !example_ok(nexa_executor_add_timer(&executor, &timer), "nexa_executor_add_timer"))
+    {
       goto executor_done;
     }
-  }
-  status = out_of_memory ? 1 : 0;
+
+    printf("talker: publishing on /chatter once a second\n");
+    worked = true;
+    while (example_session_running(&session, &support) && !out_of_memory &&
+      (args.count == 0u || published < args.count))
+    {
+      if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS),
+        "nexa_executor_spin_some"))
+      {
+        worked = false;
+        break;
+      }
+    }
+    if (out_of_memory) {
+      worked = false;
+    }
 
 executor_done:
-  (void)nexa_executor_fini(&executor);
-  if (!example_ok(nex_timer_fini(&timer), "nex_timer_fini")) {
-    status = 1;
-  }
+    (void)nexa_executor_fini(&executor);
+    if (!example_ok(nex_timer_fini(&timer), "nex_timer_fini")) {
+      worked = false;
+    }
 message_done:
-  example_interfaces__msg__String__fini(&message);
+    example_interfaces__msg__String__fini(&message);
 publisher_done:
-  if (!example_ok(nex_publisher_fini(&publisher, &node), "nex_publisher_fini")) {
-    status = 1;
-  }
+    if (!example_ok(nex_publisher_fini(&publisher, &node), "nex_publisher_fini")) {
+      worked = false;
+    }
 node_done:
-  if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
-    status = 1;
+    if (!example_ok(nex_node_fini(&node), "nex_node_fini")) {
+      worked = false;
+    }
+session_done:
+    if (!example_session_end(&session, &support, worked)) {
+      break;
+    }
   }
-support_done:
-  if (!example_stop(&support)) {
-    status = 1;
-  }
-  return status;
+  return example_session_status(&session);
 }

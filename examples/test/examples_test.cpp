@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,13 +82,14 @@ public:
 
   bool started() const { return pid_ > 0; }
 
-  // Reads output until `text` appeared or `timeout_ms` passed.
-  bool wait_for_output(const std::string & text, int timeout_ms)
+  // Reads output until `text` appeared at or after offset `from` or
+  // `timeout_ms` passed.
+  bool wait_for_output(const std::string & text, int timeout_ms, size_t from = 0u)
   {
     const bool found = daxwire_agent_testing::ScopedAgent::eventually(
       [&] {
         read_available();
-        return output_.find(text) != std::string::npos;
+        return output_.find(text, from) != std::string::npos;
       },
       timeout_ms);
     return found;
@@ -329,6 +332,97 @@ TEST_F(ExamplesTest, TalkerReportsAFailedPublishAndGoesOn)
     talker.output().find("the agent did not confirm it in time; going on")) << talker.output();
   EXPECT_NE(std::string::npos, talker.output().find("Publishing: 'Hello World: 4'"))
     << talker.output();
+}
+
+// An agent that a test can kill and start again on the same port, under
+// examples that keep running.
+class AgentLossTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    start_agent(0u);
+    ASSERT_TRUE(agent_->ok());
+    port_ = agent_->port_text();
+  }
+
+  void start_agent(uint16_t port)
+  {
+    daxwire_agent_options_t options = daxwire_agent_testing::udp_options();
+    options.port = port;
+    agent_ = std::make_unique<daxwire_agent_testing::ScopedAgent>(options);
+  }
+  // Gone without a word, as a killed agent is: its socket closes.
+  void kill_agent() { agent_.reset(); }
+  bool restart_agent()
+  {
+    start_agent(static_cast<uint16_t>(std::stoi(port_)));
+    return agent_->ok();
+  }
+
+  std::unique_ptr<daxwire_agent_testing::ScopedAgent> agent_;
+  std::string port_;
+};
+
+TEST_F(AgentLossTest, ListenerHearsTheTalkerAgainAfterTheAgentRestarts)
+{
+  Program listener(EXAMPLE_DIR "/listener", {"-p", port_});
+  ASSERT_TRUE(listener.wait_for_output("listening on /chatter", kTimeoutMs)) << listener.output();
+  Program talker(EXAMPLE_DIR "/talker", {"-p", port_});
+  ASSERT_TRUE(listener.wait_for_output("I heard: [Hello World:", kTimeoutMs)) << listener.output();
+
+  kill_agent();
+  // Both notice, say so and wait for the agent.
+  for (Program * program : {&listener, &talker}) {
+    EXPECT_TRUE(program->wait_for_output("to answer again", kTimeoutMs)) << program->output();
+    EXPECT_NE(std::string::npos,
+      program->output().find("127.0.0.1 port " + port_ + " stopped answering")) << program->output();
+  }
+  const size_t heard_before = listener.output().size();
+
+  ASSERT_TRUE(restart_agent());
+  // New sessions, a new subscription and publisher: the messages flow again.
+  EXPECT_TRUE(talker.wait_for_output("answers again; started a new session", kTimeoutMs))
+    << talker.output();
+  EXPECT_TRUE(listener.wait_for_output("I heard: [Hello World:", kTimeoutMs, heard_before))
+    << listener.output();
+
+  listener.interrupt();
+  talker.interrupt();
+  EXPECT_EQ(0, listener.finish()) << listener.output();
+  EXPECT_EQ(0, talker.finish()) << talker.output();
+}
+
+TEST_F(AgentLossTest, InterruptWithTheAgentGoneEndsWithoutWaitingOutTheTimeOuts)
+{
+  Program listener(EXAMPLE_DIR "/listener", {"-p", port_});
+  Program talker(EXAMPLE_DIR "/talker", {"-p", port_});
+  ASSERT_TRUE(listener.wait_for_output("listening on /chatter", kTimeoutMs)) << listener.output();
+  ASSERT_TRUE(talker.wait_for_output("Publishing: 'Hello World: 1'", kTimeoutMs))
+    << talker.output();
+
+  kill_agent();
+  const auto interrupted = std::chrono::steady_clock::now();
+  listener.interrupt();
+  talker.interrupt();
+  EXPECT_EQ(0, listener.finish()) << listener.output();
+  EXPECT_EQ(0, talker.finish()) << talker.output();
+  // Waiting out each deletion's and the session's time-outs took 14 s; the
+  // bound is loose for a loaded machine, the usual figure is below a second.
+  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(6));
+  // Nothing was reported as failed on the way out.
+  EXPECT_EQ(std::string::npos, listener.output().find("failed")) << listener.output();
+  EXPECT_EQ(std::string::npos, talker.output().find("_fini failed")) << talker.output();
+}
+
+TEST_F(AgentLossTest, ExamplesWaitingForTheAgentEndOnInterrupt)
+{
+  Program server(EXAMPLE_DIR "/add_two_ints_server", {"-p", port_});
+  ASSERT_TRUE(server.wait_for_output("serving /add_two_ints", kTimeoutMs)) << server.output();
+  kill_agent();
+  ASSERT_TRUE(server.wait_for_output("to answer again", kTimeoutMs)) << server.output();
+  server.interrupt();
+  EXPECT_EQ(0, server.finish()) << server.output();
 }
 
 }  // namespace
