@@ -157,6 +157,10 @@ TEST(UdpTransportInit, FailuresLeaveTheLinkAndNoSocket)
     {"unknown IP protocol", 7, "127.0.0.1", "8888"},
     {"IPv6 text for an IPv4 socket", DAX_IP_PROTOCOL_IPV4, "::1", "8888"},
     {"port that is no number", DAX_IP_PROTOCOL_IPV4, "127.0.0.1", "-x-"},
+    // The resolver would keep the low 16 bits and reach port 4464 or 0.
+    {"port above 65535", DAX_IP_PROTOCOL_IPV4, "127.0.0.1", "70000"},
+    {"port 65536", DAX_IP_PROTOCOL_IPV4, "127.0.0.1", "65536"},
+    {"port far above 65535", DAX_IP_PROTOCOL_IPV4, "127.0.0.1", "99999999999999999999"},
     {"null address", DAX_IP_PROTOCOL_IPV4, nullptr, "8888"},
   };
   for (const Case & c : cases) {

@@ -58,6 +58,27 @@ bool finish_interrupted_connect(int fd)
   return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &size) == 0 && so_error == 0;
 }
 
+// The resolver takes a decimal port above 65535 and keeps its low 16 bits
+// (70000 reaches 4464): such a port is refused instead of another one
+// reached. Service names are left to the resolver.
+bool is_number_above_port_range(const char * port)
+{
+  if (*port == '\0') {
+    return false;
+  }
+  unsigned long value = 0u;
+  for (const char * c = port; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') {
+      return false;
+    }
+    value = value * 10u + static_cast<unsigned long>(*c - '0');
+    if (value > 65535u) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 size_t wait_and_read(
@@ -127,7 +148,7 @@ bool connect_socket(
     default:
       return false;
   }
-  if (ip == nullptr || port == nullptr) {
+  if (ip == nullptr || port == nullptr || is_number_above_port_range(port)) {
     return false;
   }
   addrinfo hints{};
