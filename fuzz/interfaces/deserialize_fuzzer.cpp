@@ -12,13 +12,19 @@
 #include <memory>
 
 #include "action_msgs/test_registry.hpp"
+#include "actionlib_msgs/test_registry.hpp"
 #include "composition_interfaces/test_registry.hpp"
+#include "diagnostic_msgs/test_registry.hpp"
+#include "geometry_msgs/test_registry.hpp"
 #include "lifecycle_msgs/test_registry.hpp"
 #include "marl/marl.h"
+#include "nav_msgs/test_registry.hpp"
 #include "nex_interfaces/test_registry.hpp"
 #include "pixo_msgs/test_registry.hpp"
+#include "shape_msgs/test_registry.hpp"
 #include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
+#include "trajectory_msgs/test_registry.hpp"
 #include "zalidl_runtime/string.h"
 #include "zalidl_test_interfaces/test_registry.hpp"
 #include "zalidl_typesupport_introspection_c/message_introspection.h"
@@ -38,7 +44,7 @@ const TypeEntry * find(const TypeEntry * entries, size_t count, const char * nam
   abort();
 }
 
-constexpr size_t kTargets = 16;
+constexpr size_t kTargets = 23;
 
 struct Targets
 {
@@ -73,6 +79,13 @@ Targets make_targets()
     find(registry_pixo_msgs, "pixo_msgs__msg__Graph"),
     find(registry_statistics_msgs, "statistics_msgs__msg__MetricsMessage"),
     find(registry_action_msgs, "action_msgs__srv__CancelGoal_Response"),
+    find(registry_geometry_msgs, "geometry_msgs__msg__PoseArray"),
+    find(registry_geometry_msgs, "geometry_msgs__msg__TransformStamped"),
+    find(registry_shape_msgs, "shape_msgs__msg__SolidPrimitive"),
+    find(registry_nav_msgs, "nav_msgs__msg__OccupancyGrid"),
+    find(registry_diagnostic_msgs, "diagnostic_msgs__msg__DiagnosticArray"),
+    find(registry_trajectory_msgs, "trajectory_msgs__msg__JointTrajectory"),
+    find(registry_actionlib_msgs, "actionlib_msgs__msg__GoalStatusArray"),
   }};
 }
 

@@ -14,17 +14,23 @@
 #include <vector>
 
 #include "action_msgs/test_registry.hpp"
+#include "actionlib_msgs/test_registry.hpp"
 #include "builtin_interfaces/test_registry.hpp"
 #include "composition_interfaces/test_registry.hpp"
+#include "diagnostic_msgs/test_registry.hpp"
 #include "example_interfaces/test_registry.hpp"
+#include "geometry_msgs/test_registry.hpp"
 #include "lifecycle_msgs/test_registry.hpp"
 #include "marl/marl.h"
+#include "nav_msgs/test_registry.hpp"
 #include "nex_interfaces/test_registry.hpp"
 #include "pixo_msgs/test_registry.hpp"
+#include "shape_msgs/test_registry.hpp"
 #include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
 #include "std_srvs/test_registry.hpp"
 #include "test_msgs/test_registry.hpp"
+#include "trajectory_msgs/test_registry.hpp"
 #include "unique_identifier_msgs/test_registry.hpp"
 #include "zal_testing/default_allocator_scope.h"
 #include "zalgraph_msgs/test_registry.hpp"
@@ -55,6 +61,12 @@ std::vector<const TypeEntry *> all_types()
     &zalidl_test_registry::registry_zalgraph_msgs,
     &zalidl_test_registry::registry_example_interfaces,
     &zalidl_test_registry::registry_test_msgs,
+    &zalidl_test_registry::registry_geometry_msgs,
+    &zalidl_test_registry::registry_shape_msgs,
+    &zalidl_test_registry::registry_nav_msgs,
+    &zalidl_test_registry::registry_diagnostic_msgs,
+    &zalidl_test_registry::registry_trajectory_msgs,
+    &zalidl_test_registry::registry_actionlib_msgs,
     &zalidl_test_registry::registry_zalidl_test_interfaces,
   };
   std::vector<const TypeEntry *> types;
