@@ -1,0 +1,58 @@
+// The store operations that the application's functions and the set service
+// share: look-up of received names, the guarded change of a value, addition
+// and deletion.
+
+#ifndef NEXA_PARAMETER__STORE_HPP_
+#define NEXA_PARAMETER__STORE_HPP_
+
+#include <stddef.h>
+
+#include "nex/types.h"
+#include "nex_interfaces/msg/parameter.h"
+#include "nex_interfaces/msg/parameter_value.h"
+#include "nexa_parameter/server.h"
+#include "zalidl_runtime/string.h"
+
+namespace nexa_parameter_detail
+{
+
+// The text of a received name, or null when its size is not its text's
+// length: a name too long for its record is skipped on receipt, and what the
+// record then holds is not the name that was sent.
+const char * counted_name(const zalidl_runtime_c__String & name);
+
+// Writes an answer's text into its buffer; a buffer too small for it (one
+// that could not be had at creation) is left as an empty text.
+void write_text(zalidl_runtime_c__String & string, const char * text);
+
+// Whether another parameter fits (both stores have room).
+bool store_full(const nexa_parameter_server_t & server);
+
+// Changes the value of stored entry `index` to `value`, whose type must be
+// the stored one: guard, type check, on-change callback, store, event.
+// NEX_RET_OK; NEXA_RET_PARAMETER_IN_CALLBACK; NEXA_RET_PARAMETER_TYPE_MISMATCH;
+// NEXA_RET_PARAMETER_REJECTED.
+nex_ret_t change_value(
+  nexa_parameter_server_t & server, size_t index, const nex_interfaces__msg__ParameterValue & value);
+
+// Adds `name` with `value` (only its type is used unless `copy_value`) after
+// the stored entries. NEX_RET_ERROR when full, stored, or the name does not
+// fit; the value's type is not checked. With notification the result is the
+// event's.
+nex_ret_t add_entry(
+  nexa_parameter_server_t & server, const char * name,
+  const nex_interfaces__msg__ParameterValue & value, bool copy_value);
+
+// Deletes stored entry `index`: event first, then the later entries move
+// down and the freed entry is cleared for its next use. NEX_RET_OK;
+// NEX_RET_ERROR, with nothing changed, when a later entry cannot move down
+// (its memory could not be had at creation).
+nex_ret_t delete_entry(nexa_parameter_server_t & server, size_t index);
+
+// Stamps the event with the real-time clock and publishes it; the OR of the
+// clock's and nex_publish's codes.
+nex_ret_t publish_event(nexa_parameter_server_t & server);
+
+}  // namespace nexa_parameter_detail
+
+#endif  // NEXA_PARAMETER__STORE_HPP_
