@@ -54,7 +54,11 @@ bool move_wide_slow(marl_buffer_t * mb, uint8_t * wire, size_t n)
   }
   const size_t pad = marl_buffer_alignment(mb, n);
   const uint8_t remembered_last = mb->last_data_size;
-  marl_advance_buffer(mb, pad);
+  if (D == Direction::kWrite) {
+    write_padding(mb, pad);
+  } else {
+    marl_advance_buffer(mb, pad);
+  }
   if (mb->error) {
     return false;
   }

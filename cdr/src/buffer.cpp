@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "marl/buffer.h"
@@ -39,7 +40,43 @@ void place_cursor(marl_buffer_t * mb, size_t offset)
   mb->error = !fits;
 }
 
+// Moves the cursor `bytes` further, across blocks if need be, writing zeros
+// over what it passes when `kZero` holds; last_data_size becomes 1.
+template <bool kZero>
+void skip(marl_buffer_t * mb, size_t bytes)
+{
+  if (marl_check_buffer_available_for(mb, bytes)) {
+    if (kZero && bytes != 0U) {
+      std::memset(mb->iterator, 0, bytes);
+    }
+    marl_impl::step(mb, bytes);
+  } else {
+    while (bytes != 0U) {
+      const size_t k = marl_check_final_buffer_behavior_array(mb, bytes, 1U);
+      if (k == 0U) {
+        break;
+      }
+      if (kZero) {
+        std::memset(mb->iterator, 0, k);
+      }
+      marl_impl::step(mb, k);
+      bytes -= k;
+    }
+  }
+  mb->last_data_size = 1;
+}
+
 }  // namespace
+
+namespace marl_impl
+{
+
+void write_padding(marl_buffer_t * mb, size_t bytes)
+{
+  skip<true>(mb, bytes);
+}
+
+}  // namespace marl_impl
 
 extern "C" {
 
@@ -124,19 +161,7 @@ void marl_align_to(marl_buffer_t * mb, size_t data_size)
 
 void marl_advance_buffer(marl_buffer_t * mb, size_t bytes)
 {
-  if (marl_check_buffer_available_for(mb, bytes)) {
-    marl_impl::step(mb, bytes);
-  } else {
-    while (bytes != 0U) {
-      const size_t k = marl_check_final_buffer_behavior_array(mb, bytes, 1U);
-      if (k == 0U) {
-        break;
-      }
-      marl_impl::step(mb, k);
-      bytes -= k;
-    }
-  }
-  mb->last_data_size = 1;
+  skip<false>(mb, bytes);
 }
 
 size_t marl_buffer_size(const marl_buffer_t * mb)

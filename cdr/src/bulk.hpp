@@ -50,11 +50,17 @@ inline bool too_many(size_t count)
   return count > SIZE_MAX / N;
 }
 
-// Skips the padding before an array without letting it count as a value.
+// Passes the padding before an array (written as zeros when writing, `kZero`)
+// without letting it count as a value.
+template <bool kZero>
 inline void pad_for_array(marl_buffer_t * mb, size_t pad)
 {
   const uint8_t remembered_last = mb->last_data_size;
-  marl_advance_buffer(mb, pad);
+  if (kZero) {
+    write_padding(mb, pad);
+  } else {
+    marl_advance_buffer(mb, pad);
+  }
   mb->last_data_size = remembered_last;
 }
 
@@ -63,6 +69,7 @@ struct ToStream
 {
   template <typename T> using Array = const T *;
   using Memory = const uint8_t *;
+  static constexpr bool kWritesPadding = true;
 
   static void copy(marl_buffer_t * mb, Memory from, size_t n) { std::memcpy(mb->iterator, from, n); }
   template <typename T>
@@ -85,6 +92,7 @@ struct FromStream
 {
   template <typename T> using Array = T *;
   using Memory = uint8_t *;
+  static constexpr bool kWritesPadding = false;
 
   static void copy(marl_buffer_t * mb, Memory to, size_t n) { std::memcpy(to, mb->iterator, n); }
   template <typename T>
@@ -130,6 +138,9 @@ inline size_t move_array(
     const size_t pad = padding<N>(mb);
     const size_t left = remaining(mb);
     if (left >= pad && bytes <= left - pad) {
+      if (Way::kWritesPadding && pad != 0U) {
+        std::memset(mb->iterator, 0, pad);
+      }
       mb->iterator += pad;
       mb->offset += pad;
       if (bytes != 0U) {
@@ -143,7 +154,7 @@ inline size_t move_array(
       mb->last_data_size = static_cast<uint8_t>(N);
       return bytes;
     }
-    pad_for_array(mb, pad);
+    pad_for_array<Way::kWritesPadding>(mb, pad);
     if (mb->error) {
       return 0U;
     }

@@ -71,6 +71,11 @@ inline T from_wire(typename unsigned_of<sizeof(T)>::type bits, bool native)
   return value;
 }
 
+// Writes `bytes` zero bytes of padding, across blocks if need be (buffer.cpp).
+// Padding carries zeros, never what the memory held before: a stream slot
+// reused for another message must not leak that message's bytes.
+void write_padding(marl_buffer_t * mb, size_t bytes);
+
 // Slow paths of single values (basic_types.cpp): `wire` holds the N bytes in
 // wire order. They pad, switch blocks and straddle as needed.
 bool write_one_byte_slow(marl_buffer_t * mb, uint8_t byte);
@@ -101,6 +106,10 @@ inline bool write_value(marl_buffer_t * mb, bool native, T value)
   }
   const size_t pad = padding<N>(mb);
   if (!mb->error && remaining(mb) >= pad + N) {
+    // The padding (fewer than N bytes) is zeroed by one store of N zero
+    // bytes, which the value then partly overwrites.
+    const decltype(bits) zero = 0U;
+    std::memcpy(mb->iterator, &zero, N);
     uint8_t * at = mb->iterator + pad;
     std::memcpy(at, &bits, N);
     mb->iterator = at + N;

@@ -60,15 +60,16 @@ TEST(Array, WideArrayIsAlignedOnceThenPacked)
   marl_init_buffer(&mb, block, sizeof block);
   ASSERT_TRUE(marl_serialize_uint8_t(&mb, 7));
   ASSERT_TRUE(marl_serialize_array_uint32_t(&mb, values, 3U));
-  EXPECT_EQ(written(mb), (std::vector<uint8_t>{7, 0xEE, 0xEE, 0xEE, 1, 0, 0, 0, 0x0D, 0x0C, 0x0B,
+  EXPECT_EQ(written(mb), (std::vector<uint8_t>{7, 0, 0, 0, 1, 0, 0, 0, 0x0D, 0x0C, 0x0B,
                                                0x0A, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(mb.offset, 16U);
   EXPECT_EQ(mb.last_data_size, 4U);
 
+  std::memset(block, 0xEE, sizeof block);
   marl_init_buffer(&mb, block, sizeof block);
   ASSERT_TRUE(marl_serialize_uint8_t(&mb, 7));
   ASSERT_TRUE(marl_serialize_endian_array_uint32_t(&mb, MARL_BIG_ENDIANNESS, values, 3U));
-  EXPECT_EQ(written(mb), (std::vector<uint8_t>{7, 0xEE, 0xEE, 0xEE, 0, 0, 0, 1, 0x0A, 0x0B, 0x0C,
+  EXPECT_EQ(written(mb), (std::vector<uint8_t>{7, 0, 0, 0, 0, 0, 0, 1, 0x0A, 0x0B, 0x0C,
                                                0x0D, 0xFF, 0xFF, 0xFF, 0xFF}));
 
   uint32_t read[3] = {};
@@ -83,11 +84,13 @@ TEST(Array, WideArrayIsAlignedOnceThenPacked)
 TEST(Array, EmptyArrayStillPads)
 {
   uint8_t block[8];
+  std::memset(block, 0xEE, sizeof block);
   marl_buffer_t mb;
   marl_init_buffer_origin_offset(&mb, block, sizeof block, 0U, 1U);
   ASSERT_TRUE(marl_serialize_array_uint32_t(&mb, nullptr, 0U));
   EXPECT_EQ(mb.iterator, block + 4);
   EXPECT_EQ(mb.offset, 4U);
+  EXPECT_EQ(std::vector<uint8_t>(block, block + 5), (std::vector<uint8_t>{0xEE, 0, 0, 0, 0xEE}));
   marl_init_buffer_origin_offset(&mb, block, sizeof block, 0U, 1U);
   ASSERT_TRUE(marl_deserialize_endian_array_double(&mb, MARL_BIG_ENDIANNESS, nullptr, 0U));
   EXPECT_EQ(mb.offset, 8U);
@@ -221,6 +224,64 @@ TEST(Array, EveryTypeRoundTripsAcrossChainedBlocks)
   check_array_round_trip<int64_t>({INT64_MIN, -1, INT64_MAX, 4, -5000000000LL});
   check_array_round_trip<float>({1.5F, -2.25F, 1e30F, -0.0F, 3.0F, 7.75F});
   check_array_round_trip<double>({1.5, -2.25, 1e300, -0.0, 3.0, 1.0 / 3.0});
+}
+
+TEST(Array, PaddingThatCrossesTheBlockEndIsZeroInBothBlocks)
+{
+  const uint32_t value = 0x01020304U;
+  Chain chain({2, 8});
+  marl_buffer_t mb;
+  chain.start(&mb);
+  ASSERT_TRUE(marl_serialize_uint8_t(&mb, 9));
+  ASSERT_TRUE(marl_serialize_array_uint32_t(&mb, &value, 1U));  // 1 pad byte here, 2 there
+  EXPECT_EQ(chain.blocks[0], (std::vector<uint8_t>{0x09, 0x00}));
+  EXPECT_EQ(chain.blocks[1], (std::vector<uint8_t>{0x00, 0x00, 0x04, 0x03, 0x02, 0x01, 0xEE, 0xEE}));
+  EXPECT_EQ(mb.offset, 8U);
+}
+
+// The swapped form of an array must give the bytes of its elements written
+// one by one, for every count around the widths the swap works in at once
+// (16 and 32 bytes, from 128 bytes on).
+template <typename T>
+void check_swapped_like_one_by_one()
+{
+  std::vector<T> values(160U / sizeof(T));
+  for (size_t i = 0; i < values.size(); ++i) {
+    const uint64_t bits = 0x0102030405060708ULL * (i + 1U) + i;
+    std::memcpy(&values[i], &bits, sizeof(T));
+  }
+  for (size_t count = 0; count <= values.size(); ++count) {
+    SCOPED_TRACE(testing::Message() << "size " << sizeof(T) << " count " << count);
+    // Position 1: the array starts unaligned in memory after its padding.
+    std::vector<uint8_t> whole(8U + count * sizeof(T), 0xEE);
+    std::vector<uint8_t> single(whole.size(), 0xEE);
+    marl_buffer_t mb;
+    marl_init_buffer_origin_offset_endian(&mb, whole.data(), whole.size(), 0U, 1U, MARL_BIG_ENDIANNESS);
+    ASSERT_TRUE(ArrayOps<T>::put(&mb, values.data(), count));
+    marl_init_buffer_origin_offset_endian(&mb, single.data(), single.size(), 0U, 1U, MARL_BIG_ENDIANNESS);
+    if (count == 0U) {
+      // Only the padding, written as zeros.
+      std::memset(single.data() + 1, 0, sizeof(T) - 1U);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(ArrayOps<T>::put(&mb, MARL_BIG_ENDIANNESS, &values[i], 1U));
+    }
+    EXPECT_EQ(whole, single);
+
+    std::vector<T> read(count);
+    marl_init_buffer_origin_offset_endian(&mb, whole.data(), whole.size(), 0U, 1U, MARL_BIG_ENDIANNESS);
+    ASSERT_TRUE(ArrayOps<T>::get(&mb, read.data(), count));
+    EXPECT_TRUE(count == 0U || std::memcmp(read.data(), values.data(), count * sizeof(T)) == 0);
+  }
+}
+
+TEST(Array, SwappedArraysMatchTheirElementsWrittenOneByOne)
+{
+  check_swapped_like_one_by_one<uint16_t>();
+  check_swapped_like_one_by_one<int32_t>();
+  check_swapped_like_one_by_one<float>();
+  check_swapped_like_one_by_one<uint64_t>();
+  check_swapped_like_one_by_one<double>();
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(BasicTypes, EveryTypeHasItsWireBytesInBothOrders)
   check_wire<double>(-2.5, {0, 0, 0, 0, 0, 0, 0x04, 0xC0});
 }
 
-TEST(BasicTypes, AlignmentPadsFromTheStreamPositionAndLeavesPaddingUntouched)
+TEST(BasicTypes, AlignmentPadsFromTheStreamPositionWithZeros)
 {
   uint8_t block[24];
   std::memset(block, 0xEE, sizeof block);
@@ -111,20 +111,27 @@ TEST(BasicTypes, AlignmentPadsFromTheStreamPositionAndLeavesPaddingUntouched)
   marl_init_buffer(&mb, block, sizeof block);
   ASSERT_TRUE(marl_serialize_uint8_t(&mb, 7));
   ASSERT_TRUE(marl_serialize_uint32_t(&mb, 258U));
-  EXPECT_EQ(written(mb), (std::vector<uint8_t>{0x07, 0xEE, 0xEE, 0xEE, 0x02, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(written(mb), (std::vector<uint8_t>{0x07, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00}));
   EXPECT_EQ(mb.offset, 8U);
 
+  std::memset(block, 0xEE, sizeof block);
   marl_init_buffer(&mb, block, sizeof block);
   ASSERT_TRUE(marl_serialize_uint8_t(&mb, 7));
   ASSERT_TRUE(marl_serialize_endian_uint32_t(&mb, MARL_BIG_ENDIANNESS, 258U));
-  EXPECT_EQ(written(mb), (std::vector<uint8_t>{0x07, 0xEE, 0xEE, 0xEE, 0x00, 0x00, 0x01, 0x02}));
+  EXPECT_EQ(written(mb), (std::vector<uint8_t>{0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}));
 
   std::memset(block, 0xEE, sizeof block);
   marl_init_buffer(&mb, block, sizeof block);
   ASSERT_TRUE(marl_serialize_uint16_t(&mb, 0x0102));
   ASSERT_TRUE(marl_serialize_double(&mb, 1.0));
-  EXPECT_EQ(written(mb), (std::vector<uint8_t>{0x02, 0x01, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+  EXPECT_EQ(written(mb), (std::vector<uint8_t>{0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                                0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  // A value that needs no padding writes nothing before it.
+  std::memset(block, 0xEE, sizeof block);
+  marl_init_buffer(&mb, block, sizeof block);
+  ASSERT_TRUE(marl_serialize_uint32_t(&mb, 1U));
+  ASSERT_TRUE(marl_serialize_uint8_t(&mb, 2U));
+  EXPECT_EQ(block[5], 0xEE);
 
   // Alignment counts from the stream position, not the block: origin 3 and
   // offset 1 make position 4, so no padding at one byte into the block.
@@ -222,7 +229,8 @@ TEST(BasicTypes, PaddingThatCrossesTheBlockEndContinuesInTheNextBlock)
   chain.start(&mb);
   ASSERT_TRUE(marl_serialize_uint8_t(&mb, 9));
   ASSERT_TRUE(marl_serialize_uint32_t(&mb, 0x01020304U));  // 2 pad bytes here, 1 there
-  EXPECT_EQ(chain.blocks[1], (std::vector<uint8_t>{0xEE, 0x04, 0x03, 0x02, 0x01, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(chain.blocks[0], (std::vector<uint8_t>{0x09, 0x00, 0x00}));
+  EXPECT_EQ(chain.blocks[1], (std::vector<uint8_t>{0x00, 0x04, 0x03, 0x02, 0x01, 0xEE, 0xEE, 0xEE}));
   EXPECT_EQ(mb.offset, 8U);
 
   uint8_t byte = 0;

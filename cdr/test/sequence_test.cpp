@@ -30,7 +30,7 @@ TEST(Sequence, CountThenPaddingThenElements)
   const uint64_t value = 0x0102030405060708ULL;
   marl_init_buffer(&mb, block, sizeof block);
   ASSERT_TRUE(marl_serialize_sequence_uint64_t(&mb, &value, 1U));
-  EXPECT_EQ(written(mb), (std::vector<uint8_t>{1, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE,
+  EXPECT_EQ(written(mb), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0,
                                                8, 7, 6, 5, 4, 3, 2, 1}));
 
   // Count and elements share the byte order.

@@ -140,12 +140,12 @@ TEST(AccessWrite, PreparedOutputAlignsTheDataFromItsOwnStart)
   ASSERT_EQ(dax_prepare_output_stream(&client.session, client.be_out, writer1(), &mb, 16u), 10u);
   // The data starts 12 bytes into the message: a uint64 after one byte is
   // padded to 8 from the data's start, not from the message's. CDR padding
-  // is skipped, not written: the stream memory's marker shows through.
+  // is written as zeros: nothing of the stream memory's marker shows through.
   EXPECT_TRUE(marl_serialize_uint8_t(&mb, 0xAB));
   EXPECT_TRUE(marl_serialize_uint64_t(&mb, 0x0102030405060708ull));
   EXPECT_EQ(
     client.flush_one(),
-    join({kBestEffortHeader, write_data_head(16), {0xAB}, Bytes(7, 0xCC),
+    join({kBestEffortHeader, write_data_head(16), {0xAB}, Bytes(7, 0x00),
         {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}}));
 }
 
