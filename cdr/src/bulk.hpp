@@ -27,18 +27,14 @@ size_t buffer_to_array(marl_buffer_t * mb, uint8_t * memory, size_t bytes, size_
 // or 1 so that no bool object holds another value.
 void normalize_bools(uint8_t * memory, size_t count);
 
-// Byte-swaps `count` elements from `from` to `to`; the bytes may lie at any
-// alignment.
+// Byte-swaps `count` elements of `size` bytes (2, 4 or 8) from `from` to `to`,
+// which do not overlap and may lie at any alignment (swap.cpp).
+void swap_elements(uint8_t * to, const uint8_t * from, size_t count, size_t size);
+
 template <typename T>
 inline void copy_swapped(uint8_t * to, const uint8_t * from, size_t count)
 {
-  using U = typename unsigned_of<sizeof(T)>::type;
-  for (size_t i = 0; i < count; ++i) {
-    U bits;
-    std::memcpy(&bits, from + i * sizeof(T), sizeof(T));
-    bits = byte_swap(bits);
-    std::memcpy(to + i * sizeof(T), &bits, sizeof(T));
-  }
+  swap_elements(to, from, count, sizeof(T));
 }
 
 // Whether `count` elements of size N make more bytes than memory can hold:
