@@ -157,6 +157,47 @@ void BM_Deserialize_Uint32Separately(benchmark::State & state)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
 }
 
+// The same through a cursor, as generated code writes and reads.
+void BM_SerializeCursor_Uint32Separately(benchmark::State & state)
+{
+  const marl_endianness_t order = static_cast<marl_endianness_t>(state.range(0));
+  Blocks<uint32_t> blocks(1000U, 0x01020304U, 0);
+  marl_buffer_t mb;
+  for (auto _ : state) {
+    marl_init_buffer_origin_offset_endian(&mb, blocks.block, blocks.bytes, 0U, 0U, order);
+    marl_cursor_t cursor;
+    marl_cursor_begin(&cursor, &mb);
+    bool ok = true;
+    for (size_t i = 0; i < 1000U; ++i) {
+      ok = marl_cursor_serialize_uint32_t(&cursor, blocks.typed[i]) && ok;
+    }
+    ok = marl_cursor_end(&cursor) && ok;
+    benchmark::DoNotOptimize(ok);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
+}
+
+void BM_DeserializeCursor_Uint32Separately(benchmark::State & state)
+{
+  const marl_endianness_t order = static_cast<marl_endianness_t>(state.range(0));
+  Blocks<uint32_t> blocks(1000U, 0U, 1);
+  marl_buffer_t mb;
+  for (auto _ : state) {
+    marl_init_buffer_origin_offset_endian(&mb, blocks.block, blocks.bytes, 0U, 0U, order);
+    marl_cursor_t cursor;
+    marl_cursor_begin(&cursor, &mb);
+    bool ok = true;
+    for (size_t i = 0; i < 1000U; ++i) {
+      ok = marl_cursor_deserialize_uint32_t(&cursor, &blocks.typed[i]) && ok;
+    }
+    ok = marl_cursor_end(&cursor) && ok;
+    benchmark::DoNotOptimize(ok);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.bytes));
+}
+
 // A 64-character string: 4 bytes of count and 65 bytes of text on the wire.
 void BM_Memcpy_String64(benchmark::State & state) { copy_bytes<char>(state, 65U); }
 
@@ -205,6 +246,8 @@ BENCHMARK(BM_Deserialize_Uint8x4096);
 BENCHMARK(BM_Memcpy_Uint32x1000)->Arg(1)->Arg(0);
 BENCHMARK(BM_Serialize_Uint32Separately)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
 BENCHMARK(BM_Deserialize_Uint32Separately)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
+BENCHMARK(BM_SerializeCursor_Uint32Separately)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
+BENCHMARK(BM_DeserializeCursor_Uint32Separately)->Arg(MARL_LITTLE_ENDIANNESS)->Arg(MARL_BIG_ENDIANNESS);
 BENCHMARK(BM_Memcpy_String64)->Arg(1)->Arg(0);
 BENCHMARK(BM_Serialize_String64);
 BENCHMARK(BM_Deserialize_String64);

@@ -6,6 +6,7 @@
 #include "marl/array.h"
 #include "marl/basic_types.h"
 #include "marl/buffer.h"
+#include "marl/cursor.h"
 #include "marl/marl.h"
 #include "marl/sequence.h"
 
@@ -41,6 +42,34 @@ int main(void)
     real != 0.5 || marl_buffer_has_error(&mb))
   {
     fprintf(stderr, "read back failed\n");
+    return 1;
+  }
+
+  /* A cursor writes and reads the same bytes, padding as zeros. */
+  uint8_t cursor_block[16];
+  memset(cursor_block, 0xEE, sizeof cursor_block);
+  marl_init_buffer(&mb, cursor_block, sizeof cursor_block);
+  marl_cursor_t cursor;
+  marl_cursor_begin(&cursor, &mb);
+  ok = marl_cursor_serialize_bool(&cursor, true);
+  ok = ok && marl_cursor_serialize_uint32_t(&cursor, 258u);
+  ok = ok && marl_cursor_serialize_array_uint16_t(&cursor, shorts, 2);
+  ok = marl_cursor_end(&cursor) && ok;
+  if (!ok || mb.offset != 12u || cursor_block[1] != 0x00 || cursor_block[3] != 0x00 ||
+    cursor_block[4] != 0x02 || cursor_block[8] != 0x02)
+  {
+    fprintf(stderr, "cursor write failed or wrong layout\n");
+    return 1;
+  }
+  marl_reset_buffer(&mb);
+  marl_cursor_begin(&cursor, &mb);
+  bool flag = false;
+  ok = marl_cursor_deserialize_bool(&cursor, &flag);
+  ok = ok && marl_cursor_deserialize_uint32_t(&cursor, &word);
+  ok = ok && marl_cursor_deserialize_array_uint16_t(&cursor, read_shorts, 2);
+  ok = marl_cursor_end(&cursor) && ok;
+  if (!ok || !flag || word != 258u || read_shorts[0] != 0x0102) {
+    fprintf(stderr, "cursor read back failed\n");
     return 1;
   }
   return 0;

@@ -1,0 +1,253 @@
+#ifndef MARL__CURSOR_H_
+#define MARL__CURSOR_H_
+
+/* A cursor: the fitting case of the single-value and array operations,
+ * inline, for code that moves many small values one call at a time (the
+ * generated type supports).
+ *
+ * A cursor holds a copy of its buffer's position in a local record. Kept in
+ * registers across a run of calls, it spares each value the reload and store
+ * of the buffer record that a call through marl_buffer_t * costs (a write
+ * through the record's byte pointer may alias the record itself, so the
+ * compiler must assume it does). When the buffer has no error and the value
+ * with its padding fits in the current block, the value is moved here, its
+ * padding written as zeros by the same fixed-size store that precedes it.
+ * Anything else (a block end, a block switch, a straddling value, an error)
+ * hands the position back to the buffer, runs the exported operation of
+ * basic_types.h or array.h and takes the position up again, so every result
+ * and every effect on the buffer is that operation's.
+ *
+ *   marl_cursor_t cursor;
+ *   marl_cursor_begin(&cursor, mb);
+ *   ok = marl_cursor_serialize_uint32_t(&cursor, value);   (or _deserialize_, _array_)
+ *   marl_cursor_end(&cursor);   before the buffer is used in any other way
+ *
+ * Between begin and end the buffer record is stale: pass it to nothing else
+ * without marl_cursor_end first (and marl_cursor_begin again after). The
+ * fitting case is taken on little-endian machines with GCC or Clang;
+ * elsewhere every call goes to the exported operation. */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "marl/array.h"
+#include "marl/basic_types.h"
+#include "marl/buffer.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+  __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define MARL_CURSOR__FITTING 1
+#define MARL_CURSOR__SWAP16(x) __builtin_bswap16(x)
+#define MARL_CURSOR__SWAP32(x) __builtin_bswap32(x)
+#define MARL_CURSOR__SWAP64(x) __builtin_bswap64(x)
+#else
+#define MARL_CURSOR__FITTING 0
+#define MARL_CURSOR__SWAP16(x) (x)
+#define MARL_CURSOR__SWAP32(x) (x)
+#define MARL_CURSOR__SWAP64(x) (x)
+#endif
+
+typedef struct marl_cursor_t
+{
+  marl_buffer_t * buffer;  /* the record the cursor runs over */
+  uint8_t * iterator;
+  /* The block's end, or `iterator` while the buffer's error flag is set, so
+   * that nothing fits and every call reaches the exported operation. */
+  uint8_t * end;
+  size_t offset;
+  uint8_t last_data_size;
+  /* The stream's byte order is not the machine's. */
+  bool swap;
+} marl_cursor_t;
+
+/* Takes up the buffer's position. */
+static inline void marl_cursor_begin(marl_cursor_t * c, marl_buffer_t * mb)
+{
+  c->buffer = mb;
+  c->iterator = mb->iterator;
+  c->end = (MARL_CURSOR__FITTING && !mb->error && mb->iterator <= mb->final) ? mb->final : mb->iterator;
+  c->offset = mb->offset;
+  c->last_data_size = mb->last_data_size;
+  c->swap = mb->endianness != MARL_LITTLE_ENDIANNESS;
+}
+
+/* Hands the position back to the buffer; true when its error flag is clear. */
+static inline bool marl_cursor_end(marl_cursor_t * c)
+{
+  c->buffer->iterator = c->iterator;
+  c->buffer->offset = c->offset;
+  c->buffer->last_data_size = c->last_data_size;
+  return !c->buffer->error;
+}
+
+/* Padding before a value of power-of-two size n at the cursor. */
+static inline size_t marl_cursor_padding(const marl_cursor_t * c, size_t n)
+{
+  return c->last_data_size >= n ? 0u : ((0u - c->offset) & (n - 1u));
+}
+
+/* Whether `bytes` more bytes can be moved in the current block now. */
+static inline bool marl_cursor_fits(const marl_cursor_t * c, size_t bytes)
+{
+  return (size_t)(c->end - c->iterator) >= bytes;
+}
+
+static inline void marl_cursor_step(marl_cursor_t * c, size_t bytes, uint8_t last_data_size)
+{
+  c->iterator += bytes;
+  c->offset += bytes;
+  c->last_data_size = last_data_size;
+}
+
+/* One-byte types: no padding, no byte order. */
+#define MARL_CURSOR__ONE_BYTE(T, TO_BYTE, FROM_BYTE) \
+  static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  { \
+    if (marl_cursor_fits(c, 1u)) { \
+      *c->iterator = (uint8_t)(TO_BYTE); \
+      marl_cursor_step(c, 1u, 1u); \
+      return true; \
+    } \
+    marl_cursor_end(c); \
+    const bool ok = marl_serialize_##T(c->buffer, value); \
+    marl_cursor_begin(c, c->buffer); \
+    return ok; \
+  } \
+  static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
+  { \
+    if (marl_cursor_fits(c, 1u)) { \
+      const uint8_t byte = *c->iterator; \
+      *value = (T)(FROM_BYTE); \
+      marl_cursor_step(c, 1u, 1u); \
+      return true; \
+    } \
+    marl_cursor_end(c); \
+    const bool ok = marl_deserialize_##T(c->buffer, value); \
+    marl_cursor_begin(c, c->buffer); \
+    return ok; \
+  }
+
+MARL_CURSOR__ONE_BYTE(char, value, byte)
+MARL_CURSOR__ONE_BYTE(bool, value ? 1u : 0u, byte != 0u)
+MARL_CURSOR__ONE_BYTE(uint8_t, value, byte)
+MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
+
+/* Wider types: the padding (fewer than N bytes) is zeroed by one store of N
+ * zero bytes at the cursor, which the value then partly overwrites. */
+#define MARL_CURSOR__WIDE(T, U, N, SWAP) \
+  static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  { \
+    const size_t pad = marl_cursor_padding(c, N); \
+    if (marl_cursor_fits(c, pad + N)) { \
+      const U zero = 0u; \
+      U bits; \
+      memcpy(&bits, &value, N); \
+      if (c->swap) { \
+        bits = SWAP(bits); \
+      } \
+      memcpy(c->iterator, &zero, N); \
+      memcpy(c->iterator + pad, &bits, N); \
+      marl_cursor_step(c, pad + N, N); \
+      return true; \
+    } \
+    marl_cursor_end(c); \
+    const bool ok = marl_serialize_##T(c->buffer, value); \
+    marl_cursor_begin(c, c->buffer); \
+    return ok; \
+  } \
+  static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
+  { \
+    const size_t pad = marl_cursor_padding(c, N); \
+    if (marl_cursor_fits(c, pad + N)) { \
+      U bits; \
+      memcpy(&bits, c->iterator + pad, N); \
+      if (c->swap) { \
+        bits = SWAP(bits); \
+      } \
+      memcpy(value, &bits, N); \
+      marl_cursor_step(c, pad + N, N); \
+      return true; \
+    } \
+    marl_cursor_end(c); \
+    const bool ok = marl_deserialize_##T(c->buffer, value); \
+    marl_cursor_begin(c, c->buffer); \
+    return ok; \
+  }
+
+MARL_CURSOR__WIDE(uint16_t, uint16_t, 2u, MARL_CURSOR__SWAP16)
+MARL_CURSOR__WIDE(int16_t, uint16_t, 2u, MARL_CURSOR__SWAP16)
+MARL_CURSOR__WIDE(uint32_t, uint32_t, 4u, MARL_CURSOR__SWAP32)
+MARL_CURSOR__WIDE(int32_t, uint32_t, 4u, MARL_CURSOR__SWAP32)
+MARL_CURSOR__WIDE(float, uint32_t, 4u, MARL_CURSOR__SWAP32)
+MARL_CURSOR__WIDE(uint64_t, uint64_t, 8u, MARL_CURSOR__SWAP64)
+MARL_CURSOR__WIDE(int64_t, uint64_t, 8u, MARL_CURSOR__SWAP64)
+MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
+
+/* Arrays whose bytes travel as they lie in memory (one-byte types, or the
+ * machine's byte order) and that fit: one copy after the zeroed padding
+ * (`count - 1` wraps for an empty array, which goes to the exported
+ * operation: it must fail on a buffer in error, which fits nothing). A
+ * bool array is read by the exported operation, which stores each byte as 0
+ * or 1; swapped arrays go to the exported operations, which swap in one
+ * vectorised pass. */
+#define MARL_CURSOR__ARRAY(T, N, READ_HERE) \
+  static inline bool marl_cursor_serialize_array_##T(marl_cursor_t * c, const T * array, size_t count) \
+  { \
+    const size_t pad = marl_cursor_padding(c, N); \
+    if ((N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \
+      marl_cursor_fits(c, pad + count * N)) \
+    { \
+      memset(c->iterator, 0, pad); \
+      memcpy(c->iterator + pad, array, count * N); \
+      marl_cursor_step(c, pad + count * N, N); \
+      return true; \
+    } \
+    marl_cursor_end(c); \
+    const bool ok = marl_serialize_array_##T(c->buffer, array, count); \
+    marl_cursor_begin(c, c->buffer); \
+    return ok; \
+  } \
+  static inline bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
+  { \
+    const size_t pad = marl_cursor_padding(c, N); \
+    if (READ_HERE && (N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \
+      marl_cursor_fits(c, pad + count * N)) \
+    { \
+      memcpy(array, c->iterator + pad, count * N); \
+      marl_cursor_step(c, pad + count * N, N); \
+      return true; \
+    } \
+    marl_cursor_end(c); \
+    const bool ok = marl_deserialize_array_##T(c->buffer, array, count); \
+    marl_cursor_begin(c, c->buffer); \
+    return ok; \
+  }
+
+MARL_CURSOR__ARRAY(char, 1u, 1)
+MARL_CURSOR__ARRAY(bool, 1u, 0)
+MARL_CURSOR__ARRAY(uint8_t, 1u, 1)
+MARL_CURSOR__ARRAY(int8_t, 1u, 1)
+MARL_CURSOR__ARRAY(uint16_t, 2u, 1)
+MARL_CURSOR__ARRAY(int16_t, 2u, 1)
+MARL_CURSOR__ARRAY(uint32_t, 4u, 1)
+MARL_CURSOR__ARRAY(int32_t, 4u, 1)
+MARL_CURSOR__ARRAY(float, 4u, 1)
+MARL_CURSOR__ARRAY(uint64_t, 8u, 1)
+MARL_CURSOR__ARRAY(int64_t, 8u, 1)
+MARL_CURSOR__ARRAY(double, 8u, 1)
+
+#undef MARL_CURSOR__ONE_BYTE
+#undef MARL_CURSOR__WIDE
+#undef MARL_CURSOR__ARRAY
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MARL__CURSOR_H_ */
