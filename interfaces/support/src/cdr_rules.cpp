@@ -230,52 +230,6 @@ bool zalidl_daxwire_read_count(marl_buffer_t * cdr, size_t capacity, size_t * si
   return true;
 }
 
-size_t zalidl_daxwire_primitive_size(size_t c, size_t s)
-{
-  return marl_alignment(c, s) + s;
-}
-
-size_t zalidl_daxwire_primitive_array_size(size_t c, size_t s, size_t n)
-{
-  return marl_alignment(c, s) + n * s;
-}
-
-size_t zalidl_daxwire_primitive_sequence_size(size_t c, size_t s, size_t size)
-{
-  size_t added = marl_alignment(c, kCountSize) + kCountSize;
-  if (size > 0) {
-    added += marl_alignment(c + added, s) + size * s;
-  }
-  return added;
-}
-
-size_t zalidl_daxwire_string_size(const zalidl_runtime_c__String * str, size_t c)
-{
-  return marl_alignment(c, kCountSize) + kCountSize + str->size + 1;
-}
-
-size_t zalidl_daxwire_strings_size(const zalidl_runtime_c__String * strings, size_t n, size_t c)
-{
-  const size_t initial = c;
-  for (size_t i = 0; i < n; ++i) {
-    c += zalidl_daxwire_string_size(&strings[i], c);
-  }
-  return c - initial;
-}
-
-size_t zalidl_daxwire_count_size(size_t c)
-{
-  return marl_alignment(c, kCountSize) + kCountSize;
-}
-
-size_t zalidl_daxwire_record_element_size(size_t c, size_t e)
-{
-  if (e == 0) {
-    return 0;
-  }
-  return e + marl_alignment(c, e < kCountSize ? e : kCountSize);
-}
-
 size_t zalidl_daxwire_max_unbounded(bool * full_bounded)
 {
   *full_bounded = false;
@@ -284,7 +238,7 @@ size_t zalidl_daxwire_max_unbounded(bool * full_bounded)
 
 size_t zalidl_daxwire_max_bounded_string(size_t c, size_t bound)
 {
-  return marl_alignment(c, kCountSize) + kCountSize + bound + 1;
+  return zalidl_daxwire_pad(c, kCountSize) + kCountSize + bound + 1;
 }
 
 size_t zalidl_daxwire_max_bounded_strings(size_t c, size_t bound, size_t n)
@@ -298,7 +252,7 @@ size_t zalidl_daxwire_max_bounded_strings(size_t c, size_t bound, size_t n)
 
 size_t zalidl_daxwire_max_bounded_primitive_sequence(size_t c, size_t s, size_t bound)
 {
-  const size_t count = marl_alignment(c, kCountSize) + kCountSize;
+  const size_t count = zalidl_daxwire_pad(c, kCountSize) + kCountSize;
   return count + marl_alignment(c + count, s) + bound * s;
 }
 

@@ -263,6 +263,127 @@ TEST(WriteCountTest, CountsBeyondThirtyTwoBitsAreRefused)
   EXPECT_EQ(out[0], 2);
 }
 
+// What a write leaves: the bytes, the buffer's record and the result.
+struct Written
+{
+  std::vector<uint8_t> bytes;
+  size_t offset;
+  uint8_t last_data_size;
+  bool error;
+  bool result;
+  size_t size_field;
+
+  bool operator==(const Written & o) const
+  {
+    return bytes == o.bytes && offset == o.offset && last_data_size == o.last_data_size &&
+           error == o.error && result == o.result && size_field == o.size_field;
+  }
+};
+
+// Runs `write` after `lead` bytes into a block of `room` bytes, directly on
+// the buffer or through a cursor.
+template <typename Write>
+Written write_at(size_t lead, size_t room, bool flagged, bool through_cursor, Write write)
+{
+  std::vector<uint8_t> out(room, 0xEE);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, out.data(), out.size());
+  for (size_t i = 0; i < lead; ++i) {
+    (void)marl_serialize_uint8_t(&cdr, 0x11);
+  }
+  cdr.error = flagged;
+  Written w{};
+  size_t size_field = 0;
+  if (through_cursor) {
+    marl_cursor_t cursor;
+    marl_cursor_begin(&cursor, &cdr);
+    w.result = write(&cdr, &cursor, &size_field);
+    marl_cursor_end(&cursor);
+  } else {
+    w.result = write(&cdr, nullptr, &size_field);
+  }
+  w.bytes = out;
+  w.offset = cdr.offset;
+  w.last_data_size = cdr.last_data_size;
+  w.error = cdr.error;
+  w.size_field = size_field;
+  return w;
+}
+
+TEST(CursorWriteTest, EveryCursorWriteDoesWhatTheBufferWriteDoes)
+{
+  char raw[2] = {'x', 'y'};  // no NUL within the capacity
+  const int32_t numbers[3] = {1, -2, 3};
+  const bool flags[2] = {true, false};
+  for (size_t lead = 0; lead < 4U; ++lead) {
+    for (size_t room : {6U, 9U, 32U}) {
+      for (bool flagged : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "lead " << lead << " room " << room << " flagged " << flagged);
+        for (const char * text : {"", "hi", "longer text"}) {
+          SCOPED_TRACE(text);
+          const auto string = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t * size) {
+              FixedString s(16, text);
+              s.str.size = 9;  // stale
+              const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_write_string(cursor, &s.str) :
+                zalidl_daxwire_write_string(cdr, &s.str);
+              *size = s.str.size;
+              return ok;
+            };
+          EXPECT_EQ(write_at(lead, room, flagged, false, string), write_at(lead, room, flagged, true, string));
+        }
+        const auto odd_strings = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t * size) {
+            zalidl_runtime_c__String strings[2] = {{nullptr, 3, 5}, {raw, 2, 2}};
+            const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_write_strings(cursor, strings, 2) :
+              zalidl_daxwire_write_strings(cdr, strings, 2);
+            *size = strings[0].size * 10 + strings[1].size;
+            return ok;
+          };
+        EXPECT_EQ(write_at(lead, room, flagged, false, odd_strings),
+          write_at(lead, room, flagged, true, odd_strings));
+        for (size_t count : {0U, 1U, 3U}) {
+          const auto sequence = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t *) {
+              return cursor != nullptr ?
+                     zalidl_daxwire_cursor_write_sequence_int32_t(cursor, numbers, count) :
+                     zalidl_daxwire_write_sequence_int32_t(cdr, numbers, count);
+            };
+          EXPECT_EQ(write_at(lead, room, flagged, false, sequence),
+            write_at(lead, room, flagged, true, sequence));
+          const auto bools = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t *) {
+              return cursor != nullptr ?
+                     zalidl_daxwire_cursor_write_sequence_bool(cursor, flags, count % 3U) :
+                     zalidl_daxwire_write_sequence_bool(cdr, flags, count % 3U);
+            };
+          EXPECT_EQ(write_at(lead, room, flagged, false, bools), write_at(lead, room, flagged, true, bools));
+          const auto counted = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t *) {
+              return cursor != nullptr ? zalidl_daxwire_cursor_write_count(cursor, count) :
+                     zalidl_daxwire_write_count(cdr, count);
+            };
+          EXPECT_EQ(write_at(lead, room, flagged, false, counted),
+            write_at(lead, room, flagged, true, counted));
+        }
+      }
+    }
+  }
+}
+
+TEST(CursorWriteTest, CountsBeyondThirtyTwoBitsAreRefusedThroughTheCursorToo)
+{
+  if (sizeof(size_t) <= 4) {
+    GTEST_SKIP() << "a size_t cannot exceed 32 bits here";
+  }
+  std::vector<uint8_t> out(8, 0);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, out.data(), out.size());
+  marl_cursor_t cursor;
+  marl_cursor_begin(&cursor, &cdr);
+  const int32_t one = 1;
+  EXPECT_FALSE(zalidl_daxwire_cursor_write_count(&cursor, static_cast<size_t>(UINT32_MAX) + 1));
+  EXPECT_FALSE(
+    zalidl_daxwire_cursor_write_sequence_int32_t(&cursor, &one, static_cast<size_t>(UINT32_MAX) + 1));
+  EXPECT_FALSE(marl_cursor_end(&cursor));
+  EXPECT_EQ(cdr.offset, 0U);
+}
+
 TEST(SizeTest, SizesFollowTheStreamPosition)
 {
   FixedString two(4, "ab");

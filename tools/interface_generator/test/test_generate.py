@@ -101,7 +101,9 @@ class GenerateTest(unittest.TestCase):
         self.assertEqual(self.run_generator()[0], 0)
         unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')
         for text in (
-                'ok = zalidl_daxwire_write_string(cdr, &ros_message->name);',
+                'ok = zalidl_daxwire_cursor_write_string(&cursor, &ros_message->name);',
+                'ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &ros_message->stamps.data[i]);',
+                'marl_cursor_end(&cursor);\n  return ok;',
                 'ok = zalidl_daxwire_read_sequence_int64_t(cdr, ros_message->values.data, '
                 'ros_message->values.capacity, &ros_message->values.size) && ok;',
                 'if (!zalidl_daxwire_read_count(cdr, ros_message->stamps.capacity, '

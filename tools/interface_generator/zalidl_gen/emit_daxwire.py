@@ -120,11 +120,14 @@ def _message(message):
     out.append('  // Writing a string stores its length in the record\'s size field.\n')
     out.append('  auto * ros_message = static_cast<%s *>(const_cast<void *>(untyped_ros_message));\n'
                % record)
+    out.append('  // The position runs in a cursor (registers, not the buffer record) and\n'
+               '  // goes back to the buffer around nested records and at the end.\n')
+    out.append('  marl_cursor_t cursor;\n  marl_cursor_begin(&cursor, cdr);\n')
     out.append('  bool ok = true;\n')
     for field in members:
         out.append('  // %s\n' % field.name)
         out.append(_write(field))
-    out.append('  return ok;\n}\n')
+    out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Deserialize.
     out.append('\nbool _%s__cdr_deserialize(marl_buffer_t * cdr, void * untyped_ros_message)\n{\n' % name)
@@ -204,27 +207,30 @@ def _write(field):
     m = 'ros_message->%s' % field.name
     if t.is_primitive:
         if t.array is None:
-            return '  ok = marl_serialize_%s(cdr, %s);\n' % (_cdr(t), m)
+            return '  ok = marl_cursor_serialize_%s(&cursor, %s);\n' % (_cdr(t), m)
         if t.array == 'fixed':
-            return '  ok = marl_serialize_array_%s(cdr, %s, %d);\n' % (_cdr(t), m, t.array_size)
-        return '  ok = zalidl_daxwire_write_sequence_%s(cdr, %s.data, %s.size);\n' % (_cdr(t), m, m)
+            return '  ok = marl_cursor_serialize_array_%s(&cursor, %s, %d);\n' % (
+                _cdr(t), m, t.array_size)
+        return '  ok = zalidl_daxwire_cursor_write_sequence_%s(&cursor, %s.data, %s.size);\n' % (
+            _cdr(t), m, m)
     if t.is_string:
         if t.array is None:
-            return '  ok = zalidl_daxwire_write_string(cdr, &%s);\n' % m
+            return '  ok = zalidl_daxwire_cursor_write_string(&cursor, &%s);\n' % m
         if t.array == 'fixed':
-            return '  ok = zalidl_daxwire_write_strings(cdr, %s, %d);\n' % (m, t.array_size)
-        return ('  ok = zalidl_daxwire_write_count(cdr, %s.size);\n'
-                '  if (ok) {\n    ok = zalidl_daxwire_write_strings(cdr, %s.data, %s.size);\n  }\n'
-                % (m, m, m))
+            return '  ok = zalidl_daxwire_cursor_write_strings(&cursor, %s, %d);\n' % (m, t.array_size)
+        return ('  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
+                '  if (ok) {\n    ok = zalidl_daxwire_cursor_write_strings(&cursor, %s.data, %s.size);\n'
+                '  }\n' % (m, m, m))
     if t.array is None:
-        return _nested_block(t, '  ok = nested->cdr_serialize(&%s, cdr);\n' % m)
+        return _nested_block(t, '  ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &%s);\n' % m)
     if t.array == 'fixed':
         return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
-                                '    ok = nested->cdr_serialize(&%s[i], cdr);\n'
+                                '    ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &%s[i]);\n'
                                 '    if (!ok) {\n      break;\n    }\n  }\n' % (t.array_size, m))
-    return _nested_block(t, '  ok = zalidl_daxwire_write_count(cdr, %s.size);\n'
+    return _nested_block(t, '  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
                             '  for (size_t i = 0; ok && i < %s.size; ++i) {\n'
-                            '    ok = nested->cdr_serialize(&%s.data[i], cdr);\n  }\n' % (m, m, m))
+                            '    ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &%s.data[i]);\n'
+                            '  }\n' % (m, m, m))
 
 
 def _read(field):

@@ -16,9 +16,12 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "marl/buffer.h"
+#include "marl/cursor.h"
 #include "zalidl_runtime/string.h"
+#include "zalidl_typesupport_daxwire_c/message_type_support.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -98,24 +101,146 @@ ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__DECLARE_SEQUENCE)
 /* Reads a fixed array of bools, each stored as 0 or 1. */
 bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool * data, size_t count);
 
-/* ---- Sizes from stream position c (each returns the bytes it adds) ---- */
+/* ---- Writing through a cursor (marl/cursor.h) ----
+ * The writes above for a serializer that keeps its position in a cursor, as
+ * the generated ones do: the fitting case inline, anything else through the
+ * functions above with the position handed back to the buffer around the
+ * call. Bytes, size fields and results are those of the functions above. */
+
+/* Runs a write of the functions above on the cursor's buffer. */
+#define ZALIDL_DAXWIRE__THROUGH_BUFFER(c, call) \
+  do { \
+    marl_cursor_end(c); \
+    const bool through_buffer_ok = (call); \
+    marl_cursor_begin((c), (c)->buffer); \
+    return through_buffer_ok; \
+  } while (0)
+
+static inline bool zalidl_daxwire_cursor_write_string(
+  marl_cursor_t * c, zalidl_runtime_c__String * str)
+{
+  if (str->data != NULL) {
+    const char * nul = (const char *)memchr(str->data, '\0', str->capacity);
+    if (nul != NULL) {
+      const size_t length = (size_t)(nul - str->data);
+      if (length < UINT32_MAX && marl_cursor_fits(c, marl_cursor_padding(c, 4u) + 4u + length + 1u)) {
+        str->size = length;
+        (void)marl_cursor_serialize_uint32_t(c, (uint32_t)(length + 1u));
+        memcpy(c->iterator, str->data, length + 1u);
+        marl_cursor_step(c, length + 1u, 1u);
+        return true;
+      }
+    }
+  }
+  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_string(c->buffer, str));
+}
+
+static inline bool zalidl_daxwire_cursor_write_strings(
+  marl_cursor_t * c, zalidl_runtime_c__String * strings, size_t count)
+{
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; ++i) {
+    ok = zalidl_daxwire_cursor_write_string(c, &strings[i]);
+  }
+  return ok;
+}
+
+static inline bool zalidl_daxwire_cursor_write_count(marl_cursor_t * c, size_t count)
+{
+  if (count <= UINT32_MAX) {
+    return marl_cursor_serialize_uint32_t(c, (uint32_t)count);
+  }
+  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_count(c->buffer, count));
+}
+
+/* A nested record through its type's serializer, which takes the buffer. */
+static inline bool zalidl_daxwire_cursor_write_nested(
+  marl_cursor_t * c, const zalidl_daxwire_message_callbacks_t * nested, const void * message)
+{
+  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, nested->cdr_serialize(message, c->buffer));
+}
+
+/* Primitive sequences: bool zalidl_daxwire_cursor_write_sequence_<T>(cursor,
+ * const E * data, size_t size), as zalidl_daxwire_write_sequence_<T>. */
+#define ZALIDL_DAXWIRE__CURSOR_SEQUENCE(SUFFIX, TYPE) \
+  static inline bool zalidl_daxwire_cursor_write_sequence_##SUFFIX( \
+    marl_cursor_t * c, const TYPE * data, size_t size) \
+  { \
+    if (size <= UINT32_MAX) { \
+      const bool ok = marl_cursor_serialize_uint32_t(c, (uint32_t)size); \
+      return size == 0u ? ok : marl_cursor_serialize_array_##SUFFIX(c, data, size); \
+    } \
+    ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_sequence_##SUFFIX(c->buffer, data, size)); \
+  }
+ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__CURSOR_SEQUENCE)
+#undef ZALIDL_DAXWIRE__CURSOR_SEQUENCE
+
+/* ---- Sizes from stream position c (each returns the bytes it adds) ----
+ * Inline: a size pass runs them once per member before every publish, and
+ * with the sizes known at the call the alignment needs no division. */
+
+/* Padding from c to a multiple of s (a power of two). */
+static inline size_t zalidl_daxwire_pad(size_t c, size_t s)
+{
+  return (0u - c) & (s - 1u);
+}
 
 /* A primitive of size s: padding to s, then s. */
-size_t zalidl_daxwire_primitive_size(size_t c, size_t s);
+static inline size_t zalidl_daxwire_primitive_size(size_t c, size_t s)
+{
+  return zalidl_daxwire_pad(c, s) + s;
+}
+
 /* A fixed array of n primitives of size s. */
-size_t zalidl_daxwire_primitive_array_size(size_t c, size_t s, size_t n);
+static inline size_t zalidl_daxwire_primitive_array_size(size_t c, size_t s, size_t n)
+{
+  return zalidl_daxwire_pad(c, s) + n * s;
+}
+
 /* A primitive sequence: the count, then (when not empty) the elements. */
-size_t zalidl_daxwire_primitive_sequence_size(size_t c, size_t s, size_t size);
+static inline size_t zalidl_daxwire_primitive_sequence_size(size_t c, size_t s, size_t size)
+{
+  size_t added = zalidl_daxwire_pad(c, 4u) + 4u;
+  if (size > 0u) {
+    added += zalidl_daxwire_pad(c + added, s) + size * s;
+  }
+  return added;
+}
+
 /* A string member by its size field: padding, count, characters, NUL. */
-size_t zalidl_daxwire_string_size(const zalidl_runtime_c__String * str, size_t c);
+static inline size_t zalidl_daxwire_string_size(const zalidl_runtime_c__String * str, size_t c)
+{
+  return zalidl_daxwire_pad(c, 4u) + 4u + str->size + 1u;
+}
+
 /* n string elements, each as a string member. */
-size_t zalidl_daxwire_strings_size(const zalidl_runtime_c__String * strings, size_t n, size_t c);
+static inline size_t zalidl_daxwire_strings_size(
+  const zalidl_runtime_c__String * strings, size_t n, size_t c)
+{
+  const size_t initial = c;
+  for (size_t i = 0; i < n; ++i) {
+    c += zalidl_daxwire_string_size(&strings[i], c);
+  }
+  return c - initial;
+}
+
 /* The count of a sequence of strings or records. */
-size_t zalidl_daxwire_count_size(size_t c);
+static inline size_t zalidl_daxwire_count_size(size_t c)
+{
+  return zalidl_daxwire_pad(c, 4u) + 4u;
+}
+
 /* One element of a sequence of records whose own size at c is e: e plus the
- * padding to min(e, 4) taken at c (nothing for e = 0). Sizes may thereby
- * exceed the bytes written, never fall short of them. */
-size_t zalidl_daxwire_record_element_size(size_t c, size_t e);
+ * padding to min(e, 4) taken at c (nothing for e = 0); e may be any size, so
+ * this one divides. Sizes may thereby exceed the bytes written, never fall
+ * short of them. */
+static inline size_t zalidl_daxwire_record_element_size(size_t c, size_t e)
+{
+  if (e == 0u) {
+    return 0u;
+  }
+  return e + marl_alignment(c, e < 4u ? e : 4u);
+}
 
 /* ---- Maximum sizes and the full-bounded flag ---- */
 
