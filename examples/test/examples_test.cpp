@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "daxwire_agent/agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/parameter_client.h"
 
 extern char ** environ;
 
@@ -238,7 +240,9 @@ TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
 
 TEST_F(ExamplesTest, HelpListsEveryOptionAndEndsWithStatusZero)
 {
-  for (const char * example : {"talker", "listener", "add_two_ints_server", "add_two_ints_client"}) {
+  for (const char * example :
+    {"talker", "listener", "add_two_ints_server", "add_two_ints_client", "parameter_server"})
+  {
     for (const char * help : {"-h", "--help"}) {
       Program program(std::string(EXAMPLE_DIR "/") + example, {"-p", "1", help});
       ASSERT_TRUE(program.started());
@@ -423,6 +427,111 @@ TEST_F(AgentLossTest, ExamplesWaitingForTheAgentEndOnInterrupt)
   ASSERT_TRUE(server.wait_for_output("to answer again", kTimeoutMs)) << server.output();
   server.interrupt();
   EXPECT_EQ(0, server.finish()) << server.output();
+}
+
+// The parameter server example, driven from a node of the test's own through
+// its five services while a subscription on /parameter_events watches.
+class ParameterServerExampleTest : public zal_testing::NexAgentTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(start("parameter_driver"));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_init(&executor_, &context_, 6u, &allocator_));
+    ASSERT_NO_FATAL_FAILURE(client_.init(&node_, "/parameter_server"));
+    ASSERT_EQ(NEX_RET_OK, client_.add_to(&executor_));
+  }
+
+  void TearDown() override
+  {
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+    client_.fini(&node_);
+    stop();
+  }
+
+  const nex_interfaces__msg__SetParametersResult & set(
+    const char * name, uint8_t type, double value)
+  {
+    nex_interfaces__msg__ParameterValue v{};
+    v.type = type;
+    v.double_value = value;
+    v.integer_value = static_cast<int64_t>(value);
+    v.bool_value = value != 0.0;
+    EXPECT_TRUE(client_.set_parameter(0u, name, v));
+    EXPECT_TRUE(client_.call(zal_testing::ParameterClient::kSet, &executor_)) << name;
+    return client_.records.set_response.results.data[0];
+  }
+
+  corva_allocator_t allocator_ = corva_get_default_allocator();
+  nexa_executor_t executor_ = nexa_executor_get_zero_initialized_executor();
+  zal_testing::ParameterClient client_;
+};
+
+TEST_F(ParameterServerExampleTest, SecondNodeListsGetsSetsAndDescribesAndSeesEachChange)
+{
+  using zal_testing::ParameterClient;
+  Program server(EXAMPLE_DIR "/parameter_server", {"-p", agent().port_text()});
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(server.wait_for_output("serving /parameter_server", kTimeoutMs)) << server.output();
+  nexa_parameter_server_t & r = client_.records;
+
+  ASSERT_TRUE(client_.call(ParameterClient::kList, &executor_));
+  ASSERT_EQ(3u, r.list_response.result.names.size);
+  EXPECT_STREQ("enabled", r.list_response.result.names.data[0].data);
+  EXPECT_STREQ("count", r.list_response.result.names.data[1].data);
+  EXPECT_STREQ("gain", r.list_response.result.names.data[2].data);
+
+  ASSERT_TRUE(client_.names(r.get_request.names, {"enabled", "count", "gain"}));
+  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_));
+  ASSERT_EQ(3u, r.get_response.values.size);
+  EXPECT_TRUE(r.get_response.values.data[0].bool_value);
+  EXPECT_EQ(10, r.get_response.values.data[1].integer_value);
+  EXPECT_EQ(1.5, r.get_response.values.data[2].double_value);
+
+  ASSERT_TRUE(client_.names(r.describe_request.names, {"gain", "enabled"}));
+  ASSERT_TRUE(client_.call(ParameterClient::kDescribe, &executor_));
+  ASSERT_EQ(2u, r.describe_response.descriptors.size);
+  const nex_interfaces__msg__ParameterDescriptor & gain = r.describe_response.descriptors.data[0];
+  EXPECT_EQ(NEXA_PARAMETER_DOUBLE, gain.type);
+  EXPECT_STREQ("output amplification", gain.description.data);
+  ASSERT_EQ(1u, gain.floating_point_range.size);
+  EXPECT_EQ(10.0, gain.floating_point_range.data[0].range_end);
+  EXPECT_TRUE(r.describe_response.descriptors.data[1].read_only);
+
+  EXPECT_STREQ("Type mismatch", set("count", NEXA_PARAMETER_DOUBLE, 3.0).reason.data);
+  EXPECT_STREQ("Read only parameter", set("enabled", NEXA_PARAMETER_BOOL, 0.0).reason.data);
+  EXPECT_STREQ("Parameter not found", set("speed", NEXA_PARAMETER_DOUBLE, 1.0).reason.data);
+  EXPECT_TRUE(set("gain", NEXA_PARAMETER_DOUBLE, 2.5).successful);
+  EXPECT_TRUE(set("count", NEXA_PARAMETER_INT, 42.0).successful);
+
+  // Each change is announced once, in order, after those of the server's
+  // own declarations; the refused ones are not.
+  ASSERT_TRUE(client_.spin_until(&executor_, [this] {
+      return client_.events_seen >= 2 && client_.event.changed_parameters.size == 1u &&
+             client_.event.changed_parameters.data[0].value.integer_value == 42;
+    }));
+  EXPECT_STREQ("parameter_server", client_.event.node.data);
+  const long seen = client_.events_seen;
+  ASSERT_LE(seen, ParameterClient::kAnnouncements);
+  const ParameterClient::Announcement & gain_change = client_.announced[seen - 2];
+  EXPECT_EQ('c', gain_change.kind);
+  EXPECT_STREQ("gain", gain_change.name);
+  EXPECT_EQ(2.5, gain_change.value.double_value);
+  EXPECT_STREQ("count", client_.announced[seen - 1].name);
+  ASSERT_TRUE(client_.names(r.get_request.names, {"gain"}));
+  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_));
+  EXPECT_EQ(2.5, r.get_response.values.data[0].double_value);
+  EXPECT_EQ(seen, client_.events_seen);
+
+  ASSERT_TRUE(server.wait_for_output("Parameter count changed: 10 -> 42", kTimeoutMs))
+    << server.output();
+  server.interrupt();
+  EXPECT_EQ(0, server.finish()) << server.output();
+  const std::string & printed = server.output();
+  const size_t gain_line = printed.find("Parameter gain changed: 1.5 -> 2.5\n");
+  EXPECT_NE(std::string::npos, gain_line) << printed;
+  EXPECT_LT(gain_line, printed.find("Parameter count changed: 10 -> 42\n")) << printed;
+  EXPECT_EQ(std::string::npos, printed.find("enabled changed")) << printed;
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "nex/client.h"
 #include "nex/subscription.h"
@@ -204,6 +206,16 @@ public:
   // The last event received, and how many arrived.
   nex_interfaces__msg__ParameterEvent event{};
   long events_seen = 0;
+  // What the first events announced: the kind ('n'ew, 'c'hanged,
+  // 'd'eleted), the parameter's name and its value's type and scalars.
+  struct Announcement
+  {
+    char kind;
+    char name[50];
+    nex_interfaces__msg__ParameterValue value;
+  };
+  static constexpr long kAnnouncements = 32;
+  Announcement announced[kAnnouncements] = {};
   long answers[kServiceCount] = {};
 
 private:
@@ -243,7 +255,25 @@ private:
 
   static void event_arrived(const void *, void * context)
   {
-    ++static_cast<ParameterClient *>(context)->events_seen;
+    ParameterClient & self = *static_cast<ParameterClient *>(context);
+    if (self.events_seen < kAnnouncements) {
+      Announcement & a = self.announced[self.events_seen];
+      const std::pair<char, const nex_interfaces__msg__Parameter__Sequence *> kinds[] = {
+        {'n', &self.event.new_parameters}, {'c', &self.event.changed_parameters},
+        {'d', &self.event.deleted_parameters}};
+      for (const auto & kind : kinds) {
+        if (kind.second->size > 0u) {
+          const nex_interfaces__msg__Parameter & p = kind.second->data[0];
+          a.kind = kind.first;
+          snprintf(a.name, sizeof(a.name), "%s", p.name.data);
+          a.value.type = p.value.type;
+          a.value.bool_value = p.value.bool_value;
+          a.value.integer_value = p.value.integer_value;
+          a.value.double_value = p.value.double_value;
+        }
+      }
+    }
+    ++self.events_seen;
   }
 
   static inline ParameterClient * current_ = nullptr;
