@@ -16,10 +16,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "daxwire_agent/agent_fixture.h"
+#include "zal_testing/lifecycle_driver.hpp"
 #include "zal_testing/nex_agent_fixture.h"
 #include "zal_testing/parameter_client.h"
 
@@ -241,7 +243,8 @@ TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
 TEST_F(ExamplesTest, HelpListsEveryOptionAndEndsWithStatusZero)
 {
   for (const char * example :
-    {"talker", "listener", "add_two_ints_server", "add_two_ints_client", "parameter_server"})
+    {"talker", "listener", "add_two_ints_server", "add_two_ints_client", "parameter_server",
+      "lifecycle_node"})
   {
     for (const char * help : {"-h", "--help"}) {
       Program program(std::string(EXAMPLE_DIR "/") + example, {"-p", "1", help});
@@ -532,6 +535,77 @@ TEST_F(ParameterServerExampleTest, SecondNodeListsGetsSetsAndDescribesAndSeesEac
   EXPECT_NE(std::string::npos, gain_line) << printed;
   EXPECT_LT(gain_line, printed.find("Parameter count changed: 10 -> 42\n")) << printed;
   EXPECT_EQ(std::string::npos, printed.find("enabled changed")) << printed;
+}
+
+// The managed node driven from a node of this process, as any peer would.
+class LifecycleExampleTest : public zal_testing::NexAgentTest
+{
+protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start("lifecycle_driver")); }
+  void TearDown() override
+  {
+    driver_.stop();
+    stop();
+  }
+
+  zal_testing::LifecycleDriver driver_;
+};
+
+TEST_F(LifecycleExampleTest, PeerDrivesTheNodeThroughItsServicesAndSeesEveryTransition)
+{
+  using zal_testing::LifecycleState;
+  Program example(EXAMPLE_DIR "/lifecycle_node", {"-p", agent().port_text()});
+  ASSERT_TRUE(example.started());
+  ASSERT_TRUE(example.wait_for_output("serving /lifecycle_talker/change_state", kTimeoutMs))
+    << example.output();
+  ASSERT_TRUE(driver_.start(&node_, &context_, "/lifecycle_talker"));
+
+  const LifecycleState unconfigured{1u, "unconfigured"}, inactive{2u, "inactive"},
+    active{3u, "active"}, finalized{4u, "finalized"}, configuring{10u, "configuring"},
+    cleaningup{11u, "cleaningup"}, shuttingdown{12u, "shuttingdown"},
+    activating{13u, "activating"}, deactivating{14u, "deactivating"};
+  EXPECT_EQ(std::optional<LifecycleState>(unconfigured), driver_.get_state());
+  EXPECT_EQ(std::optional<std::vector<LifecycleState>>({{0u, "unknown"}, unconfigured, inactive,
+    active, finalized, configuring, cleaningup, shuttingdown, activating, deactivating,
+    {15u, "errorprocessing"}}), driver_.get_available_states());
+
+  EXPECT_EQ(std::optional<bool>(true), driver_.change_state(1u));
+  EXPECT_EQ(std::optional<bool>(true), driver_.change_state(3u));
+  EXPECT_EQ(std::optional<LifecycleState>(active), driver_.get_state());
+  ASSERT_TRUE(example.wait_for_output("Publishing: 'Lifecycle Hello: 1'", kTimeoutMs))
+    << example.output();
+  EXPECT_EQ(std::optional<bool>(true), driver_.change_state(4u));
+  EXPECT_EQ(std::optional<bool>(true), driver_.change_state(2u));
+  EXPECT_EQ(std::optional<LifecycleState>(unconfigured), driver_.get_state());
+  EXPECT_EQ(std::optional<bool>(false), driver_.change_state(3u)) << "not configured";
+  // A shutdown ends the example, which finalises its node on the way out.
+  EXPECT_EQ(std::optional<bool>(true), driver_.change_state(5u));
+  EXPECT_EQ(0, example.finish()) << example.output();
+
+  ASSERT_TRUE(driver_.wait_for_events(10u)) << driver_.events().size() << " events";
+  EXPECT_EQ((std::vector<zal_testing::LifecycleEvent>{{unconfigured, configuring},
+    {configuring, inactive}, {inactive, activating}, {activating, active},
+    {active, deactivating}, {deactivating, inactive}, {inactive, cleaningup},
+    {cleaningup, unconfigured}, {unconfigured, shuttingdown}, {shuttingdown, finalized}}),
+    driver_.events());
+
+  // The callbacks said what they did, and the publisher sent only while the
+  // node was active.
+  const std::string & output = example.output();
+  const size_t configured = output.find("on_configure: made the publisher");
+  const size_t activated = output.find("on_activate:");
+  const size_t first = output.find("Publishing:");
+  const size_t deactivated = output.find("on_deactivate:");
+  const size_t cleaned = output.find("on_cleanup: removed the publisher");
+  const size_t shut = output.find("on_shutdown:");
+  ASSERT_NE(std::string::npos, shut) << output;
+  EXPECT_LT(configured, activated) << output;
+  EXPECT_LT(activated, first) << output;
+  EXPECT_LT(first, deactivated) << output;
+  EXPECT_LT(deactivated, cleaned) << output;
+  EXPECT_LT(cleaned, shut) << output;
+  EXPECT_EQ(std::string::npos, output.find("Publishing:", deactivated)) << output;
+  EXPECT_NE(std::string::npos, output.find("lifecycle_talker is finalized")) << output;
 }
 
 }  // namespace
