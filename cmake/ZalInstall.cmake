@@ -19,11 +19,9 @@ if(zal_targets)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/interface_generator/zalidl_gen
     DESTINATION ${ZAL_GENERATOR_INSTALL_DIR} FILES_MATCHING PATTERN "*.py")
 
-  if(TARGET daxwire_agent)
-    # The test agent, so that an application built against the install has an
-    # agent to talk to.
-    install(TARGETS daxwire_agent RUNTIME DESTINATION bin)
-  endif()
+  # The test agent, so that an application built against the install has an
+  # agent to talk to.
+  install(TARGETS daxwire_agent RUNTIME DESTINATION bin)
 
   get_property(ZAL_INSTALLED_INTERFACE_PACKAGES GLOBAL PROPERTY ZAL_INSTALLED_INTERFACE_PACKAGES)
   configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zal_stackConfig.cmake.in

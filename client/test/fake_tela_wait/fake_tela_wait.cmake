@@ -4,9 +4,6 @@
 # scripts first, which hand it on to the stand-in unless a test armed them.
 # Also builds the C test of the wait-set, event, graph and network-flow
 # headers.
-if(NOT TARGET nex_tests)
-  return()
-endif()
 
 set(NEX_FAKE_TELA_WAIT_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
@@ -34,7 +31,5 @@ endfunction()
 nex_use_fake_tela_wait(nex_tests)
 
 # The wait-set, event, graph and network-flow headers used from C.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../wait_set_c_api_test.c)
-  zal_add_c_test(nex_wait_set_c_api_test ${CMAKE_CURRENT_LIST_DIR}/../wait_set_c_api_test.c
-    LINKS nex_over_fake)
-endif()
+zal_add_c_test(nex_wait_set_c_api_test ${CMAKE_CURRENT_LIST_DIR}/../wait_set_c_api_test.c
+  LINKS nex_over_fake)
