@@ -76,6 +76,34 @@ TEST(SessionRun, UnconfirmedOutputSendsAHeartbeatEveryHundredMilliseconds)
   EXPECT_TRUE(dax_run_session_until_confirm_delivery(&f.session, 350));
 }
 
+TEST(SessionRun, OldestConfirmedReturnsOnceTheOldestMessageInFlightIsConfirmed)
+{
+  SessionFixture f;
+  f.add_streams();
+  // Nothing in flight: at once, without listening.
+  EXPECT_TRUE(dax_run_session_until_oldest_confirmed(&f.session, kReliableOut, 350));
+  EXPECT_TRUE(f.link.receives.empty());
+
+  // Three messages in flight (each sent before the next is written).
+  for (uint8_t i = 0; i < 3u; ++i) {
+    ASSERT_TRUE(f.write(kReliableOut, 0x07u, {i, i, i, i}));
+    dax_flash_output_streams(&f.session);
+  }
+  // The agent confirms the first only: enough, the two others stay in flight.
+  f.link.deliver(message(0u, 0u, {acknack(1u, 0u, 0x80u)}));
+  EXPECT_TRUE(dax_run_session_until_oldest_confirmed(&f.session, kReliableOut, 350));
+  const dax_output_reliable_stream_t * stream = dax_get_output_reliable_stream(&f.session.streams, 0u);
+  EXPECT_EQ(stream->last_acknowledged, 0u);
+  EXPECT_FALSE(dax_is_output_up_to_date(stream));
+
+  // Silence: false once the time-out ends.
+  EXPECT_FALSE(dax_run_session_until_oldest_confirmed(&f.session, kReliableOut, 150));
+  // No reliable output stream of that id.
+  EXPECT_FALSE(dax_run_session_until_oldest_confirmed(&f.session, kBestEffortOut, 0));
+  EXPECT_FALSE(dax_run_session_until_oldest_confirmed(
+      &f.session, dax_stream_id(1u, DAX_STREAM_KIND_RELIABLE, DAX_STREAM_DIR_OUT), 0));
+}
+
 TEST(SessionRun, ConfirmDeliveryWithZeroTimeOutListensOnceWithoutWaiting)
 {
   SessionFixture f;

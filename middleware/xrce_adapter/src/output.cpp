@@ -22,7 +22,10 @@ bool flush_session(dax_session_t * session, void * args)
   if (session == nullptr || publisher == nullptr) {
     return false;
   }
-  return dax_run_session_until_confirm_delivery(session, publisher->session_timeout);
+  // Only the oldest slot is awaited: the fragments after it stay in flight
+  // while the next ones are written, so the window never runs dry.
+  return dax_run_session_until_oldest_confirmed(
+    session, publisher->stream_id, publisher->session_timeout);
 }
 
 void zero_slack(marl_buffer_t * mb, size_t length)

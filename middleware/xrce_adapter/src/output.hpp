@@ -10,9 +10,9 @@
 
 #include "tela_daxwire/tela_daxwire.h"
 
-// The flush callback of a fragmented publish: runs the session until every
-// reliable output stream is acknowledged or the publisher's session_timeout
-// ends.
+// The flush callback of a fragmented publish: runs the session until the
+// oldest message in flight on the publisher's stream is acknowledged (which
+// frees its slot) or the publisher's session_timeout ends.
 bool flush_session(dax_session_t * session, void * args);
 
 // Writes zeros from the buffer's position up to `length` bytes after the

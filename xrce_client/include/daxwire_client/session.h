@@ -60,8 +60,9 @@ typedef void (*dax_reply_callback_t)(
 typedef void (*dax_time_callback_t)(
   dax_session_t * session, int64_t current_timestamp, int64_t receive_timestamp,
   int64_t transmit_timestamp, int64_t originate_timestamp, void * args);
-/* Asked to make reliable slots free during a fragmented write (the caller runs
- * the session until delivery is confirmed); true when it ran. */
+/* Asked to make a reliable slot free during a fragmented write (the caller
+ * runs the session, e.g. with dax_run_session_until_oldest_confirmed); true
+ * when it ran. */
 typedef bool (*dax_flush_callback_t)(dax_session_t * session, void * args);
 
 struct dax_session_t
@@ -145,6 +146,15 @@ bool dax_run_session_timeout(dax_session_t * session, int32_t timeout);
 bool dax_run_session_until_data(dax_session_t * session, int32_t timeout);
 bool dax_run_session_until_timeout(dax_session_t * session, int32_t timeout);
 bool dax_run_session_until_confirm_delivery(dax_session_t * session, int32_t timeout);
+/* Sends what the output streams hold, then runs the session until the agent
+ * confirms at least the oldest unconfirmed message of the reliable output
+ * stream `stream_id` (or every one is confirmed already), so that its slot
+ * is free again, or until `timeout` ms end. Whether that happened; false for
+ * a stream id that names no reliable output stream. A fragmented write asks
+ * for this when it finds no free slot, and goes on filling while the
+ * messages after the oldest one are still in flight. */
+bool dax_run_session_until_oldest_confirmed(
+  dax_session_t * session, dax_stream_id_t stream_id, int32_t timeout);
 /* Request ids of 0 mark requests that did not fit their stream: they are not
  * waited for and make the result false. */
 bool dax_run_session_until_all_status(

@@ -280,6 +280,33 @@ bool dax_run_session_until_confirm_delivery(dax_session_t * session, int32_t tim
   return dax_output_streams_confirmed(&session->streams);
 }
 
+bool dax_run_session_until_oldest_confirmed(
+  dax_session_t * session, dax_stream_id_t stream_id, int32_t timeout)
+{
+  dax_flash_output_streams(session);
+  const dax_output_reliable_stream_t * stream =
+    stream_id.type == DAX_STREAM_KIND_RELIABLE && stream_id.direction == DAX_STREAM_DIR_OUT ?
+    dax_get_output_reliable_stream(&session->streams, stream_id.index) : nullptr;
+  if (stream == nullptr) {
+    return false;
+  }
+  // Whatever the agent confirms beyond this frees the oldest slot in flight.
+  const uint16_t confirmed_before = stream->last_acknowledged;
+  const auto confirmed_more = [stream, confirmed_before] {
+      return dax_is_output_up_to_date(stream) ||
+             dax_seq_num_cmp(stream->last_acknowledged, confirmed_before) > 0;
+    };
+  if (timeout >= 0) {
+    const int64_t start = dax_millis();
+    int32_t remaining = timeout;
+    while (!confirmed_more() && remaining >= 0) {
+      (void)listen_message_reliably(*session, remaining);
+      remaining = remaining_since(start, timeout);
+    }
+  }
+  return confirmed_more();
+}
+
 bool dax_run_session_until_all_status(
   dax_session_t * session, int32_t timeout, const uint16_t * request_list, uint8_t * status_list,
   size_t list_size)
