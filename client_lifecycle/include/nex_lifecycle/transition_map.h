@@ -107,7 +107,10 @@ nex_ret_t nex_lifecycle_transition_map_fini(
 
 /* Copies the state record whole into the map (its label pointer, id and
  * whatever valid-transition fields it carries). Registered transitions that
- * point into the state array are moved along when the array moves.
+ * point into the state array are moved along when the array moves; no other
+ * pointer into it is, a state machine's current_state among them. Register
+ * every state before a machine on this map is used, or set its current state
+ * again with nex_lifecycle_get_state right after the registration.
  * NEX_RET_INVALID_ARGUMENT for a null map or, after the duplicate test, an
  * invalid allocator; NEX_RET_LIFECYCLE_STATE_REGISTERED when a state of that
  * id is registered; NEX_RET_BAD_ALLOC when the array cannot grow. On failure

@@ -88,7 +88,9 @@ typedef struct nexa_lifecycle_service_context_s
  * The available-states answer gets room for as many states as the machine
  * holds now (11), and every label of the answers and of the change-state
  * request room for 19 characters (a request whose label is longer cannot be
- * read and goes unanswered; only its id is used).
+ * read and goes unanswered; only its id is used). Register no state in the
+ * machine's map afterwards: the answer would have no room for it, and the
+ * move of the state array would leave the machine's current state behind.
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for a null lifecycle node, node or
  * allocator; NEX_RET_ERROR when the state machine cannot be made (also for a
  * null state machine or one already in use); the record then has no state
