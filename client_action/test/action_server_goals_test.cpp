@@ -370,6 +370,20 @@ TEST_F(GoalsTest, TheNextExpiryCheckComesAtTheEarliestFinishedGoalsDeadline)
   EXPECT_EQ(200 * kSecond - 1, until_next_check());
 }
 
+TEST_F(GoalsTest, ATimerThatCannotBeAimedGivesItsOwnCode)
+{
+  // Only a damaged server lacks its timer: the test takes it away.
+  ASSERT_EQ(NEX_RET_OK, nex_timer_fini(&impl()->expire_timer));
+  accept(1, 0);
+  EXPECT_EQ(NEX_RET_TIMER_INVALID, nex_action_notify_goal_done(&server_)) << "cancelling";
+  EXPECT_EQ(NEX_RET_TIMER_INVALID, nex_action_expire_goals(&server_, nullptr, 0u, nullptr));
+  succeed(accept(2, 0));
+  EXPECT_EQ(NEX_RET_TIMER_INVALID, nex_action_notify_goal_done(&server_)) << "aiming";
+  clock_.now = 1000 * kSecond;
+  EXPECT_EQ(NEX_RET_TIMER_INVALID, nex_action_expire_goals(&server_, nullptr, 0u, nullptr));
+  EXPECT_EQ((std::vector<int>{1}), tracked()) << "the expiry itself took place";
+}
+
 TEST_F(GoalsTest, AHugeResultTimeoutNeverOverflows)
 {
   ASSERT_EQ(NEX_RET_OK, nex_action_server_fini(&server_, &node_));

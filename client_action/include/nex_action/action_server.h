@@ -246,8 +246,9 @@ nex_ret_t nex_action_process_cancel_request(
  * every expired goal is forgotten and nothing reported.
  * NEX_RET_ACTION_SERVER_INVALID; NEX_RET_INVALID_ARGUMENT when only some of
  * the three are given; NEX_RET_ERROR when the clock cannot be read (nothing
- * changes), a goal cannot be read, the list cannot be shrunk (every remaining
- * goal stays tracked), or the timer cannot be aimed. */
+ * changes), a goal cannot be read or the list cannot be shrunk (every
+ * remaining goal stays tracked); the timer's code (NEX_RET_TIMER_INVALID and
+ * the like) when the timer cannot be aimed, after the expiry. */
 nex_ret_t nex_action_expire_goals(
   const nex_action_server_t * action_server, action_msgs__msg__GoalInfo * expired_goals,
   size_t expired_goals_capacity, size_t * num_expired);
@@ -255,7 +256,8 @@ nex_ret_t nex_action_expire_goals(
 /* Call when a goal reached a terminal state: aims the expire timer at the
  * earliest moment a finished goal expires, or cancels it when no goal has
  * finished. NEX_RET_ACTION_SERVER_INVALID; NEX_RET_ERROR when the clock or a
- * goal cannot be read; the timer's code. */
+ * goal cannot be read; the timer's code (NEX_RET_TIMER_INVALID and the like)
+ * when it cannot be aimed or cancelled. */
 nex_ret_t nex_action_notify_goal_done(const nex_action_server_t * action_server);
 
 #ifdef __cplusplus
