@@ -58,6 +58,17 @@ void clear_entry(nex_interfaces__msg__Parameter & parameter, nex_interfaces__msg
   descriptor.integer_range.size = 0u;
 }
 
+// The value fields an entry holds in place; its string and array fields keep
+// their own buffers.
+void move_scalars(
+  nex_interfaces__msg__ParameterValue & destination, const nex_interfaces__msg__ParameterValue & source)
+{
+  destination.type = source.type;
+  destination.bool_value = source.bool_value;
+  destination.integer_value = source.integer_value;
+  destination.double_value = source.double_value;
+}
+
 bool fits(const zalidl_runtime_c__String & string, const char * text)
 {
   return string.data != nullptr && strlen(text) < string.capacity;
@@ -200,6 +211,10 @@ nex_ret_t delete_entry(nexa_parameter_server_t & server, size_t index)
   clear_entry(parameters[index], descriptors[index]);
   for (size_t i = index + 1u; i < count; ++i) {
     (void)nexa_parameter_copy(&parameters[i - 1u], &parameters[i]);
+    // The copy leaves a type the server does not handle behind (it was
+    // stored unchecked by nexa_add_parameter); the entry keeps it all the
+    // same.
+    move_scalars(parameters[i - 1u].value, parameters[i].value);
     (void)nexa_parameter_descriptor_copy(
       &descriptors[i - 1u], &descriptors[i], server.low_memory_mode);
   }

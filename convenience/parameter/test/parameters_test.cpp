@@ -195,6 +195,24 @@ TEST_P(ParametersTest, DeletingTheFirstOfThreeKeepsTheOthersInOrder)
   EXPECT_EQ(NEX_RET_ERROR, nexa_delete_parameter(&server_, "a"));
 }
 
+// nexa_add_parameter stores any type unchecked; the get-types service reports
+// it, so a deletion in front of such a parameter must not lose it.
+TEST_P(ParametersTest, DeletionMovesALaterParameterWithTheTypeItWasStoredWith)
+{
+  ASSERT_EQ(NEX_RET_OK, nexa_add_parameter(&server_, "first", NEXA_PARAMETER_INT));
+  ASSERT_EQ(NEX_RET_OK, nexa_add_parameter(&server_, "text", 4u));
+  ASSERT_EQ(NEX_RET_OK, nexa_add_parameter(&server_, "gain", NEXA_PARAMETER_DOUBLE));
+  ASSERT_EQ(NEX_RET_OK, nexa_parameter_set_double(&server_, "gain", 2.5));
+  ASSERT_EQ(NEX_RET_OK, nexa_delete_parameter(&server_, "first"));
+  EXPECT_EQ("text,gain", fixture_.names());
+  EXPECT_EQ(4u, server_.parameters.data[0].value.type);
+  EXPECT_EQ(4u, server_.descriptors.data[0].type);
+  EXPECT_EQ(NEXA_PARAMETER_DOUBLE, server_.parameters.data[1].value.type);
+  double gain = 0.0;
+  EXPECT_EQ(NEX_RET_OK, nexa_parameter_get_double(&server_, "gain", &gain));
+  EXPECT_EQ(2.5, gain);
+}
+
 TEST_P(ParametersTest, EntryFreedByADeletionIsClearedBeforeReuse)
 {
   ASSERT_EQ(NEX_RET_OK, nexa_add_parameter(&server_, "old", NEXA_PARAMETER_INT));
