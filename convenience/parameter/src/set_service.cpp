@@ -105,7 +105,11 @@ void add_undeclared(
     answer(result, false, kNewRejected);
     return;
   }
-  if (nexa_add_parameter_undeclared(&server, &requested) == NEX_RET_OK) {
+  // Added once stored: an event that could not be sent does not undo the
+  // addition, so the peer is not told it failed.
+  const size_t stored_before = server.parameters.size;
+  (void)nexa_add_parameter_undeclared(&server, &requested);
+  if (server.parameters.size > stored_before) {
     answer(result, true, kNewAdded);
   } else {
     answer(result, false, kAddFailed);

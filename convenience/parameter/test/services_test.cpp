@@ -367,6 +367,10 @@ const SetRow kSetRows[] = {
       EXPECT_EQ(2.0, stored_double(s, "other"));
       EXPECT_EQ(NEXA_PARAMETER_DOUBLE, s.descriptors.data[0].type);
     }},
+  {"New parameter added", true, true,   // stored, though its event cannot go out
+    [](nexa_parameter_server_t & s, Judge &) {s.notify_changes = true;},  // no event publisher
+    "other", double_value(2.0),
+    [](nexa_parameter_server_t & s) {EXPECT_EQ(2.0, stored_double(s, "other"));}},
   {"Add parameter failed", false, true, nullptr, "other", value_of(4u),
     [](nexa_parameter_server_t & s) {EXPECT_EQ(0u, s.parameters.size);}},
   {"Add parameter failed", false, true, nullptr, "", double_value(2.0),   // skipped on receipt

@@ -123,7 +123,8 @@ nex_ret_t nexa_parameter_execute_callback(
  *   not stored, store full                    false "Parameter server is full"
  *   not stored, refused by the callback (or
  *     the guard)                              false "New parameter rejected"
- *   not stored, added                         true  "New parameter added"
+ *   not stored, added (also when its event
+ *     could not be sent)                      true  "New parameter added"
  *   not stored, not addable (type 4 or above,
  *     a name too long or empty on receipt)    false "Add parameter failed"
  * (nexa_parameter_server_set_service_callback, declared in server.h.) */
