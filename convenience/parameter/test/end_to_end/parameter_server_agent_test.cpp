@@ -301,6 +301,55 @@ TEST_F(ParameterServerAgentTest, RequestWithANameTooLongForTheRecordIsNotAnswere
   nex_interfaces__msg__Parameter__Sequence__fini(&set.parameters);
 }
 
+// The server's request records bound what a peer can send: more names than
+// max_parameters, a list request with prefixes (the list request has no room
+// for them) or a set request with a string value (a value's string holds ""
+// only) cannot be received and get no answer, and the requests after them are
+// served.
+TEST_F(ParameterServerAgentTest, RequestThatDoesNotFitTheServersRecordsIsNotAnswered)
+{
+  ASSERT_NO_FATAL_FAILURE(start_server(DEFAULT_PARAMETER_SERVER_OPTIONS));
+  nex_interfaces__srv__GetParameters_Request get{};
+  ASSERT_TRUE(zalidl_runtime_c__String__Sequence__init(
+    &get.names, DEFAULT_PARAMETER_SERVER_OPTIONS.max_parameters + 1u));
+  for (size_t i = 0; i < get.names.size; ++i) {
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&get.names.data[i], "gain"));
+  }
+  nex_interfaces__srv__ListParameters_Request list{};
+  ASSERT_TRUE(nex_interfaces__srv__ListParameters_Request__init(&list));
+  ASSERT_TRUE(zalidl_runtime_c__String__Sequence__init(&list.prefixes, 1u));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&list.prefixes.data[0], "ga"));
+  nex_interfaces__srv__SetParameters_Request set{};
+  ASSERT_TRUE(nex_interfaces__msg__Parameter__Sequence__init(&set.parameters, 1u));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&set.parameters.data[0].name, "gain"));
+  set.parameters.data[0].value.type = 4u;
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&set.parameters.data[0].value.string_value, "text"));
+  int64_t sequence_number = 0;
+  ASSERT_EQ(NEX_RET_OK,
+    nex_send_request(&client_.clients[ParameterClient::kGet], &get, &sequence_number));
+  ASSERT_EQ(NEX_RET_OK,
+    nex_send_request(&client_.clients[ParameterClient::kList], &list, &sequence_number));
+  ASSERT_EQ(NEX_RET_OK,
+    nex_send_request(&client_.clients[ParameterClient::kSet], &set, &sequence_number));
+  // Requests sent after them are answered; a few more passes bring nothing
+  // for the three.
+  ASSERT_TRUE(client_.names(client_.records.get_request.names, {"gain"}));
+  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_));
+  ASSERT_TRUE(client_.call(ParameterClient::kList, &executor_));
+  EXPECT_STREQ("Type not supported", set_one("gain", value_of(4u)).reason.data);
+  for (int i = 0; i < 10; ++i) {
+    (void)nexa_executor_spin_some(&executor_, 10000000);
+  }
+  EXPECT_EQ(1, client_.answers[ParameterClient::kGet]);
+  EXPECT_EQ(1, client_.answers[ParameterClient::kList]);
+  EXPECT_EQ(1, client_.answers[ParameterClient::kSet]);
+  EXPECT_EQ(1u, client_.records.get_response.values.size);
+  EXPECT_EQ(3u, client_.records.list_response.result.names.size);
+  zalidl_runtime_c__String__Sequence__fini(&get.names);
+  nex_interfaces__srv__ListParameters_Request__fini(&list);
+  nex_interfaces__msg__Parameter__Sequence__fini(&set.parameters);
+}
+
 TEST_F(ParameterServerAgentTest, LowMemoryServerAnswersOneNameWithoutDescriptorTexts)
 {
   nexa_parameter_options_t options = DEFAULT_PARAMETER_SERVER_OPTIONS;
