@@ -4,7 +4,6 @@
 
 #include "corva/error_handling.h"
 #include "fake_context.h"
-#include "fake_tela_wait.h"
 #include "nex/event.h"
 #include "nex/publisher.h"
 #include "nex/subscription.h"
@@ -26,8 +25,7 @@ protected:
   void SetUp() override
   {
     FakeMiddlewareTest::SetUp();
-    fake_tela_wait::reset();
-    fake_tela_wait::script().events = true;
+    fake_tela::control().events = true;
     start_node();
     nex_publisher_options_t p = nex_publisher_get_default_options();
     p.allocator = allocator();
@@ -42,7 +40,6 @@ protected:
     EXPECT_EQ(NEX_RET_OK, nex_event_fini(&event_));
     EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher_, &node_));
     EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription_, &node_));
-    fake_tela_wait::reset();
     FakeMiddlewareTest::TearDown();
   }
 
@@ -77,19 +74,19 @@ TEST_F(EventTest, EachKindAsksTheMiddlewareForItsEventType)
 {
   for (const KindCase & c : kKindCases) {
     SCOPED_TRACE(testing::Message() << (c.publisher ? "publisher" : "subscription") << " kind " << c.kind);
-    fake_tela_wait::seen().event_type = TELA_EVENT_INVALID;
+    fake_tela::observed().event_type = TELA_EVENT_INVALID;
     const nex_ret_t ret = c.publisher ?
       nex_publisher_event_init(&event_, &publisher_, static_cast<nex_publisher_event_type_t>(c.kind)) :
       nex_subscription_event_init(
         &event_, &subscription_, static_cast<nex_subscription_event_type_t>(c.kind));
     EXPECT_EQ(c.expected_ret, ret);
-    EXPECT_EQ(c.middleware_type, fake_tela_wait::seen().event_type);
+    EXPECT_EQ(c.middleware_type, fake_tela::observed().event_type);
     EXPECT_EQ(ret == NEX_RET_OK, nex_event_is_valid(&event_));
     if (ret == NEX_RET_OK) {
       const void * entity = c.publisher ?
         static_cast<const void *>(nex_publisher_get_tela_handle(&publisher_)) :
         static_cast<const void *>(nex_subscription_get_tela_handle(&subscription_));
-      EXPECT_EQ(entity, fake_tela_wait::seen().event_entity);
+      EXPECT_EQ(entity, fake_tela::observed().event_entity);
       // The record doubles as the middleware event.
       EXPECT_EQ(static_cast<void *>(event_.impl),
         static_cast<void *>(nex_event_get_tela_handle(&event_)));
@@ -122,16 +119,16 @@ TEST_F(EventTest, InitRefusals)
   counting_.fail_at = -1;
 
   // A middleware that offers no events: the record goes, the event stays zero.
-  fake_tela_wait::script().events = false;
+  fake_tela::control().events = false;
   EXPECT_EQ(NEX_RET_UNSUPPORTED,
     nex_subscription_event_init(&event_, &subscription_, NEX_SUBSCRIPTION_MESSAGE_LOST));
-  fake_tela_wait::script().events = true;
-  fake_tela_wait::script().event_init_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+  fake_tela::control().events = true;
+  fake_tela::control().event_init_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   EXPECT_EQ(NEX_RET_ERROR,
     nex_publisher_event_init(&event_, &publisher_, NEX_PUBLISHER_LIVELINESS_LOST));
   EXPECT_EQ(nullptr, event_.impl);
   EXPECT_EQ(live, counting_.live);
-  fake_tela_wait::script().event_init_ret = TELA_RET_OK;
+  fake_tela::control().event_init_ret = TELA_RET_OK;
 
   ASSERT_EQ(NEX_RET_OK, nex_publisher_event_init(&event_, &publisher_, NEX_PUBLISHER_LIVELINESS_LOST));
   nex_event_impl_t * impl = event_.impl;
@@ -163,10 +160,10 @@ TEST_F(EventTest, TakeReportsWhatTheMiddlewareFound)
     {TELA_RET_INCORRECT_TELA_IMPLEMENTATION, false, NEX_RET_ERROR},
   };
   for (const TakeCase & c : cases) {
-    fake_tela_wait::script().take_event_ret = c.middleware_ret;
-    fake_tela_wait::script().event_taken = c.taken;
+    fake_tela::control().take_event_ret = c.middleware_ret;
+    fake_tela::control().event_taken = c.taken;
     EXPECT_EQ(c.expected, nex_take_event(&event_, &info)) << "middleware " << c.middleware_ret;
-    EXPECT_EQ(nex_event_get_tela_handle(&event_), fake_tela_wait::seen().event_taken_from);
+    EXPECT_EQ(nex_event_get_tela_handle(&event_), fake_tela::observed().event_taken_from);
   }
 }
 
@@ -177,26 +174,25 @@ TEST_F(EventTest, CallbackCodesPassUnconverted)
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_event_set_callback(nullptr, nullptr, &user_data));
   ASSERT_EQ(NEX_RET_OK, nex_publisher_event_init(&event_, &publisher_, NEX_PUBLISHER_LIVELINESS_LOST));
   EXPECT_EQ(NEX_RET_OK, nex_event_set_callback(&event_, nullptr, &user_data));
-  EXPECT_EQ(&user_data, fake_tela_wait::seen().event_callback_user_data);
-  fake_tela_wait::script().event_set_callback_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+  EXPECT_EQ(&user_data, fake_tela::observed().event_callback_user_data);
+  fake_tela::control().event_set_callback_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   EXPECT_EQ(TELA_RET_INCORRECT_TELA_IMPLEMENTATION, nex_event_set_callback(&event_, nullptr, nullptr));
 }
 
-TEST_F(EventTest, FiniFreesTheRecordEvenWhenTheMiddlewareFails)
+// The middleware interface's event fini only clears the record (it fails for
+// a null event alone, which the client library never hands it), so no
+// middleware can make it fail.
+TEST_F(EventTest, FiniFreesTheRecord)
 {
   const long live = counting_.live;
   EXPECT_EQ(NEX_RET_EVENT_INVALID, nex_event_fini(nullptr));
   EXPECT_EQ(NEX_RET_OK, nex_event_fini(&event_)) << "a zero event";
-  EXPECT_EQ(0, fake_tela_wait::seen().event_finis);
 
   ASSERT_EQ(NEX_RET_OK, nex_publisher_event_init(&event_, &publisher_, NEX_PUBLISHER_LIVELINESS_LOST));
-  fake_tela_wait::script().event_fini_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
-  fake_tela_wait::script().set_error_on_failure = true;
-  EXPECT_EQ(NEX_RET_ERROR, nex_event_fini(&event_));
+  EXPECT_EQ(NEX_RET_OK, nex_event_fini(&event_));
   EXPECT_EQ(nullptr, event_.impl);
   EXPECT_EQ(live, counting_.live);
   EXPECT_FALSE(corva_error_is_set());
-  EXPECT_EQ(1, fake_tela_wait::seen().event_finis);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "corva/error_handling.h"
 #include "corva/string_array.h"
 #include "fake_context.h"
-#include "fake_tela_wait.h"
 #include "nex/client.h"
 #include "nex/graph.h"
 #include "nex/network_flow_endpoints.h"
@@ -33,16 +32,11 @@ protected:
   void SetUp() override
   {
     FakeMiddlewareTest::SetUp();
-    fake_tela_wait::reset();
-    fake_tela_wait::script().graph = true;
+    fake_tela::control().graph = true;
+    fake_tela::control().graph_topics = {{"/chatter", {"std_msgs/msg/String"}}};
+    fake_tela::control().server_available_ret = TELA_RET_OK;
     start_node();
     query_allocator_ = allocator();
-  }
-
-  void TearDown() override
-  {
-    fake_tela_wait::reset();
-    FakeMiddlewareTest::TearDown();
   }
 
   corva_allocator_t query_allocator_{};
@@ -92,23 +86,23 @@ TEST_F(GraphTest, ByNodeQueriesValidateTheNamesBeforeAsking)
   for (ByNodeQuery query : kByNodeQueries) {
     for (const ByNodeCase & c : kByNodeCases) {
       SCOPED_TRACE(std::string(c.node_namespace) + " " + c.node_name);
-      fake_tela_wait::seen() = fake_tela_wait::Seen{};
+      fake_tela::observed().graph_queries = 0;
       tela_names_and_types_t out = tela_get_zero_initialized_names_and_types();
       EXPECT_EQ(c.expected, query(&node_, &query_allocator_, c.node_name, c.node_namespace, &out));
       if (c.asked_namespace == nullptr) {
-        EXPECT_EQ(0, fake_tela_wait::seen().graph_queries);
+        EXPECT_EQ(0, fake_tela::observed().graph_queries);
         continue;
       }
-      EXPECT_EQ(c.asked_namespace, fake_tela_wait::seen().query_node_namespace);
-      EXPECT_EQ(c.node_name, fake_tela_wait::seen().query_node_name);
-      EXPECT_EQ(&counting_, fake_tela_wait::seen().query_allocator_state);
+      EXPECT_EQ(c.asked_namespace, fake_tela::observed().graph_node_namespace);
+      EXPECT_EQ(c.node_name, fake_tela::observed().graph_node_name);
+      EXPECT_EQ(&counting_, fake_tela::observed().graph_allocator_state);
       EXPECT_EQ(1u, out.names.size);
       EXPECT_EQ(NEX_RET_OK, nex_names_and_types_fini(&out));
     }
   }
   tela_names_and_types_t out = tela_get_zero_initialized_names_and_types();
   ASSERT_EQ(NEX_RET_OK, subscribers_by_node(&node_, &query_allocator_, "talker", "/", &out));
-  EXPECT_TRUE(fake_tela_wait::seen().query_no_demangle);
+  EXPECT_TRUE(fake_tela::observed().graph_no_demangle);
   EXPECT_EQ(NEX_RET_OK, nex_names_and_types_fini(&out));
 }
 
@@ -129,29 +123,29 @@ TEST_F(GraphTest, QueriesCheckTheNodeAllocatorAndOutput)
     EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, query(&node_, &query_allocator_, "a", nullptr, &out));
     EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, query(&node_, &query_allocator_, "a", "/", nullptr));
   }
-  EXPECT_EQ(0, fake_tela_wait::seen().graph_queries);
+  EXPECT_EQ(0, fake_tela::observed().graph_queries);
 
   ASSERT_EQ(NEX_RET_OK, nex_get_topic_names_and_types(&node_, &query_allocator_, true, &out));
-  EXPECT_TRUE(fake_tela_wait::seen().query_no_demangle);
-  EXPECT_EQ(&counting_, fake_tela_wait::seen().query_allocator_state);
-  EXPECT_NE(&query_allocator_, fake_tela_wait::seen().query_allocator) << "a copy is handed on";
+  EXPECT_TRUE(fake_tela::observed().graph_no_demangle);
+  EXPECT_EQ(&counting_, fake_tela::observed().graph_allocator_state);
+  EXPECT_NE(&query_allocator_, fake_tela::observed().graph_allocator) << "a copy is handed on";
   // An output that holds anything is refused before the middleware is asked.
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_get_service_names_and_types(&node_, &query_allocator_, &out));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, publishers_by_node(&node_, &query_allocator_, "a", "/", &out));
-  EXPECT_EQ(1, fake_tela_wait::seen().graph_queries);
+  EXPECT_EQ(1, fake_tela::observed().graph_queries);
   EXPECT_EQ(NEX_RET_OK, nex_names_and_types_fini(&out));
 
   // Middleware codes are converted.
-  fake_tela_wait::script().graph_ret = TELA_RET_UNSUPPORTED;
+  fake_tela::control().graph_ret = TELA_RET_UNSUPPORTED;
   EXPECT_EQ(NEX_RET_UNSUPPORTED, nex_get_service_names_and_types(&node_, &query_allocator_, &out));
-  fake_tela_wait::script().graph_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+  fake_tela::control().graph_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   EXPECT_EQ(NEX_RET_ERROR, nex_get_service_names_and_types(&node_, &query_allocator_, &out));
-  fake_tela_wait::script().graph_ret = TELA_RET_NODE_NAME_NON_EXISTENT;
+  fake_tela::control().graph_ret = TELA_RET_NODE_NAME_NON_EXISTENT;
   EXPECT_EQ(NEX_RET_NODE_NAME_NON_EXISTENT,
     nex_get_client_names_and_types_by_node(&node_, &query_allocator_, "a", "/", &out));
 
   // Over the stand-in's own answers: no graph is offered.
-  fake_tela_wait::script().graph = false;
+  fake_tela::control().graph = false;
   EXPECT_EQ(NEX_RET_UNSUPPORTED, nex_get_topic_names_and_types(&node_, &query_allocator_, false, &out));
 }
 
@@ -188,8 +182,8 @@ TEST_F(GraphTest, NodeNamesAreCheckedAfterTheMiddlewareAnswers)
   };
   for (const NodeNamesCase & c : cases) {
     SCOPED_TRACE(c.name);
-    fake_tela_wait::script().node_names = c.names;
-    fake_tela_wait::script().node_namespaces = c.namespaces;
+    fake_tela::control().node_names = c.names;
+    fake_tela::control().node_namespaces = c.namespaces;
     corva_string_array_t names = corva_get_zero_initialized_string_array();
     corva_string_array_t namespaces = corva_get_zero_initialized_string_array();
     EXPECT_EQ(c.expected, nex_get_node_names(&node_, allocator(), &names, &namespaces));
@@ -220,14 +214,14 @@ TEST_F(GraphTest, NodeNamesAreCheckedAfterTheMiddlewareAnswers)
   EXPECT_EQ(NEX_RET_NODE_INVALID, nex_get_node_names(nullptr, a, &names, &names));
   EXPECT_EQ(0, corva_string_array_fini(&holding));
 
-  fake_tela_wait::script().graph_ret = TELA_RET_UNSUPPORTED;
+  fake_tela::control().graph_ret = TELA_RET_UNSUPPORTED;
   EXPECT_EQ(NEX_RET_UNSUPPORTED, nex_get_node_names(&node_, a, &names, &holding));
 }
 
 TEST_F(GraphTest, CountsAndServerAvailability)
 {
-  fake_tela_wait::script().publishers["/chatter"] = 2u;
-  fake_tela_wait::script().subscribers["/chatter"] = 5u;
+  fake_tela::control().publisher_counts["/chatter"] = 2u;
+  fake_tela::control().subscriber_counts["/chatter"] = 5u;
   size_t count = 0u;
   EXPECT_EQ(NEX_RET_OK, nex_count_publishers(&node_, "/chatter", &count));
   EXPECT_EQ(2u, count);
@@ -244,7 +238,7 @@ TEST_F(GraphTest, CountsAndServerAvailability)
   bool available = false;
   EXPECT_EQ(NEX_RET_OK, nex_service_server_is_available(&node_, &client, &available));
   EXPECT_TRUE(available);
-  EXPECT_EQ(nex_client_get_tela_handle(&client), fake_tela_wait::seen().query_client);
+  EXPECT_EQ(nex_client_get_tela_handle(&client), fake_tela::observed().server_available_client);
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_service_server_is_available(&node_, nullptr, &available));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_service_server_is_available(&node_, &client, nullptr));
   nex_client_t zero = nex_get_zero_initialized_client();
@@ -266,15 +260,15 @@ TEST_F(GraphTest, EndpointInfoQueriesResetTheErrorStateAfterAFailure)
 
   ASSERT_EQ(NEX_RET_OK,
     nex_get_subscriptions_info_by_topic(&node_, &query_allocator_, "/chatter", true, &info));
-  EXPECT_EQ("/chatter", fake_tela_wait::seen().query_topic_name);
-  EXPECT_EQ(&query_allocator_, fake_tela_wait::seen().query_allocator);
+  EXPECT_EQ("/chatter", fake_tela::observed().graph_topic_name);
+  EXPECT_EQ(&query_allocator_, fake_tela::observed().graph_allocator);
   EXPECT_EQ(NEX_RET_ERROR,
     nex_get_publishers_info_by_topic(&node_, &query_allocator_, "/chatter", false, &info))
     << "an array that holds anything";
   EXPECT_EQ(TELA_RET_OK, tela_topic_endpoint_info_array_fini(&info, &query_allocator_));
 
-  fake_tela_wait::script().graph_ret = TELA_RET_BAD_ALLOC;
-  fake_tela_wait::script().set_error_on_failure = true;
+  fake_tela::control().graph_ret = TELA_RET_BAD_ALLOC;
+  fake_tela::control().set_error_on_failure = true;
   EXPECT_EQ(NEX_RET_BAD_ALLOC,
     nex_get_publishers_info_by_topic(&node_, &query_allocator_, "/chatter", false, &info));
   EXPECT_FALSE(corva_error_is_set());
@@ -285,21 +279,21 @@ TEST_F(GraphTest, WaitForPublishersSucceedsAtOnceWhenTheCountIsThere)
   bool success = false;
   EXPECT_EQ(NEX_RET_OK, nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 0u, 0, &success));
   EXPECT_TRUE(success);
-  fake_tela_wait::script().subscribers["/chatter"] = 3u;
+  fake_tela::control().subscriber_counts["/chatter"] = 3u;
   EXPECT_EQ(NEX_RET_OK,
     nex_wait_for_subscribers(&node_, &query_allocator_, "/chatter", 3u, -1, &success));
   EXPECT_TRUE(success);
-  EXPECT_EQ(0, fake_tela_wait::seen().created_wait_sets) << "no wait was needed";
+  EXPECT_EQ(0, fake_tela::observed().created_wait_sets) << "no wait was needed";
 }
 
 TEST_F(GraphTest, WaitForPublishersWaitsUntilTheCountIsReached)
 {
   // The third publisher appears during the third wait.
-  fake_tela_wait::script().publishers["/chatter"] = 1u;
+  fake_tela::control().publisher_counts["/chatter"] = 1u;
   int waits = 0;
-  fake_tela_wait::script().on_wait = [&waits]() {
+  fake_tela::control().on_wait = [&waits]() {
     if (++waits == 3) {
-      fake_tela_wait::script().publishers["/chatter"] = 3u;
+      fake_tela::control().publisher_counts["/chatter"] = 3u;
     }
   };
   bool success = false;
@@ -307,13 +301,13 @@ TEST_F(GraphTest, WaitForPublishersWaitsUntilTheCountIsReached)
   EXPECT_EQ(NEX_RET_OK,
     nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 3u, -1, &success));
   EXPECT_TRUE(success);
-  ASSERT_EQ(3u, fake_tela_wait::seen().waits.size());
-  for (const fake_tela_wait::WaitCall & call : fake_tela_wait::seen().waits) {
+  ASSERT_EQ(3u, fake_tela::observed().waits.size());
+  for (const fake_tela::WaitCall & call : fake_tela::observed().waits) {
     EXPECT_FALSE(call.has_timeout) << "a negative time-out waits without limit";
     // The graph guard condition is watched on every pass.
     EXPECT_EQ(1u, call.guard_conditions.size());
   }
-  EXPECT_EQ(1, fake_tela_wait::seen().created_wait_sets);
+  EXPECT_EQ(1, fake_tela::observed().created_wait_sets);
   EXPECT_EQ(live, counting_.live) << "the wait set was finalised";
 }
 
@@ -325,9 +319,9 @@ TEST_F(GraphTest, WaitForPublishersTimesOutFromItsStart)
   EXPECT_FALSE(success);
   // The stand-in's wait returns at once: the loop waited many times, each
   // time for no more than what was left.
-  ASSERT_LE(2u, fake_tela_wait::seen().waits.size());
+  ASSERT_LE(2u, fake_tela::observed().waits.size());
   uint64_t previous = UINT64_MAX;
-  for (const fake_tela_wait::WaitCall & call : fake_tela_wait::seen().waits) {
+  for (const fake_tela::WaitCall & call : fake_tela::observed().waits) {
     ASSERT_TRUE(call.has_timeout);
     const uint64_t nanoseconds = call.timeout.sec * 1000000000u + call.timeout.nsec;
     EXPECT_LE(nanoseconds, static_cast<uint64_t>(5 * kMillisecond));
@@ -353,31 +347,31 @@ TEST_F(GraphTest, WaitForPublishersReportsWhatStoppedIt)
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT,
     nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, nullptr));
 
-  fake_tela_wait::script().fail_create_wait_set = true;
+  fake_tela::control().fail_create_wait_set = true;
   EXPECT_EQ(NEX_RET_WAIT_SET_INVALID,
     nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
   EXPECT_FALSE(success);
-  fake_tela_wait::script().fail_create_wait_set = false;
+  fake_tela::control().fail_create_wait_set = false;
 
   // The count fails on the second pass; a failing wait stops it too.
   int waits = 0;
-  fake_tela_wait::script().on_wait = [&waits]() {
+  fake_tela::control().on_wait = [&waits]() {
     if (++waits == 2) {
-      fake_tela_wait::script().graph_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+      fake_tela::control().graph_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
     }
   };
   EXPECT_EQ(NEX_RET_ERROR,
     nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
   EXPECT_EQ(2, waits);
-  fake_tela_wait::script().on_wait = nullptr;
-  fake_tela_wait::script().graph_ret = TELA_RET_OK;
-  fake_tela_wait::script().wait_ret = TELA_RET_INVALID_ARGUMENT;
+  fake_tela::control().on_wait = nullptr;
+  fake_tela::control().graph_ret = TELA_RET_OK;
+  fake_tela::control().wait_ret = TELA_RET_INVALID_ARGUMENT;
   EXPECT_EQ(NEX_RET_ERROR,
     nex_wait_for_subscribers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
-  fake_tela_wait::script().wait_ret = TELA_RET_OK;
+  fake_tela::control().wait_ret = TELA_RET_OK;
 
   // A middleware that offers no graph cannot count.
-  fake_tela_wait::script().graph = false;
+  fake_tela::control().graph = false;
   EXPECT_EQ(NEX_RET_UNSUPPORTED,
     nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
 }
@@ -388,7 +382,7 @@ protected:
   void SetUp() override
   {
     GraphTest::SetUp();
-    fake_tela_wait::script().flow = true;
+    fake_tela::control().flow = true;
     nex_publisher_options_t p = nex_publisher_get_default_options();
     p.allocator = allocator();
     ASSERT_EQ(NEX_RET_OK, nex_publisher_init(&publisher_, &node_, kMessageType, "chatter", &p));
@@ -423,12 +417,12 @@ TEST_F(FlowEndpointsTest, FillsAZeroArrayWithTheGivenAllocator)
     nex_subscription_get_network_flow_endpoints(&subscription_, &query_allocator_, &array));
   EXPECT_EQ(TELA_RET_OK, tela_network_flow_endpoint_array_fini(&array));
 
-  fake_tela_wait::script().flow_ret = TELA_RET_BAD_ALLOC;
-  fake_tela_wait::script().set_error_on_failure = true;
+  fake_tela::control().flow_ret = TELA_RET_BAD_ALLOC;
+  fake_tela::control().set_error_on_failure = true;
   EXPECT_EQ(NEX_RET_BAD_ALLOC,
     nex_subscription_get_network_flow_endpoints(&subscription_, &query_allocator_, &array));
   EXPECT_FALSE(corva_error_is_set());
-  fake_tela_wait::script().flow = false;
+  fake_tela::control().flow = false;
   EXPECT_EQ(NEX_RET_UNSUPPORTED,
     nex_publisher_get_network_flow_endpoints(&publisher_, &query_allocator_, &array));
 }
@@ -449,7 +443,7 @@ TEST_F(FlowEndpointsTest, Refusals)
     nex_publisher_get_network_flow_endpoints(&publisher_, nullptr, &array));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT,
     nex_subscription_get_network_flow_endpoints(&subscription_, &query_allocator_, nullptr));
-  EXPECT_EQ(0, fake_tela_wait::seen().graph_queries);
+  EXPECT_EQ(0, fake_tela::observed().flow_queries);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "fake_context.h"
-#include "fake_tela_wait.h"
 #include "nex/event.h"
 #include "nex/guard_condition.h"
 #include "nex/subscription.h"
@@ -41,7 +40,6 @@ protected:
   void SetUp() override
   {
     FakeMiddlewareTest::SetUp();
-    fake_tela_wait::reset();
     start_node();
     corva_allocator_t clock_allocator = allocator();
     ASSERT_EQ(NEX_RET_OK, nex_steady_clock_init(&clock_, &clock_allocator));
@@ -63,7 +61,6 @@ protected:
     }
     clock_.data = nullptr;
     EXPECT_EQ(NEX_RET_OK, nex_clock_fini(&clock_));
-    fake_tela_wait::reset();
     FakeMiddlewareTest::TearDown();
   }
 
@@ -136,7 +133,7 @@ TEST_F(WaitSetTest, InitSizesEveryKindAndFiniFreesEverything)
   EXPECT_EQ(2u, wait_set_.size_of_events);
   EXPECT_EQ(nullptr, wait_set_.subscriptions[1]);
   EXPECT_EQ(nullptr, wait_set_.timers[2]);
-  EXPECT_EQ(10u, fake_tela_wait::seen().max_conditions) << "covers every entity";
+  EXPECT_EQ(10u, fake_tela::observed().max_conditions) << "covers every entity";
 
   corva_allocator_t copy = corva_get_zero_initialized_allocator();
   EXPECT_EQ(NEX_RET_OK, nex_wait_set_get_allocator(&wait_set_, &copy));
@@ -189,11 +186,11 @@ TEST_F(WaitSetTest, RefusesBadArgumentsAndUninitialisedWaitSets)
 TEST_F(WaitSetTest, FailedInitLeavesNothingBehind)
 {
   const long live = counting_.live;
-  fake_tela_wait::script().fail_create_wait_set = true;
+  fake_tela::control().fail_create_wait_set = true;
   EXPECT_EQ(NEX_RET_WAIT_SET_INVALID,
     nex_wait_set_init(&wait_set_, 1u, 1u, 1u, 1u, 1u, 1u, &context_, allocator()));
   EXPECT_EQ(nullptr, wait_set_.impl);
-  fake_tela_wait::script().fail_create_wait_set = false;
+  fake_tela::control().fail_create_wait_set = false;
 
   // Every allocation of an init with all kinds in turn: the record, then two
   // arrays per kind.
@@ -213,7 +210,7 @@ TEST_F(WaitSetTest, FailedInitLeavesNothingBehind)
 
   // A middleware wait set that cannot be destroyed turns the failure into 900.
   counting_.fail_after(1);
-  fake_tela_wait::script().destroy_wait_set_ret = TELA_RET_ERROR;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_ERROR;
   EXPECT_EQ(NEX_RET_WAIT_SET_INVALID,
     nex_wait_set_init(&wait_set_, 1u, 0u, 0u, 0u, 0u, 0u, &context_, allocator()));
   EXPECT_EQ(live, counting_.live);
@@ -222,7 +219,7 @@ TEST_F(WaitSetTest, FailedInitLeavesNothingBehind)
   init_wait_set(1u, 0u, 0u, 0u, 0u, 0u);
   EXPECT_EQ(NEX_RET_WAIT_SET_INVALID, nex_wait_set_fini(&wait_set_));
   EXPECT_EQ(nullptr, wait_set_.impl) << "freed all the same";
-  fake_tela_wait::script().destroy_wait_set_ret = TELA_RET_OK;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_OK;
 }
 
 TEST_F(WaitSetTest, AddFillsSlotsInOrderAndRefusesEntitiesWithoutMiddlewareHandle)
@@ -300,7 +297,7 @@ TEST_F(WaitSetTest, SlotsThatStayMarkTheReadyEntities)
   EXPECT_EQ(NEX_RET_TIMEOUT, nex_wait(&wait_set_, kSecond));
   EXPECT_EQ(nullptr, wait_set_.subscriptions[1]);
 
-  fake_tela_wait::script().wait_ret = TELA_RET_INVALID_ARGUMENT;
+  fake_tela::control().wait_ret = TELA_RET_INVALID_ARGUMENT;
   fill();
   EXPECT_EQ(NEX_RET_ERROR, nex_wait(&wait_set_, kSecond)) << "a failing middleware wait";
 }
@@ -340,7 +337,8 @@ TEST_F(WaitSetTest, TimeOutIsShortenedToTheNextTimer)
 {
   for (const TimeoutCase & c : kTimeoutCases) {
     SCOPED_TRACE(c.name);
-    fake_tela_wait::reset();
+    fake_tela::control().on_wait = nullptr;
+    fake_tela::observed().waits.clear();
     ASSERT_EQ(NEX_RET_OK, nex_wait_set_fini(&wait_set_));
     init_wait_set(1u, 0u, 1u, 0u, 0u, 0u);
     ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_subscription(&wait_set_,
@@ -360,11 +358,11 @@ TEST_F(WaitSetTest, TimeOutIsShortenedToTheNextTimer)
       ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, timer, nullptr));
     }
     const int64_t moves_by = c.clock_moves_by;
-    fake_tela_wait::script().on_wait = [this, moves_by]() { set_time(now() + moves_by); };
+    fake_tela::control().on_wait = [this, moves_by]() { set_time(now() + moves_by); };
 
     EXPECT_EQ(c.expected_ret, nex_wait(&wait_set_, c.timeout));
-    ASSERT_EQ(1u, fake_tela_wait::seen().waits.size());
-    const fake_tela_wait::WaitCall & call = fake_tela_wait::seen().waits[0];
+    ASSERT_EQ(1u, fake_tela::observed().waits.size());
+    const fake_tela::WaitCall & call = fake_tela::observed().waits[0];
     EXPECT_EQ(c.middleware_time, call.has_timeout);
     if (c.middleware_time) {
       EXPECT_EQ(static_cast<uint64_t>(c.expected_time / kSecond), call.timeout.sec);
@@ -402,10 +400,10 @@ TEST_F(WaitSetTest, RepeatedWaitsWithoutClearWatchEachTimerGuardConditionOnce)
   // The guard condition was not triggered: the first wait cleared its entry.
   std::vector<void *> after_first = expected;
   after_first[0] = nullptr;
-  ASSERT_EQ(4u, fake_tela_wait::seen().waits.size());
-  EXPECT_EQ(expected, fake_tela_wait::seen().waits[0].guard_conditions);
+  ASSERT_EQ(4u, fake_tela::observed().waits.size());
+  EXPECT_EQ(expected, fake_tela::observed().waits[0].guard_conditions);
   for (size_t i = 1u; i < 4u; ++i) {
-    EXPECT_EQ(after_first, fake_tela_wait::seen().waits[i].guard_conditions) << "not appended again";
+    EXPECT_EQ(after_first, fake_tela::observed().waits[i].guard_conditions) << "not appended again";
   }
 
   // A timer that was not due drops out of later waits along with its guard
@@ -416,7 +414,7 @@ TEST_F(WaitSetTest, RepeatedWaitsWithoutClearWatchEachTimerGuardConditionOnce)
   EXPECT_EQ(NEX_RET_OK, nex_wait(&wait_set_, 0));
   const std::vector<void *> last = {nullptr, expected[2]};
   EXPECT_EQ(second, wait_set_.timers[1]);
-  EXPECT_EQ(last, fake_tela_wait::seen().waits.back().guard_conditions);
+  EXPECT_EQ(last, fake_tela::observed().waits.back().guard_conditions);
 }
 
 TEST_F(WaitSetTest, TriggeredTimerGuardConditionWakesTheWait)
@@ -441,13 +439,13 @@ TEST_F(WaitSetTest, TimerThatCannotBeReadFailsTheWait)
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_wait_set_add_timer(&wait_set_, nullptr, nullptr));
   EXPECT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, &zero, nullptr));
   EXPECT_EQ(NEX_RET_TIMER_INVALID, nex_wait(&wait_set_, 0));
-  EXPECT_TRUE(fake_tela_wait::seen().waits.empty()) << "found before the middleware waits";
+  EXPECT_TRUE(fake_tela::observed().waits.empty()) << "found before the middleware waits";
   EXPECT_EQ(NEX_RET_WAIT_SET_FULL, nex_wait_set_add_timer(&wait_set_, &zero, nullptr));
 }
 
 TEST_F(WaitSetTest, EventsAreHandedOnButNeverReportedReady)
 {
-  fake_tela_wait::script().events = true;
+  fake_tela::control().events = true;
   init_wait_set(0u, 1u, 0u, 0u, 0u, 2u);
   nex_subscription_t * subscription = make_subscription();
   nex_event_t event = nex_get_zero_initialized_event();
@@ -462,7 +460,7 @@ TEST_F(WaitSetTest, EventsAreHandedOnButNeverReportedReady)
   ASSERT_EQ(NEX_RET_OK, nex_trigger_guard_condition(guard_condition));
 
   EXPECT_EQ(NEX_RET_OK, nex_wait(&wait_set_, kSecond));
-  EXPECT_EQ(1u, fake_tela_wait::seen().waits[0].event_count);
+  EXPECT_EQ(1u, fake_tela::observed().waits[0].event_count);
   EXPECT_EQ(nullptr, wait_set_.events[0]) << "the middleware left its entry, yet it is not ready";
   EXPECT_EQ(guard_condition, wait_set_.guard_conditions[0]);
   EXPECT_EQ(NEX_RET_OK, nex_event_fini(&event));
@@ -485,12 +483,12 @@ TEST_F(WaitSetTest, FailedResizeLeavesAWaitSetThatWaitsWithinItsArrays)
   ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, first, nullptr));
   ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, second, nullptr));
   EXPECT_EQ(NEX_RET_OK, nex_wait(&wait_set_, kSecond));
-  EXPECT_TRUE(fake_tela_wait::seen().waits[0].guard_conditions.empty());
+  EXPECT_TRUE(fake_tela::observed().waits[0].guard_conditions.empty());
 
   EXPECT_EQ(NEX_RET_OK, nex_wait_set_resize(&wait_set_, 0u, 0u, 1u, 0u, 0u, 0u));
   ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, second, nullptr));
   EXPECT_EQ(NEX_RET_OK, nex_wait(&wait_set_, kSecond));
-  EXPECT_EQ(1u, fake_tela_wait::seen().waits[1].guard_conditions.size());
+  EXPECT_EQ(1u, fake_tela::observed().waits[1].guard_conditions.size());
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "fake_context.h"
 #include "fake_platform.hpp"
 #include "fake_tela.h"
-#include "fake_tela_wait.h"
 #include "nex/client.h"
 #include "nex/guard_condition.h"
 #include "nex/service.h"
@@ -44,7 +43,6 @@ protected:
   void SetUp() override
   {
     FakeMiddlewareTest::SetUp();
-    fake_tela_wait::reset();
     nexa_fake_platform::reset();
     log().clear();
     allocator_ = allocator();
@@ -71,7 +69,6 @@ protected:
       EXPECT_EQ(NEX_RET_OK, nex_guard_condition_fini(&g));
     }
     EXPECT_EQ(NEX_RET_OK, nex_clock_fini(&clock_));
-    fake_tela_wait::reset();
     nexa_fake_platform::reset();
     FakeMiddlewareTest::TearDown();
   }

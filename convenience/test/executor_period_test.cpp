@@ -30,7 +30,7 @@ protected:
     // lengths below move the clock.
     ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
         &executor_, subscription(), &message_, [](const void *) {}, NEXA_INVOKE_ON_NEW_DATA));
-    fake_tela_wait::script().on_wait = [this] {
+    fake_tela::control().on_wait = [this] {
         nexa_fake_platform::control().now_ns += pass_ns_;
       };
   }
@@ -69,7 +69,7 @@ TEST_F(PeriodTest, OverrunDoesNotSleepAndTheNextPeriodCatchesUp)
 
 TEST_F(PeriodTest, BackwardsClockNeverSleepsLongerThanOnePeriod)
 {
-  fake_tela_wait::script().on_wait = [] {
+  fake_tela::control().on_wait = [] {
       nexa_fake_platform::control().now_ns -= 10000 * kMs;
     };
   EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_one_period(&executor_, 100 * kMs));
@@ -97,7 +97,7 @@ TEST_F(PeriodTest, UnreadableClockIsReportedWithoutSleeping)
 TEST_F(PeriodTest, SpinPeriodEndsOnceTheContextIsShutDown)
 {
   int periods = 0;
-  fake_tela_wait::script().on_wait = [this, &periods] {
+  fake_tela::control().on_wait = [this, &periods] {
       nexa_fake_platform::control().now_ns += 10 * kMs;
       if (++periods == 3) {
         EXPECT_EQ(NEX_RET_OK, nex_shutdown(&context_));

@@ -354,21 +354,21 @@ TEST_F(ExecutorTest, FailedWaitSetDestroyKeepsCountsInStepAndRebuilds)
     nexa_executor_add_subscription(&executor_, s1, &m, on_message, NEXA_INVOKE_ON_NEW_DATA));
   ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor_));
 
-  fake_tela_wait::script().destroy_wait_set_ret = TELA_RET_ERROR;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_ERROR;
   EXPECT_EQ(NEX_RET_WAIT_SET_INVALID,
     nexa_executor_add_subscription(&executor_, s2, &m, on_message, NEXA_INVOKE_ON_NEW_DATA));
   EXPECT_FALSE(corva_error_is_set());
   EXPECT_EQ(2u, executor_.handle_count);
   EXPECT_EQ(2u, executor_.counts.subscriptions);
-  fake_tela_wait::script().destroy_wait_set_ret = TELA_RET_OK;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_OK;
   ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor_));
   EXPECT_EQ(2u, executor_.wait_set.size_of_subscriptions);
 
-  fake_tela_wait::script().destroy_wait_set_ret = TELA_RET_ERROR;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_ERROR;
   EXPECT_EQ(NEX_RET_WAIT_SET_INVALID, nexa_executor_remove_subscription(&executor_, s1));
   EXPECT_EQ(1u, executor_.handle_count);
   EXPECT_EQ(1u, executor_.counts.subscriptions);
-  fake_tela_wait::script().destroy_wait_set_ret = TELA_RET_OK;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_OK;
 
   // The next pass builds a wait set that fits the one slot left and serves it.
   push(s2, 7);

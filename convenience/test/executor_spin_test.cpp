@@ -382,12 +382,12 @@ TEST_F(ExecutorTest, FailedWaitCountsAsNothingReady)
   push(sub, 3);
   // The middleware fails the wait before it marks anything, so every entry
   // still holds the entity it was given.
-  fake_tela_wait::script().wait_ret = TELA_RET_ERROR;
+  fake_tela::control().wait_ret = TELA_RET_ERROR;
   EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
   EXPECT_EQ(Log{}, log());
   EXPECT_FALSE(executor_.handles[0].data_available);
   EXPECT_FALSE(corva_error_is_set());
-  fake_tela_wait::script().wait_ret = TELA_RET_OK;
+  fake_tela::control().wait_ret = TELA_RET_OK;
   EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
   EXPECT_EQ((Log{"a:3"}), log());
 }
@@ -499,7 +499,7 @@ TEST_F(ExecutorTest, TimerOnlyPassSleepsUntilTheTimerIsDue)
   EXPECT_EQ((Log{"timer"}), log());
   EXPECT_GE(elapsed, std::chrono::milliseconds(19));
   // A handful of waits, not a busy loop.
-  EXPECT_LE(fake_tela_wait::seen().waits.size(), 5u);
+  EXPECT_LE(fake_tela::observed().waits.size(), 5u);
   EXPECT_GE(nexa_fake_platform::seen().idle_sleeps_ns.size(), 1u);
 }
 

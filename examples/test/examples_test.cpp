@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "daxwire_agent/agent_fixture.h"
+#include "zal_testing/agent_fixture.h"
 #include "zal_testing/lifecycle_driver.hpp"
 #include "zal_testing/nex_agent_fixture.h"
 #include "zal_testing/parameter_client.h"

@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include "corva/allocator.h"
+#include "corva/error_handling.h"
 #include "corva/strdup.h"
 #include "corva/string_array.h"
 
@@ -242,7 +244,26 @@ tela_ret_t take_one(const void * data, void * message, bool * taken, Sample * ou
   return TELA_RET_OK;
 }
 
-// Writes the graph's topics into `out`: what the topic queries answer.
+// A scripted failure: the code, and the error state when the test asks.
+tela_ret_t fail(tela_ret_t ret)
+{
+  if (state().control.set_error_on_failure) {
+    corva_set_error_state("scripted failure", __FILE__, __LINE__);
+  }
+  return ret;
+}
+
+void note_graph_query(const char * kind, const corva_allocator_t * allocator)
+{
+  Observed & o = state().observed;
+  ++o.graph_queries;
+  o.graph_query = kind;
+  o.graph_allocator = allocator;
+  o.graph_allocator_state = allocator == nullptr ? nullptr : allocator->state;
+}
+
+// Writes the graph's topics into `out`: what every names-and-types query
+// answers.
 tela_ret_t answer_graph(
   const char * query, corva_allocator_t * allocator, bool no_demangle, const char * node_name,
   const char * node_namespace, tela_names_and_types_t * out)
@@ -251,13 +272,13 @@ tela_ret_t answer_graph(
   if (!c.graph) {
     return TELA_RET_UNSUPPORTED;
   }
+  note_graph_query(query, allocator);
   Observed & o = state().observed;
-  o.graph_query = query;
   o.graph_node_name = node_name == nullptr ? "" : node_name;
   o.graph_node_namespace = node_namespace == nullptr ? "" : node_namespace;
   o.graph_no_demangle = no_demangle;
   if (c.graph_ret != TELA_RET_OK) {
-    return c.graph_ret;
+    return fail(c.graph_ret);
   }
   tela_ret_t ret = tela_names_and_types_init(out, c.graph_topics.size(), allocator);
   if (ret != TELA_RET_OK) {
@@ -288,6 +309,148 @@ tela_ret_t answer_graph(
     out->types = nullptr;
   }
   return TELA_RET_OK;
+}
+
+// Copies `texts` into `array` with the default allocator, as the real
+// middleware's node-name queries do.
+tela_ret_t fill_texts(corva_string_array_t * array, const std::vector<const char *> & texts)
+{
+  const corva_allocator_t allocator = corva_get_default_allocator();
+  if (corva_string_array_init(array, texts.size(), &allocator) != CORVA_RET_OK) {
+    return TELA_RET_BAD_ALLOC;
+  }
+  for (size_t i = 0u; i < texts.size(); ++i) {
+    array->data[i] = texts[i] == nullptr ? nullptr : corva_strdup(texts[i], allocator);
+  }
+  return TELA_RET_OK;
+}
+
+// The node-name queries; `enclaves` may be null.
+tela_ret_t answer_node_names(
+  corva_string_array_t * names, corva_string_array_t * namespaces, corva_string_array_t * enclaves)
+{
+  const Control & c = state().control;
+  if (!c.graph) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  note_graph_query("nodes", nullptr);
+  if (c.graph_ret != TELA_RET_OK) {
+    return fail(c.graph_ret);
+  }
+  tela_ret_t ret = fill_texts(names, c.node_names);
+  if (ret == TELA_RET_OK) {
+    ret = fill_texts(namespaces, c.node_namespaces);
+  }
+  if (ret == TELA_RET_OK && enclaves != nullptr) {
+    ret = fill_texts(enclaves, c.node_namespaces);
+  }
+  return ret;
+}
+
+tela_ret_t answer_count(
+  const std::map<std::string, size_t> & counts, const char * topic_name, size_t * count)
+{
+  const Control & c = state().control;
+  if (!c.graph) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  state().observed.graph_topic_name = topic_name;
+  if (c.graph_ret != TELA_RET_OK) {
+    return fail(c.graph_ret);
+  }
+  const auto found = counts.find(topic_name);
+  *count = found == counts.end() ? 0u : found->second;
+  return TELA_RET_OK;
+}
+
+tela_ret_t answer_endpoint_info(
+  const char * query, corva_allocator_t * allocator, const char * topic_name, bool no_mangle,
+  tela_topic_endpoint_info_array_t * out)
+{
+  const Control & c = state().control;
+  if (!c.graph) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  note_graph_query(query, allocator);
+  state().observed.graph_topic_name = topic_name;
+  state().observed.graph_no_demangle = no_mangle;
+  if (c.graph_ret != TELA_RET_OK) {
+    return fail(c.graph_ret);
+  }
+  return tela_topic_endpoint_info_array_init_with_size(out, 1u, allocator);
+}
+
+tela_ret_t answer_flow_endpoints(
+  corva_allocator_t * allocator, tela_network_flow_endpoint_array_t * out)
+{
+  const Control & c = state().control;
+  if (!c.flow) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  ++state().observed.flow_queries;
+  if (c.flow_ret != TELA_RET_OK) {
+    return fail(c.flow_ret);
+  }
+  return tela_network_flow_endpoint_array_init(out, c.flow_endpoints, allocator);
+}
+
+template<typename Handle>
+tela_ret_t answer_event_init(tela_event_t * event, const Handle * entity, tela_event_type_t type)
+{
+  const Control & c = state().control;
+  if (!c.events) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  state().observed.event_entity = entity;
+  state().observed.event_type = type;
+  if (c.event_init_ret != TELA_RET_OK) {
+    return c.event_init_ret;
+  }
+  event->implementation_identifier = c.identifier;
+  event->data = entity->data;
+  event->event_type = type;
+  return TELA_RET_OK;
+}
+
+// Readiness only: an entity with a queued sample, a triggered guard
+// condition (whose flag the wait clears). Entries that are not ready are
+// set to null.
+bool keep_ready(
+  tela_subscriptions_t * subscriptions, tela_guard_conditions_t * guard_conditions,
+  tela_services_t * services, tela_clients_t * clients)
+{
+  bool ready = false;
+  auto keep_ready_entities = [&ready](size_t count, void ** entries) {
+    for (size_t i = 0; i < count; ++i) {
+      auto * e = static_cast<Entity *>(entries[i]);
+      if (e != nullptr && live_entity(e) && !e->queue.empty()) {
+        ready = true;
+      } else {
+        entries[i] = nullptr;
+      }
+    }
+  };
+  if (subscriptions != nullptr) {
+    keep_ready_entities(subscriptions->subscriber_count, subscriptions->subscribers);
+  }
+  if (services != nullptr) {
+    keep_ready_entities(services->service_count, services->services);
+  }
+  if (clients != nullptr) {
+    keep_ready_entities(clients->client_count, clients->clients);
+  }
+  if (guard_conditions != nullptr) {
+    for (size_t i = 0; i < guard_conditions->guard_condition_count; ++i) {
+      auto * g = static_cast<GuardCondition *>(guard_conditions->guard_conditions[i]);
+      if (g != nullptr && state().guard_conditions.count(g) != 0u && g->triggered) {
+        g->triggered = false;
+        ready = true;
+      } else {
+        guard_conditions->guard_conditions[i] = nullptr;
+      }
+    }
+  }
+  return ready;
 }
 
 }  // namespace
@@ -569,9 +732,10 @@ tela_ret_t tela_publisher_wait_for_all_acked(const tela_publisher_t * publisher,
 }
 
 tela_ret_t tela_publisher_get_network_flow_endpoints(
-  const tela_publisher_t *, corva_allocator_t *, tela_network_flow_endpoint_array_t *)
+  const tela_publisher_t *, corva_allocator_t * allocator,
+  tela_network_flow_endpoint_array_t * network_flow_endpoint_array)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_flow_endpoints(allocator, network_flow_endpoint_array);
 }
 tela_ret_t tela_get_gid_for_publisher(const tela_publisher_t *, tela_gid_t *)
 {
@@ -664,9 +828,10 @@ tela_ret_t tela_subscription_count_matched_publishers(
 }
 
 tela_ret_t tela_subscription_get_network_flow_endpoints(
-  const tela_subscription_t *, corva_allocator_t *, tela_network_flow_endpoint_array_t *)
+  const tela_subscription_t *, corva_allocator_t * allocator,
+  tela_network_flow_endpoint_array_t * network_flow_endpoint_array)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_flow_endpoints(allocator, network_flow_endpoint_array);
 }
 
 tela_ret_t tela_subscription_set_content_filter(
@@ -938,11 +1103,16 @@ tela_ret_t tela_trigger_guard_condition(const tela_guard_condition_t * guard_con
   return TELA_RET_OK;
 }
 
-tela_wait_set_t * tela_create_wait_set(tela_context_t *, size_t)
+tela_wait_set_t * tela_create_wait_set(tela_context_t *, size_t max_conditions)
 {
+  observed().max_conditions = max_conditions;
+  if (control().fail_create_wait_set) {
+    return nullptr;
+  }
   auto * w = new tela_wait_set_t();
   w->implementation_identifier = control().identifier;
   state().wait_sets.insert(w);
+  ++observed().created_wait_sets;
   return w;
 }
 
@@ -953,73 +1123,84 @@ tela_ret_t tela_destroy_wait_set(tela_wait_set_t * wait_set)
     return TELA_RET_ERROR;
   }
   delete wait_set;
-  return TELA_RET_OK;
+  // The record went back in any case, so a forced failure leaks nothing.
+  return control().destroy_wait_set_ret;
 }
 
 tela_ret_t tela_wait(
   tela_subscriptions_t * subscriptions, tela_guard_conditions_t * guard_conditions,
-  tela_services_t * services, tela_clients_t * clients, tela_events_t *, tela_wait_set_t *,
-  const tela_time_t *)
+  tela_services_t * services, tela_clients_t * clients, tela_events_t * events, tela_wait_set_t *,
+  const tela_time_t * wait_timeout)
 {
-  // Readiness only: an entity with a queued sample, a triggered guard
-  // condition (whose flag the wait clears).
-  bool ready = false;
-  auto keep_ready_entities = [&ready](size_t count, void ** entries) {
-    for (size_t i = 0; i < count; ++i) {
-      auto * e = static_cast<fake_tela::Entity *>(entries[i]);
-      if (e != nullptr && fake_tela::live_entity(e) && !e->queue.empty()) {
-        ready = true;
-      } else {
-        entries[i] = nullptr;
-      }
-    }
-  };
-  if (subscriptions != nullptr) {
-    keep_ready_entities(subscriptions->subscriber_count, subscriptions->subscribers);
-  }
-  if (services != nullptr) {
-    keep_ready_entities(services->service_count, services->services);
-  }
-  if (clients != nullptr) {
-    keep_ready_entities(clients->client_count, clients->clients);
+  fake_tela::WaitCall call;
+  call.has_timeout = wait_timeout != nullptr;
+  if (wait_timeout != nullptr) {
+    call.timeout = *wait_timeout;
   }
   if (guard_conditions != nullptr) {
-    for (size_t i = 0; i < guard_conditions->guard_condition_count; ++i) {
-      auto * g = static_cast<fake_tela::GuardCondition *>(guard_conditions->guard_conditions[i]);
-      if (g != nullptr && state().guard_conditions.count(g) != 0u && g->triggered) {
-        g->triggered = false;
-        ready = true;
-      } else {
-        guard_conditions->guard_conditions[i] = nullptr;
-      }
-    }
+    call.guard_conditions.assign(
+      guard_conditions->guard_conditions,
+      guard_conditions->guard_conditions + guard_conditions->guard_condition_count);
+  }
+  call.subscription_count = subscriptions == nullptr ? 0u : subscriptions->subscriber_count;
+  call.event_count = events == nullptr ? 0u : events->event_count;
+  observed().waits.push_back(call);
+  if (control().on_wait) {
+    control().on_wait();
+  }
+  const bool ready = fake_tela::keep_ready(subscriptions, guard_conditions, services, clients);
+  if (control().wait_ret != TELA_RET_OK) {
+    return control().wait_ret;
   }
   return ready ? TELA_RET_OK : TELA_RET_TIMEOUT;
 }
 
-tela_ret_t tela_publisher_event_init(tela_event_t *, const tela_publisher_t *, tela_event_type_t)
+tela_ret_t tela_publisher_event_init(
+  tela_event_t * event, const tela_publisher_t * publisher, tela_event_type_t type)
 {
-  return TELA_RET_UNSUPPORTED;
-}
-tela_ret_t tela_subscription_event_init(tela_event_t *, const tela_subscription_t *, tela_event_type_t)
-{
-  return TELA_RET_UNSUPPORTED;
-}
-tela_ret_t tela_take_event(const tela_event_t *, void *, bool *) { return TELA_RET_UNSUPPORTED; }
-tela_ret_t tela_event_set_callback(tela_event_t *, tela_event_callback_t, const void *)
-{
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_event_init(event, publisher, type);
 }
 
-tela_ret_t tela_get_node_names(const tela_node_t *, corva_string_array_t *, corva_string_array_t *)
+tela_ret_t tela_subscription_event_init(
+  tela_event_t * event, const tela_subscription_t * subscription, tela_event_type_t type)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_event_init(event, subscription, type);
 }
+
+tela_ret_t tela_take_event(const tela_event_t * event, void *, bool * taken)
+{
+  if (!control().events) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  observed().event_taken_from = event;
+  if (control().take_event_ret == TELA_RET_OK) {
+    *taken = control().event_taken;
+  }
+  return control().take_event_ret;
+}
+
+tela_ret_t tela_event_set_callback(tela_event_t *, tela_event_callback_t, const void * user_data)
+{
+  if (!control().events) {
+    return TELA_RET_UNSUPPORTED;
+  }
+  observed().event_callback_user_data = user_data;
+  return control().event_set_callback_ret;
+}
+
+tela_ret_t tela_get_node_names(
+  const tela_node_t *, corva_string_array_t * node_names, corva_string_array_t * node_namespaces)
+{
+  return fake_tela::answer_node_names(node_names, node_namespaces, nullptr);
+}
+
 tela_ret_t tela_get_node_names_with_enclaves(
-  const tela_node_t *, corva_string_array_t *, corva_string_array_t *, corva_string_array_t *)
+  const tela_node_t *, corva_string_array_t * node_names, corva_string_array_t * node_namespaces,
+  corva_string_array_t * enclaves)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_node_names(node_names, node_namespaces, enclaves);
 }
+
 tela_ret_t tela_get_topic_names_and_types(
   const tela_node_t *, corva_allocator_t * allocator, bool no_demangle,
   tela_names_and_types_t * topic_names_and_types)
@@ -1027,11 +1208,14 @@ tela_ret_t tela_get_topic_names_and_types(
   return fake_tela::answer_graph(
     "topics", allocator, no_demangle, nullptr, nullptr, topic_names_and_types);
 }
+
 tela_ret_t tela_get_service_names_and_types(
-  const tela_node_t *, corva_allocator_t *, tela_names_and_types_t *)
+  const tela_node_t *, corva_allocator_t * allocator, tela_names_and_types_t * service_names_and_types)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_graph(
+    "services", allocator, false, nullptr, nullptr, service_names_and_types);
 }
+
 tela_ret_t tela_get_publisher_names_and_types_by_node(
   const tela_node_t *, corva_allocator_t * allocator, const char * node_name,
   const char * node_namespace, bool no_demangle, tela_names_and_types_t * topic_names_and_types)
@@ -1039,6 +1223,7 @@ tela_ret_t tela_get_publisher_names_and_types_by_node(
   return fake_tela::answer_graph(
     "publishers", allocator, no_demangle, node_name, node_namespace, topic_names_and_types);
 }
+
 tela_ret_t tela_get_subscriber_names_and_types_by_node(
   const tela_node_t *, corva_allocator_t * allocator, const char * node_name,
   const char * node_namespace, bool no_demangle, tela_names_and_types_t * topic_names_and_types)
@@ -1046,32 +1231,54 @@ tela_ret_t tela_get_subscriber_names_and_types_by_node(
   return fake_tela::answer_graph(
     "subscribers", allocator, no_demangle, node_name, node_namespace, topic_names_and_types);
 }
+
 tela_ret_t tela_get_service_names_and_types_by_node(
-  const tela_node_t *, corva_allocator_t *, const char *, const char *, tela_names_and_types_t *)
+  const tela_node_t *, corva_allocator_t * allocator, const char * node_name,
+  const char * node_namespace, tela_names_and_types_t * service_names_and_types)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_graph(
+    "node services", allocator, false, node_name, node_namespace, service_names_and_types);
 }
+
 tela_ret_t tela_get_client_names_and_types_by_node(
-  const tela_node_t *, corva_allocator_t *, const char *, const char *, tela_names_and_types_t *)
+  const tela_node_t *, corva_allocator_t * allocator, const char * node_name,
+  const char * node_namespace, tela_names_and_types_t * service_names_and_types)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_graph(
+    "node clients", allocator, false, node_name, node_namespace, service_names_and_types);
 }
-tela_ret_t tela_count_publishers(const tela_node_t *, const char *, size_t *) { return TELA_RET_UNSUPPORTED; }
-tela_ret_t tela_count_subscribers(const tela_node_t *, const char *, size_t *) { return TELA_RET_UNSUPPORTED; }
+
+tela_ret_t tela_count_publishers(const tela_node_t *, const char * topic_name, size_t * count)
+{
+  return fake_tela::answer_count(control().publisher_counts, topic_name, count);
+}
+
+tela_ret_t tela_count_subscribers(const tela_node_t *, const char * topic_name, size_t * count)
+{
+  return fake_tela::answer_count(control().subscriber_counts, topic_name, count);
+}
+
 tela_ret_t tela_get_publishers_info_by_topic(
-  const tela_node_t *, corva_allocator_t *, const char *, bool, tela_topic_endpoint_info_array_t *)
+  const tela_node_t *, corva_allocator_t * allocator, const char * topic_name, bool no_mangle,
+  tela_topic_endpoint_info_array_t * publishers_info)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_endpoint_info(
+    "publishers info", allocator, topic_name, no_mangle, publishers_info);
 }
+
 tela_ret_t tela_get_subscriptions_info_by_topic(
-  const tela_node_t *, corva_allocator_t *, const char *, bool, tela_topic_endpoint_info_array_t *)
+  const tela_node_t *, corva_allocator_t * allocator, const char * topic_name, bool no_mangle,
+  tela_topic_endpoint_info_array_t * subscriptions_info)
 {
-  return TELA_RET_UNSUPPORTED;
+  return fake_tela::answer_endpoint_info(
+    "subscriptions info", allocator, topic_name, no_mangle, subscriptions_info);
 }
+
 tela_ret_t tela_service_server_is_available(
-  const tela_node_t *, const tela_client_t *, bool * is_available)
+  const tela_node_t *, const tela_client_t * client, bool * is_available)
 {
   ++observed().server_available_queries;
+  observed().server_available_client = client;
   if (control().server_available_ret == TELA_RET_OK) {
     *is_available = control().server_available;
   }

@@ -2,15 +2,18 @@
 #define NEX__TEST__FAKE_TELA__FAKE_TELA_H_
 
 // A stand-in middleware for the client library's unit tests: every tela_*
-// entry point, over heap records that it tracks, with forced results and a
-// record of what it was asked. It shows the cases the real middleware cannot
-// (a failing shutdown, a middleware without identifier, forced codes) and
-// catches records handed back twice.
+// entry point, over heap records that it tracks, steered through control()
+// and watched through observed(). It shows the cases the real middleware
+// cannot (a failing shutdown, a middleware without identifier, forced codes,
+// a scripted graph, a hook inside every wait) and catches records handed
+// back twice.
 //
 // Messages are int32_t values: a take copies one into the caller's message.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,17 +66,68 @@ struct Control
   bool can_loan_messages = false;
   size_t matched_count = 3u;
 
-  // Graph: when `graph` is set, the queries of all topics and of a node's
-  // publishers or subscriptions answer `graph_ret` and, when that is 0,
-  // `graph_topics` (null texts as null entries; with `graph_without_types`
-  // the type arrays are left out). Otherwise they are not offered.
+  // Graph: when `graph` is set, every graph query answers `graph_ret` and,
+  // when that is 0, what follows; otherwise none is offered.
   bool graph = false;
   tela_ret_t graph_ret = TELA_RET_OK;
+  // The names-and-types queries (all topics, all services, and a node's
+  // publishers, subscriptions, services or clients) answer `graph_topics`:
+  // null texts as null entries; with `graph_without_types` the type arrays
+  // are left out.
   std::vector<GraphTopic> graph_topics;
   bool graph_without_types = false;
-  // What the server-availability query answers (its answer when that is 0).
+  // The node-name queries answer these (the enclaves repeat the namespaces);
+  // null entries are written as null texts.
+  std::vector<const char *> node_names;
+  std::vector<const char *> node_namespaces;
+  // The counts by topic name (a topic not listed counts 0). The
+  // endpoint-information queries answer one empty entry.
+  std::map<std::string, size_t> publisher_counts;
+  std::map<std::string, size_t> subscriber_counts;
+  // What the server-availability query answers (its answer when that is 0),
+  // with or without `graph`.
   tela_ret_t server_available_ret = TELA_RET_UNSUPPORTED;
   bool server_available = true;
+
+  // Wait: a hook that runs inside every wait before readiness is decided,
+  // and a forced result (used when not 0) in place of the readiness.
+  std::function<void()> on_wait;
+  tela_ret_t wait_ret = TELA_RET_OK;
+  bool fail_create_wait_set = false;
+  // Returned by a wait-set destroy that released the record all the same.
+  tela_ret_t destroy_wait_set_ret = TELA_RET_OK;
+
+  // Network flow endpoints: when `flow` is set the queries answer
+  // `flow_ret` and, when that is 0, `flow_endpoints` endpoints; otherwise
+  // they are not offered.
+  bool flow = false;
+  tela_ret_t flow_ret = TELA_RET_OK;
+  size_t flow_endpoints = 2u;
+
+  // QoS events: when `events` is set, the initialisers fill the event for the
+  // entity and type and answer `event_init_ret`, takes answer
+  // `take_event_ret` with `event_taken`, and setting a callback answers
+  // `event_set_callback_ret`; otherwise none is offered.
+  bool events = false;
+  tela_ret_t event_init_ret = TELA_RET_OK;
+  tela_ret_t take_event_ret = TELA_RET_OK;
+  bool event_taken = true;
+  tela_ret_t event_set_callback_ret = TELA_RET_OK;
+
+  // A failing graph or flow query also sets the error state, to show that
+  // the caller resets it.
+  bool set_error_on_failure = false;
+};
+
+// One call of tela_wait.
+struct WaitCall
+{
+  bool has_timeout = false;
+  tela_time_t timeout{};
+  // The guard-condition entries handed in (the count of them).
+  std::vector<void *> guard_conditions;
+  size_t subscription_count = 0u;
+  size_t event_count = 0u;
 };
 
 struct Observed
@@ -96,13 +150,34 @@ struct Observed
   tela_request_id_t response_request_id{};
   int32_t response_value = 0;
   int triggers = 0;
-  // The last graph query: "topics", "publishers" or "subscribers", with its
-  // node name and namespace (by-node queries) and no-demangle flag.
+  // Graph queries answered while `graph` was set (counts and server
+  // availability not included), and the last one: "topics", "services",
+  // "publishers", "subscribers", "node services", "node clients", "nodes",
+  // "publishers info" or "subscriptions info", with the allocator handed in
+  // (and its state), the node name and namespace (by-node queries), the
+  // topic name (info and counts) and the no-demangle flag.
+  int graph_queries = 0;
   std::string graph_query;
+  const corva_allocator_t * graph_allocator = nullptr;
+  void * graph_allocator_state = nullptr;
   std::string graph_node_name;
   std::string graph_node_namespace;
+  std::string graph_topic_name;
   bool graph_no_demangle = true;
   int server_available_queries = 0;
+  const tela_client_t * server_available_client = nullptr;
+
+  int flow_queries = 0;  // answered while `flow` was set
+
+  std::vector<WaitCall> waits;
+  int created_wait_sets = 0;  // successful creations
+  size_t max_conditions = 0u;  // asked for by the last creation
+
+  // The last event initialisation (entity and type), take and callback.
+  const void * event_entity = nullptr;
+  tela_event_type_t event_type = TELA_EVENT_INVALID;
+  const tela_event_t * event_taken_from = nullptr;
+  const void * event_callback_user_data = nullptr;
 };
 
 Control & control();

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "daxwire_agent/agent_fixture.h"
 #include "tela_daxwire/tela_daxwire.h"
+#include "zal_testing/agent_fixture.h"
 
 namespace tela_daxwire_testing
 {

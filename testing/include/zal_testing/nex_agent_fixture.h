@@ -22,11 +22,11 @@
 #include <string>
 
 #include "corva/allocator.h"
-#include "daxwire_agent/agent_fixture.h"
 #include "nex/context.h"
 #include "nex/init_options.h"
 #include "nex/node.h"
 #include "tela/tela.h"
+#include "zal_testing/agent_fixture.h"
 
 namespace zal_testing
 {

@@ -1,6 +1,7 @@
 // A test agent for GoogleTest programs: ScopedAgent runs an in-process agent
 // on a background thread for its lifetime; AgentTest is a fixture that gives
-// every test a fresh one on an ephemeral 127.0.0.1 port.
+// every test a fresh one on an ephemeral 127.0.0.1 port. The program links
+// daxwire_agent_core.
 //
 //   class PingTest : public daxwire_agent_testing::AgentTest {};
 //   TEST_F(PingTest, AgentAnswers) { ... agent().port() ... }
@@ -8,8 +9,8 @@
 // A fixture that wants another transport or faults overrides options() or
 // calls agent().set_faults(...) in its test.
 
-#ifndef DAXWIRE_AGENT__AGENT_FIXTURE_H_
-#define DAXWIRE_AGENT__AGENT_FIXTURE_H_
+#ifndef ZAL_TESTING__AGENT_FIXTURE_H_
+#define ZAL_TESTING__AGENT_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -130,4 +131,4 @@ private:
 
 }  // namespace daxwire_agent_testing
 
-#endif  // DAXWIRE_AGENT__AGENT_FIXTURE_H_
+#endif  // ZAL_TESTING__AGENT_FIXTURE_H_
