@@ -307,6 +307,11 @@ TEST_P(ParametersTest, DescriptionsAreKeptOnlyInNormalMode)
 TEST_P(ParametersTest, PublishingWithoutAnEventPublisherReportsTheInvalidPublisher)
 {
   EXPECT_EQ(NEX_RET_PUBLISHER_INVALID, nexa_parameter_service_publish_event(&server_));
+  // An addition reports its lost event, and is made all the same.
+  server_.notify_changes = true;
+  EXPECT_EQ(NEX_RET_PUBLISHER_INVALID, nexa_add_parameter(&server_, "gain", NEXA_PARAMETER_DOUBLE));
+  EXPECT_NE(nullptr, nexa_parameter_search(&server_.parameters, "gain"));
+  EXPECT_EQ(NEX_RET_OK, nexa_parameter_set_double(&server_, "gain", 1.0));
 }
 
 // The on-change callback, steered by each test.

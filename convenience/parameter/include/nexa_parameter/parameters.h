@@ -32,7 +32,9 @@ extern "C" {
 /* Adds a parameter of `type` (stored unchecked) with zero value. Guarded.
  * NEX_RET_OK, or with notify_changes the OR of nex_publish's and the clock's
  * codes; NEX_RET_ERROR when the store is full, the name is stored or too
- * long. */
+ * long. A parameter whose event could not be sent is added all the same, and
+ * nex_publish's NEX_RET_ERROR then looks like a refusal: nexa_parameter_search
+ * tells the two apart. */
 nex_ret_t nexa_add_parameter(nexa_parameter_server_t * server, const char * name, uint8_t type);
 
 /* Adds a copy of `parameter` (name and bool, integer or double value). Not
