@@ -31,6 +31,10 @@ Count count_of(nexa_executor_handle_type_t type)
     case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
     case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
       return &nexa_executor_handle_counters_t::services;
+    case NEXA_HANDLE_ACTION_CLIENT:
+      return &nexa_executor_handle_counters_t::action_clients;
+    case NEXA_HANDLE_ACTION_SERVER:
+      return &nexa_executor_handle_counters_t::action_servers;
     case NEXA_HANDLE_GUARD_CONDITION:
     default:
       return &nexa_executor_handle_counters_t::guard_conditions;
@@ -52,16 +56,7 @@ nex_ret_t invalidate_wait_set(nexa_executor_t & executor)
   return ret;
 }
 
-struct NewSlot
-{
-  nexa_executor_handle_type_t type;
-  nexa_executor_handle_invocation_t invocation;
-  void * entity;
-  void * data;
-  void * response;
-  void * callback_context;
-  nexa_executor_callback_t callback;
-};
+using nexa_detail::NewSlot;
 
 // Fills the first free slot. The kind's count is raised with the slot, so
 // the counts describe the slots even when the wait set fails to go.
@@ -141,6 +136,11 @@ nexa_executor_callback_t callback_of(Callback nexa_executor_callback_t::* member
 }
 
 }  // namespace
+
+nex_ret_t nexa_detail::add_slot(nexa_executor_t * executor, const NewSlot & slot)
+{
+  return add(executor, slot);
+}
 
 extern "C" {
 

@@ -217,7 +217,7 @@ nex_ret_t check_for_new_data(nexa_executor_t & executor, bool wait_usable)
     Slot & slot = executor.handles[i];
     const size_t index = slot.wait_set_index;
     if (is_action(slot)) {
-      const nex_ret_t ret = nexa_detail::action_check_ready(executor, slot);
+      const nex_ret_t ret = nexa_detail::action_check_ready(executor, slot, wait_usable);
       if (ret != NEX_RET_OK && ret != NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
         return ret;
       }

@@ -1,5 +1,5 @@
-// The platform services of the convenience layer: sleeping and reading the
-// clocks. A port replaces platform_posix.cpp.
+// The platform services of the convenience layer: sleeping, reading the
+// clocks and a little randomness. A port replaces platform_posix.cpp.
 #ifndef NEXA__SRC__PLATFORM_HPP_
 #define NEXA__SRC__PLATFORM_HPP_
 
@@ -24,6 +24,10 @@ int64_t steady_now_ns();
 // The real-time clock in nanoseconds since the epoch; the periodic spins
 // keep their schedule on it.
 corva_ret_t real_time_now(int64_t * now);
+
+// 64 bits from the platform's source of randomness, for seeding an action
+// client's goal ids; 0 when it has none (the caller mixes in more).
+uint64_t goal_id_entropy();
 
 }  // namespace nexa_detail
 

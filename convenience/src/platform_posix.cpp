@@ -1,4 +1,7 @@
-// Sleeping and clocks over POSIX.
+// Sleeping, clocks and randomness over POSIX (getrandom on Linux).
+
+#include <sys/random.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -54,6 +57,17 @@ corva_ret_t real_time_now(int64_t * now)
     *now = value;
   }
   return ret;
+}
+
+uint64_t goal_id_entropy()
+{
+  uint64_t value = 0u;
+  // Never blocks: a system without entropy yet still gets the process id,
+  // and the caller mixes in the clocks.
+  if (getrandom(&value, sizeof(value), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(value))) {
+    value = static_cast<uint64_t>(getpid());
+  }
+  return value;
 }
 
 }  // namespace nexa_detail

@@ -3,6 +3,9 @@
 
 #include <stdio.h>
 
+#include "nexa/action_client.h"
+#include "nexa/action_goal_handle.h"
+#include "nexa/action_server.h"
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "nexa/executor_handle.h"
@@ -51,6 +54,29 @@ int main(void)
   nexa_executor_handle_counters_t counters;
   CHECK(nexa_executor_handle_counters_zero_init(&counters) == NEX_RET_OK);
   CHECK(nexa_sleep_ms(0u) == 0);
+
+  /* A pool of two goal handles: taken in array order, released to the
+   * front of the free list. */
+  nexa_action_goal_handle_t handles[2];
+  nexa_action_goal_handle_pool_t pool = {handles, 2u, NULL, NULL};
+  nexa_action_init_goal_handle_memory(&pool);
+  CHECK(nexa_action_take_goal_handle(&pool) == &handles[0]);
+  CHECK(nexa_action_take_goal_handle(&pool) == &handles[1]);
+  CHECK(nexa_action_take_goal_handle(&pool) == NULL);
+  handles[0].status = 4;
+  CHECK(nexa_action_find_first_terminated_handle(&pool) == &handles[0]);
+  nexa_action_remove_used_goal_handle(&pool, &handles[0]);
+  CHECK(pool.free_goal_handles == &handles[0]);
+  CHECK(nexa_action_send_result(NULL, 4, NULL) == NEX_RET_INVALID_ARGUMENT);
+  CHECK(nexa_action_publish_feedback(NULL, NULL) == NEX_RET_INVALID_ARGUMENT);
+
+  nexa_action_client_t action_client;
+  CHECK(nexa_action_send_goal_request(&action_client, NULL, NULL) == NEX_RET_INVALID_ARGUMENT);
+  CHECK(nexa_action_send_cancel_request(NULL) == NEX_RET_INVALID_ARGUMENT);
+  nexa_action_server_t action_server;
+  CHECK(nexa_executor_add_action_server(&executor, &action_server, 0u, handles, 8u, NULL, NULL,
+    NULL) == NEX_RET_INVALID_ARGUMENT);
+
   CHECK(nexa_support_fini(&support) == NEX_RET_OK);
 
   if (failures != 0) {

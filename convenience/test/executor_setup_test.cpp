@@ -8,6 +8,8 @@
 
 #include "corva/error_handling.h"
 #include "executor_fixture.hpp"
+#include "nexa/action_client.h"
+#include "nexa/action_server.h"
 #include "nexa/executor.h"
 
 namespace
@@ -78,9 +80,20 @@ TEST(ExecutorHandle, EntityPointerOnlyForPlainKinds)
   handle.type = NEXA_HANDLE_GUARD_CONDITION;
   handle.data_available = true;
   EXPECT_TRUE(_nexa_check_handle_data_available(&handle));
-  // An action slot's data lives in its action record, not in the flag.
+  // An action slot's data lives in its action record, not in the flag: any
+  // of its ready flags, the goal-expired flag alone included.
+  nexa_action_server_t server{};
   handle.type = NEXA_HANDLE_ACTION_SERVER;
+  handle.entity = &server;
   EXPECT_FALSE(_nexa_check_handle_data_available(&handle));
+  server.goal_expired = true;
+  EXPECT_TRUE(_nexa_check_handle_data_available(&handle));
+  nexa_action_client_t client{};
+  handle.type = NEXA_HANDLE_ACTION_CLIENT;
+  handle.entity = &client;
+  EXPECT_FALSE(_nexa_check_handle_data_available(&handle));
+  client.status_ready = true;
+  EXPECT_TRUE(_nexa_check_handle_data_available(&handle));
   EXPECT_FALSE(_nexa_check_handle_data_available(nullptr));
 }
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <functional>
 
-#include "end_to_end/fibonacci_action.hpp"
+#include "zal_testing/fibonacci_action.hpp"
 #include "nex/client.h"
 #include "nex/subscription.h"
 #include "nex/time.h"

@@ -14,7 +14,7 @@
 #include "action_client_impl.hpp"
 #include "action_server_impl.hpp"
 #include "daxwire_client/xrce_protocol.h"
-#include "end_to_end/fibonacci_action.hpp"
+#include "zal_testing/fibonacci_action.hpp"
 #include "nex/graph.h"
 #include "nex/time.h"
 #include "nex/wait_set.h"

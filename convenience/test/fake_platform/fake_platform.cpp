@@ -1,5 +1,7 @@
 #include "fake_platform.hpp"
 
+#include <sys/random.h>
+
 #include <ctime>
 
 #include "corva/time.h"
@@ -77,6 +79,16 @@ bool sleep_ns(int64_t nanoseconds)
 int64_t steady_now_ns()
 {
   return control().fake_clock ? control().now_ns : nexa_fake_platform::real_steady_ns();
+}
+
+uint64_t goal_id_entropy()
+{
+  if (control().fixed_entropy) {
+    return control().entropy;
+  }
+  uint64_t value = 0u;
+  (void)getrandom(&value, sizeof(value), GRND_NONBLOCK);
+  return value;
 }
 
 corva_ret_t real_time_now(int64_t * now)

@@ -20,6 +20,9 @@ struct Control
   int64_t now_ns = 0;
   // Answered by the real-time clock while the clock is fake.
   corva_ret_t real_time_ret = CORVA_RET_OK;
+  // With `fixed_entropy` the platform's randomness answers `entropy`.
+  bool fixed_entropy = false;
+  uint64_t entropy = 0u;
 };
 
 struct Seen

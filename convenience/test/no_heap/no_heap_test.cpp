@@ -1,7 +1,8 @@
 // Proof that a spin pass over a subscription, a timer, a service and a
-// client makes no heap call once the executor and its wait set are built:
-// the calls made on the test's own thread are counted while the passes take
-// a message, run the timer, answer a request and take the reply, all through
+// client, or over an action server and client, makes no heap call once the
+// executor and its wait set are built: the calls made on the test's own
+// thread are counted while the passes take a message, run the timer, answer
+// a request and take the reply, or carry a goal to its result, all through
 // the real middleware and the in-process agent (whose thread is not
 // counted).
 
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "example_interfaces/action/fibonacci.h"
+#include "example_interfaces/action/fibonacci__type_support.h"
 #include "example_interfaces/msg/float64.h"
 #include "example_interfaces/msg/float64__type_support_daxwire.h"
 #include "example_interfaces/srv/add_two_ints.h"
@@ -18,6 +21,9 @@
 #include "nex/subscription.h"
 #include "nex/time.h"
 #include "nex/timer.h"
+#include "nex_action/goal_state_machine.h"
+#include "nexa/action_client.h"
+#include "nexa/action_server.h"
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "tela/qos_profiles.h"
@@ -135,6 +141,118 @@ TEST_F(NexaNoHeapTest, PassesOverEveryKindMakeNoHeapCall)
   EXPECT_EQ(1, g_replies);
   EXPECT_DOUBLE_EQ(2.5, message_.float64_value);
   EXPECT_EQ(42, reply_.int64_value);
+  EXPECT_EQ(0, calls);
+}
+
+}  // namespace
+
+namespace
+{
+
+// The same for an action server and client in one executor: a goal is sent,
+// accepted, given feedback and its result, all inside counted passes.
+class NexaActionNoHeapTest : public zal_testing::NexAgentTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(start("nexa_no_heap_actions"));
+    const zalidl_action_type_support_t * type =
+      zalidl_typesupport_c__get_action_type_support_handle__example_interfaces__action__Fibonacci();
+    ASSERT_EQ(NEX_RET_OK, nex_steady_clock_init(&support_.clock, &allocator_));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_action_server_init_default(&server_, &node_, &support_, type, "fibonacci"));
+    ASSERT_EQ(NEX_RET_OK, nexa_action_client_init_default(&client_, &node_, type, "fibonacci"));
+    ASSERT_TRUE(zalidl_runtime_c__int32__Sequence__init(&feedback_.feedback.sequence, 4u));
+    ASSERT_TRUE(zalidl_runtime_c__int32__Sequence__init(&result_.result.sequence, 4u));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_init(&executor_, &context_, 2u, &allocator_));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_action_server(&executor_, &server_, 1u,
+        &goal_request_, sizeof(goal_request_), on_goal_request, on_cancel, this));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_add_action_client(&executor_, &client_, 1u, &result_,
+        &feedback_, on_goal_answer, on_feedback, on_result, nullptr, this));
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor_));
+  }
+
+  void TearDown() override
+  {
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+    EXPECT_EQ(NEX_RET_OK, nexa_action_client_fini(&client_, &node_));
+    EXPECT_EQ(NEX_RET_OK, nexa_action_server_fini(&server_, &node_));
+    zalidl_runtime_c__int32__Sequence__fini(&feedback_.feedback.sequence);
+    zalidl_runtime_c__int32__Sequence__fini(&result_.result.sequence);
+    EXPECT_EQ(NEX_RET_OK, nex_clock_fini(&support_.clock));
+    stop();
+  }
+
+  static nex_ret_t on_goal_request(nexa_action_goal_handle_t * handle, void * context)
+  {
+    static_cast<NexaActionNoHeapTest *>(context)->served_ = handle;
+    return NEX_RET_ACTION_GOAL_ACCEPTED;
+  }
+  static bool on_cancel(nexa_action_goal_handle_t *, void *) {return false;}
+  static void on_goal_answer(nexa_action_goal_handle_t *, bool accepted, void * context)
+  {
+    static_cast<NexaActionNoHeapTest *>(context)->accepted_ = accepted;
+  }
+  static void on_feedback(nexa_action_goal_handle_t *, void *, void * context)
+  {
+    ++static_cast<NexaActionNoHeapTest *>(context)->feedback_count_;
+  }
+  static void on_result(nexa_action_goal_handle_t *, void *, void * context)
+  {
+    static_cast<NexaActionNoHeapTest *>(context)->done_ = true;
+  }
+
+  corva_allocator_t allocator_ = corva_get_default_allocator();
+  // Only its clock is used: the context is the fixture's.
+  nexa_support_t support_{};
+  nexa_action_server_t server_{};
+  nexa_action_client_t client_{};
+  nexa_executor_t executor_ = nexa_executor_get_zero_initialized_executor();
+  example_interfaces__action__Fibonacci_SendGoal_Request goal_request_{};
+  example_interfaces__action__Fibonacci_SendGoal_Request sent_{};
+  example_interfaces__action__Fibonacci_FeedbackMessage feedback_{};
+  example_interfaces__action__Fibonacci_GetResult_Response result_{};
+  nexa_action_goal_handle_t * served_ = nullptr;
+  bool accepted_ = false;
+  int feedback_count_ = 0;
+  bool done_ = false;
+};
+
+TEST_F(NexaActionNoHeapTest, AGoalFromItsRequestToItsResultMakesNoHeapCall)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  nex_ret_t worst = NEX_RET_OK;
+  const auto spin_until = [&](const auto & done) {
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        const nex_ret_t ret = nexa_executor_spin_some(&executor_, 100000000);
+        if (ret != NEX_RET_OK) {
+          worst = ret;
+        }
+      }
+    };
+  example_interfaces__action__Fibonacci_FeedbackMessage feedback{};
+  example_interfaces__action__Fibonacci_GetResult_Response result{};
+  int32_t numbers[3] = {0, 1, 1};
+  feedback.feedback.sequence = {numbers, 3u, 3u};
+  result.result.sequence = {numbers, 3u, 3u};
+  const long calls = zal_testing::heap_calls_during([&] {
+      sent_.goal.order = 2;
+      if (nexa_action_send_goal_request(&client_, &sent_, nullptr) != NEX_RET_OK) {
+        return;
+      }
+      spin_until([&] {return accepted_ && served_->result_requested;});
+      worst = worst != NEX_RET_OK ? worst : nexa_action_publish_feedback(served_, &feedback);
+      spin_until([&] {return feedback_count_ == 1;});
+      worst = worst != NEX_RET_OK ? worst :
+        nexa_action_send_result(served_, NEX_ACTION_GOAL_STATE_SUCCEEDED, &result);
+      spin_until([&] {return done_;});
+    });
+  EXPECT_EQ(NEX_RET_OK, worst);
+  EXPECT_TRUE(done_);
+  EXPECT_EQ(1, feedback_count_);
+  EXPECT_EQ(NEX_ACTION_GOAL_STATE_SUCCEEDED, result_.status);
+  EXPECT_EQ(3u, result_.result.sequence.size);
   EXPECT_EQ(0, calls);
 }
 

@@ -1,5 +1,5 @@
-#ifndef NEX_ACTION__TEST__END_TO_END__FIBONACCI_ACTION_HPP_
-#define NEX_ACTION__TEST__END_TO_END__FIBONACCI_ACTION_HPP_
+#ifndef ZAL_TESTING__FIBONACCI_ACTION_HPP_
+#define ZAL_TESTING__FIBONACCI_ACTION_HPP_
 
 // The example_interfaces Fibonacci action for tests over the real
 // middleware: its action type support, and one record of each message that
@@ -135,4 +135,4 @@ struct Records
 
 }  // namespace fibonacci_test
 
-#endif  // NEX_ACTION__TEST__END_TO_END__FIBONACCI_ACTION_HPP_
+#endif  // ZAL_TESTING__FIBONACCI_ACTION_HPP_
