@@ -12,12 +12,12 @@
 #include <functional>
 #include <string>
 
-#include "daxwire_agent/agent_fixture.h"
 #include "nex/init_options.h"
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "nexa/support.h"
 #include "tela/tela.h"
+#include "zal_testing/agent_fixture.h"
 #include "zal_testing/fibonacci_action.hpp"
 
 namespace nexa_action_test
