@@ -338,6 +338,8 @@ daxwire_agent_t * create_agent(const daxwire_agent_options_t * options, std::str
     return nullptr;
   }
   agent->options = *options;
+  agent->core.set_client_history(
+    options->client_history != 0u ? options->client_history : daxwire_agent::kDefaultClientHistory);
   if (!daxwire_agent::open_wake_pipe(agent->wake_fds)) {
     *error = std::string("cannot open a pipe: ") + std::strerror(errno);
     delete agent;
@@ -412,6 +414,7 @@ void daxwire_agent_options_init(daxwire_agent_options_t * options)
   options->device = nullptr;
   options->serial_address = 0;
   options->verbose = false;
+  options->client_history = daxwire_agent::kDefaultClientHistory;
 }
 
 daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)

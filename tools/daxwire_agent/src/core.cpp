@@ -583,7 +583,7 @@ void Core::enqueue(Session & session, uint8_t stream_raw, Unit unit)
   // no more of them than it keeps slots.
   const size_t chunk = body - kSubmessageHeaderSize;
   const size_t count = (unit.bytes.size() + chunk - 1u) / chunk;
-  if (count > kOutputWindow) {
+  if (count > client_history_) {
     say("submessage needs more fragments than the client keeps: dropped");
     return;
   }
@@ -622,7 +622,7 @@ void Core::flush(Session & session)
 
 void Core::pump(Session & session, uint8_t stream_raw, ReliableOutput & out)
 {
-  while (out.window_open() && !out.pending.empty()) {
+  while (out.window_open(client_history_) && !out.pending.empty()) {
     const uint16_t seq = static_cast<uint16_t>(out.last_sent + 1u);
     Bytes message = message_header(session.id, session.key, stream_raw, seq);
     const bool alone = out.pending.front().alone;

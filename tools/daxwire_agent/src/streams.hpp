@@ -25,9 +25,9 @@ namespace daxwire_agent
 // Numbers ahead of the last handed-on one that the agent keeps. The
 // acknowledgement bitmap reports 16 of them.
 constexpr uint16_t kInputWindow = 16u;
-// Messages the agent has in flight per reliable stream: the client keeps
-// this many slots of history.
-constexpr uint16_t kOutputWindow = 4u;
+// Slots of history a client keeps in each reliable stream unless the agent is
+// told otherwise: the agent has no more messages in flight per stream.
+constexpr uint16_t kDefaultClientHistory = 4u;
 // Submessages that may wait for room in one output stream before new ones
 // are dropped (a reader that never acknowledges must not grow the agent).
 constexpr size_t kMaxPendingUnits = 512u;
@@ -83,7 +83,7 @@ struct ReliableOutput
   // last_acknowledged + 1 .. last_sent + 1) and appends to `resend` the
   // in-flight messages that the bitmap names.
   void acknack(uint16_t first_unacked, uint16_t bitmap, std::vector<const Bytes *> & resend);
-  bool window_open() const { return in_flight.size() < kOutputWindow; }
+  bool window_open(uint16_t window) const { return in_flight.size() < window; }
 };
 
 }  // namespace daxwire_agent

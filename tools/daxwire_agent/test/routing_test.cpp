@@ -199,6 +199,48 @@ TEST_F(AgentRoutingTest, SampleNeedingMoreFragmentsThanTheClientKeepsIsDroppedAn
   EXPECT_EQ(sub.samples[0].data, Bytes{42});
 }
 
+// An agent told that its clients keep eight slots of history per stream.
+class AgentRoutingEightSlotsTest : public AgentRoutingTest
+{
+protected:
+  daxwire_agent_options_t options() const override
+  {
+    daxwire_agent_options_t o = daxwire_agent_testing::udp_options();
+    o.client_history = 8;
+    return o;
+  }
+};
+
+TEST_F(AgentRoutingEightSlotsTest, SampleInAsManyFragmentsAsTheClientKeepsIsDelivered)
+{
+  TestClient pub = client(1);
+  TestClient sub = client(2);
+  uint16_t read = 0;
+  ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
+  // Spins both clients until the reader holds `n` samples.
+  const auto until = [&](size_t n) {
+      for (int i = 0; i < 1000 && sub.samples.size() < n; ++i) {
+        pub.spin_until([&] {return pub.confirmed();}, 5);
+        sub.spin_until([&] {return sub.samples.size() >= n;}, 5);
+      }
+      return sub.samples.size() >= n;
+    };
+  const Bytes big = pattern(3900, 1);  // eight fragments of DATA, the last one short
+  pub.send_reliable(pub.write_data(kWriter, big));
+  ASSERT_TRUE(until(1u));
+  EXPECT_EQ(sub.samples[0].data, big);
+  size_t fragments = 0;
+  for (const Bytes & m : sub.raw_messages) {
+    fragments += m.size() >= 8 && m[1] == kReliable && m[4] == DAX_SUBMSG_ID_FRAGMENT ? 1u : 0u;
+  }
+  EXPECT_EQ(fragments, 8u);
+  // One fragment more than the client keeps is still refused.
+  pub.send_reliable(pub.write_data(kWriter, pattern(4100, 2)));
+  pub.send_reliable(pub.write_data(kWriter, {42}));
+  ASSERT_TRUE(until(2u));
+  EXPECT_EQ(sub.samples[1].data, Bytes{42});
+}
+
 TEST_F(AgentRoutingTest, LossOfTwentyPercentBothWaysStillDeliversEveryReliableSampleInOrder)
 {
   TestClient pub = client(1);

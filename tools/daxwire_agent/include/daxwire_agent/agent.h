@@ -41,9 +41,14 @@ typedef struct daxwire_agent_options_t
   uint8_t serial_address; /* the agent's frame address */
   /* One line per session, entity and sample on standard error. */
   bool verbose;
+  /* Slots of history each reliable stream of the clients keeps (0: 4): the
+   * agent has no more of its messages in flight on one stream and splits a
+   * sample into no more fragments than that. */
+  uint16_t client_history;
 } daxwire_agent_options_t;
 
-/* UDP on 127.0.0.1, ephemeral port, serial address 0, not verbose. */
+/* UDP on 127.0.0.1, ephemeral port, serial address 0, not verbose, client
+ * history 4. */
 void daxwire_agent_options_init(daxwire_agent_options_t * options);
 
 typedef struct daxwire_agent_t daxwire_agent_t;
