@@ -34,90 +34,25 @@
 #include "trajectory_msgs/msg/joint_trajectory__type_support_daxwire.h"
 #include "trajectory_msgs/msg/multi_dof_joint_trajectory_point__type_support_daxwire.h"
 #include "trajectory_msgs/test_registry.hpp"
+#include "type_tables.hpp"
 #include "zalidl_runtime/string.h"
 
 namespace
 {
 
-using zalidl_test_registry::TypeEntry;
-using Bytes = std::vector<uint8_t>;
+using namespace type_tables;
 
-const TypeEntry * find_type(const char * name)
-{
-  using Registry = const TypeEntry * (*)(size_t *);
-  const Registry registries[] = {
-    &zalidl_test_registry::registry_geometry_msgs,
-    &zalidl_test_registry::registry_shape_msgs,
-    &zalidl_test_registry::registry_nav_msgs,
-    &zalidl_test_registry::registry_diagnostic_msgs,
-    &zalidl_test_registry::registry_trajectory_msgs,
-    &zalidl_test_registry::registry_actionlib_msgs,
-  };
-  for (Registry registry : registries) {
-    size_t count = 0;
-    const TypeEntry * entries = registry(&count);
-    for (size_t i = 0; i < count; ++i) {
-      if (strcmp(entries[i].name, name) == 0) {
-        return &entries[i];
-      }
-    }
-  }
-  return nullptr;
-}
-
-const zalidl_daxwire_message_callbacks_t * cb(const zalidl_message_type_support_t * handle)
-{
-  return zalidl_daxwire_message_callbacks_of(handle);
-}
-
-// A record made by its type's create, destroyed at scope end.
-template <typename T, void (*Destroy)(T *)>
-struct Destroyer
-{
-  void operator()(T * p) const { Destroy(p); }
+const std::initializer_list<Registry> kRegistries = {
+  &zalidl_test_registry::registry_geometry_msgs,
+  &zalidl_test_registry::registry_shape_msgs,
+  &zalidl_test_registry::registry_nav_msgs,
+  &zalidl_test_registry::registry_diagnostic_msgs,
+  &zalidl_test_registry::registry_trajectory_msgs,
+  &zalidl_test_registry::registry_actionlib_msgs,
 };
-#define MADE(TYPE) std::unique_ptr<TYPE, Destroyer<TYPE, &TYPE##__destroy>>(TYPE##__create())
-
-// Reads `bytes` into `msg`; the offset the buffer reached goes to *end.
-bool read(const zalidl_daxwire_message_callbacks_t * callbacks, Bytes bytes, void * msg,
-  size_t * end = nullptr)
-{
-  marl_buffer_t cdr;
-  marl_init_buffer(&cdr, bytes.data(), bytes.size());
-  const bool ok = callbacks->cdr_deserialize(&cdr, msg);
-  if (end != nullptr) {
-    *end = cdr.offset;
-  }
-  return ok;
-}
-
-// Writes into a zeroed buffer of exactly the computed size; the bytes written.
-Bytes write(const zalidl_daxwire_message_callbacks_t * callbacks, const void * msg)
-{
-  Bytes out(callbacks->get_serialized_size(msg), 0);
-  marl_buffer_t cdr;
-  marl_init_buffer(&cdr, out.data(), out.size());
-  EXPECT_TRUE(callbacks->cdr_serialize(msg, &cdr));
-  out.resize(cdr.offset);
-  return out;
-}
 
 // ---- Sizes: a record as created (numbers zero, texts and sequences empty),
 // changed by `shape` where the case needs it, from a stream position. ----
-
-struct SizeCase
-{
-  const char * type;
-  bool (*shape)(void *);
-  size_t position;
-  size_t expected;
-};
-
-template <typename T>
-T * as(void * p)
-{
-  return static_cast<T *>(p);
-}
 
 const SizeCase kSizeCases[] = {
   {"geometry_msgs__msg__Point32", nullptr, 0, 12},
@@ -186,36 +121,10 @@ const SizeCase kSizeCases[] = {
 
 TEST(RoboticsSizeTest, SizesAreTheBytesWrittenFromEachPosition)
 {
-  for (const SizeCase & c : kSizeCases) {
-    SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.position) + ", " +
-      std::to_string(c.expected) + " bytes");
-    const TypeEntry * type = find_type(c.type);
-    ASSERT_NE(type, nullptr);
-    void * msg = type->create();
-    ASSERT_NE(msg, nullptr);
-    if (c.shape != nullptr) {
-      ASSERT_TRUE(c.shape(msg));
-    }
-    const zalidl_daxwire_message_callbacks_t * callbacks = cb(type->handle());
-    EXPECT_EQ(callbacks->get_serialized_size_from_offset(msg, c.position), c.expected);
-    Bytes out(c.expected, 0);
-    marl_buffer_t cdr;
-    marl_init_buffer_origin(&cdr, out.data(), out.size(), c.position);
-    EXPECT_TRUE(callbacks->cdr_serialize(msg, &cdr));
-    EXPECT_EQ(cdr.offset - c.position, c.expected);
-    type->destroy(msg);
-  }
+  expect_sizes(kRegistries, kSizeCases, sizeof(kSizeCases) / sizeof(kSizeCases[0]));
 }
 
 // ---- Maxima and the full-bounded flag ----
-
-struct MaxCase
-{
-  const char * type;
-  size_t position;
-  size_t expected;
-  bool full_bounded;
-};
 
 // Members without a bound add nothing and clear the flag; a member after one
 // still counts but cannot set the flag again.
@@ -260,14 +169,7 @@ const MaxCase kMaxCases[] = {
 
 TEST(RoboticsMaxSizeTest, MaximaAndBoundedFlags)
 {
-  for (const MaxCase & c : kMaxCases) {
-    SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.position));
-    const TypeEntry * type = find_type(c.type);
-    ASSERT_NE(type, nullptr);
-    bool full_bounded = !c.full_bounded;
-    EXPECT_EQ(type->max_serialized_size(&full_bounded, c.position), c.expected);
-    EXPECT_EQ(full_bounded, c.full_bounded);
-  }
+  expect_maxima(kRegistries, kMaxCases, sizeof(kMaxCases) / sizeof(kMaxCases[0]));
 }
 
 // ---- Defaults and comparisons ----
