@@ -21,10 +21,13 @@
 #include "nav_msgs/test_registry.hpp"
 #include "nex_interfaces/test_registry.hpp"
 #include "pixo_msgs/test_registry.hpp"
+#include "sensor_msgs/test_registry.hpp"
 #include "shape_msgs/test_registry.hpp"
 #include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
+#include "stereo_msgs/test_registry.hpp"
 #include "trajectory_msgs/test_registry.hpp"
+#include "visualization_msgs/test_registry.hpp"
 #include "zalidl_runtime/string.h"
 #include "zalidl_test_interfaces/test_registry.hpp"
 #include "zalidl_typesupport_introspection_c/message_introspection.h"
@@ -44,7 +47,7 @@ const TypeEntry * find(const TypeEntry * entries, size_t count, const char * nam
   abort();
 }
 
-constexpr size_t kTargets = 23;
+constexpr size_t kTargets = 29;
 
 struct Targets
 {
@@ -86,6 +89,12 @@ Targets make_targets()
     find(registry_diagnostic_msgs, "diagnostic_msgs__msg__DiagnosticArray"),
     find(registry_trajectory_msgs, "trajectory_msgs__msg__JointTrajectory"),
     find(registry_actionlib_msgs, "actionlib_msgs__msg__GoalStatusArray"),
+    find(registry_sensor_msgs, "sensor_msgs__msg__MultiEchoLaserScan"),
+    find(registry_sensor_msgs, "sensor_msgs__msg__CameraInfo"),
+    find(registry_sensor_msgs, "sensor_msgs__msg__PointCloud2"),
+    find(registry_stereo_msgs, "stereo_msgs__msg__DisparityImage"),
+    find(registry_visualization_msgs, "visualization_msgs__msg__Marker"),
+    find(registry_visualization_msgs, "visualization_msgs__msg__InteractiveMarkerUpdate"),
   }};
 }
 

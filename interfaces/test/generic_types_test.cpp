@@ -25,13 +25,16 @@
 #include "nav_msgs/test_registry.hpp"
 #include "nex_interfaces/test_registry.hpp"
 #include "pixo_msgs/test_registry.hpp"
+#include "sensor_msgs/test_registry.hpp"
 #include "shape_msgs/test_registry.hpp"
 #include "statistics_msgs/test_registry.hpp"
 #include "std_msgs/test_registry.hpp"
 #include "std_srvs/test_registry.hpp"
+#include "stereo_msgs/test_registry.hpp"
 #include "test_msgs/test_registry.hpp"
 #include "trajectory_msgs/test_registry.hpp"
 #include "unique_identifier_msgs/test_registry.hpp"
+#include "visualization_msgs/test_registry.hpp"
 #include "zal_testing/default_allocator_scope.h"
 #include "zalgraph_msgs/test_registry.hpp"
 #include "zalidl_runtime/string.h"
@@ -67,6 +70,9 @@ std::vector<const TypeEntry *> all_types()
     &zalidl_test_registry::registry_diagnostic_msgs,
     &zalidl_test_registry::registry_trajectory_msgs,
     &zalidl_test_registry::registry_actionlib_msgs,
+    &zalidl_test_registry::registry_sensor_msgs,
+    &zalidl_test_registry::registry_stereo_msgs,
+    &zalidl_test_registry::registry_visualization_msgs,
     &zalidl_test_registry::registry_zalidl_test_interfaces,
   };
   std::vector<const TypeEntry *> types;

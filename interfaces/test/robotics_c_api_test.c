@@ -13,10 +13,20 @@
 #include "marl/marl.h"
 #include "nav_msgs/srv/get_plan.h"
 #include "nav_msgs/srv/get_plan__type_support.h"
+#include "sensor_msgs/msg/camera_info.h"
+#include "sensor_msgs/msg/camera_info__type_support_introspection.h"
+#include "sensor_msgs/msg/point_cloud2.h"
+#include "sensor_msgs/msg/point_cloud2__type_support_daxwire.h"
+#include "sensor_msgs/srv/set_camera_info__type_support.h"
 #include "shape_msgs/msg/solid_primitive.h"
 #include "shape_msgs/msg/solid_primitive__type_support_daxwire.h"
+#include "stereo_msgs/msg/disparity_image.h"
+#include "stereo_msgs/msg/disparity_image__type_support_daxwire.h"
 #include "trajectory_msgs/msg/joint_trajectory.h"
 #include "trajectory_msgs/msg/joint_trajectory__type_support_introspection.h"
+#include "visualization_msgs/msg/marker.h"
+#include "visualization_msgs/msg/marker__type_support.h"
+#include "visualization_msgs/srv/get_interactive_markers__type_support_daxwire.h"
 #include "zalidl_runtime/type_support.h"
 #include "zalidl_typesupport_daxwire_c/message_type_support.h"
 #include "zalidl_typesupport_daxwire_c/service_type_support.h"
@@ -64,6 +74,28 @@ int main(void)
   CHECK(get_message_typesupport_handle(
       zalidl_typesupport_c__get_message_type_support_handle__actionlib_msgs__msg__GoalStatusArray(),
       "zalidl_typesupport_daxwire_c") != NULL);
+
+  {
+    sensor_msgs__msg__PointCloud2 * cloud = sensor_msgs__msg__PointCloud2__create();
+    const zalidl_typesupport_introspection_c__MessageMembers * camera =
+      zalidl_typesupport_introspection_c__message_members_of(
+        zalidl_typesupport_introspection_c__get_message_type_support_handle__sensor_msgs__msg__CameraInfo());
+    visualization_msgs__msg__Marker marker;
+    CHECK(cloud != NULL);
+    CHECK(zalidl_runtime_c__uint8__Sequence__init(&cloud->data, 16));
+    CHECK(get_serialized_size_sensor_msgs__msg__PointCloud2(cloud, 0) == 61U);
+    sensor_msgs__msg__PointCloud2__destroy(cloud);
+    CHECK(camera->member_count == 11U && camera->members[7].array_size == 12U);
+    CHECK(max_serialized_size_stereo_msgs__msg__DisparityImage(&full, 0) == 72U && !full);
+    CHECK(visualization_msgs__msg__Marker__init(&marker));
+    CHECK(marker.pose.orientation.w == 1.0);
+    visualization_msgs__msg__Marker__fini(&marker);
+    CHECK(zalidl_typesupport_c__get_service_type_support_handle__sensor_msgs__srv__SetCameraInfo() != NULL);
+    CHECK(zalidl_typesupport_c__get_message_type_support_handle__visualization_msgs__msg__Marker() != NULL);
+    CHECK(strcmp(zalidl_daxwire_service_callbacks_of(
+        zalidl_typesupport_daxwire_c__get_service_type_support_handle__visualization_msgs__srv__GetInteractiveMarkers())
+      ->service_namespace, "visualization_msgs::srv") == 0);
+  }
 
   {
     trajectory_msgs__msg__JointTrajectory trajectory;
