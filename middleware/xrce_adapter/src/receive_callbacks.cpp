@@ -9,6 +9,7 @@
 
 #include "daxwire_client/xrce_serialization.h"
 #include "tela/tela.h"
+#include "take.hpp"
 #include "tela_daxwire/memory.h"
 
 namespace
@@ -43,13 +44,18 @@ Record * find_owner(tela_daxce_mempool_t & pool, const dax_session_t * session, 
 
 // Copies the payload into a buffer of `owner`; the buffer is stamped with the
 // agent's time. Nothing is left in use when any step fails: a payload larger
-// than a buffer is refused before one is taken, and a failed copy gives the
-// buffer back (an overwritten one then loses its old sample too).
+// than a buffer is refused before one is taken (and noted in `dropped`, so
+// that a take reports it), and a failed copy gives the buffer back (an
+// overwritten one then loses its old sample too).
 tela_daxce_static_input_buffer_t * store_payload(
-  void * owner, const tela_qos_profile_t & qos, int32_t entity_type, marl_buffer_t * mb,
-  uint16_t length)
+  void * owner, const tela_qos_profile_t & qos, tela_daxce_dropped_t & dropped,
+  int32_t entity_type, marl_buffer_t * mb, uint16_t length)
 {
-  if (owner == nullptr || mb == nullptr || length > TELA_DAXCE_SAMPLE_BUFFER_SIZE) {
+  if (owner == nullptr || mb == nullptr) {
+    return nullptr;
+  }
+  if (length > TELA_DAXCE_SAMPLE_BUFFER_SIZE) {
+    note_dropped(dropped, length, tela_pixo_epoch_nanos());
     return nullptr;
   }
   tela_daxce_static_input_buffer_t * buffer =
@@ -98,7 +104,8 @@ void on_topic(
     });
   if (subscription != nullptr) {
     (void)store_payload(
-      subscription, subscription->qos, TELA_DAXCE_ENTITY_SUBSCRIPTION, mb, length);
+      subscription, subscription->qos, subscription->dropped, TELA_DAXCE_ENTITY_SUBSCRIPTION, mb,
+      length);
   }
 }
 
@@ -118,7 +125,7 @@ void on_request(
     return;
   }
   tela_daxce_static_input_buffer_t * buffer =
-    store_payload(service, service->qos, TELA_DAXCE_ENTITY_SERVICE, mb, length);
+    store_payload(service, service->qos, service->dropped, TELA_DAXCE_ENTITY_SERVICE, mb, length);
   if (buffer != nullptr) {
     buffer->related.sample_identity = *sample_id;
   }
@@ -137,7 +144,7 @@ void on_reply(
     return;
   }
   tela_daxce_static_input_buffer_t * buffer =
-    store_payload(client, client->qos, TELA_DAXCE_ENTITY_CLIENT, mb, length);
+    store_payload(client, client->qos, client->dropped, TELA_DAXCE_ENTITY_CLIENT, mb, length);
   if (buffer != nullptr) {
     buffer->related.reply_id = static_cast<int64_t>(reply_id);
   }

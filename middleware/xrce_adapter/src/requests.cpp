@@ -58,7 +58,8 @@ SampleIdentity sample_identity_of(const tela_request_id_t & id)
 // `fill_header` from the buffer before it is consumed.
 template<typename Record, typename Handle, typename FillHeader>
 tela_ret_t take_payload(
-  const Handle * handle, const tela_daxce_mempool_t & pool, tela_service_info_t * header,
+  const Handle * handle, const tela_daxce_mempool_t & pool, int32_t entity_type,
+  tela_service_info_t * header,
   void * message, bool * taken,
   const zalidl_daxwire_message_callbacks_t * (*callbacks_of)(
     const zalidl_daxwire_service_callbacks_t *),
@@ -77,6 +78,9 @@ tela_ret_t take_payload(
   }
   tela_daxce_clean_expired_static_input_buffer();
   tela_daxce_static_input_buffer_t * buffer = tela_daxce_find_static_input_buffer_by_owner(record);
+  if (report_due(record->dropped, buffer)) {
+    return report_dropped(record->dropped, entity_type);
+  }
   if (buffer == nullptr) {
     return TELA_RET_OK;
   }
@@ -130,7 +134,8 @@ tela_ret_t tela_take_request(
   bool * taken)
 {
   return take_payload<tela_daxce_service_t>(
-    service, service_memory, request_header, ros_request, taken, request_callbacks,
+    service, service_memory, TELA_DAXCE_ENTITY_SERVICE, request_header, ros_request, taken,
+    request_callbacks,
     [](const tela_daxce_static_input_buffer_t & buffer, tela_service_info_t * header) {
       header->request_id = request_id_of(buffer.related.sample_identity);
     });
@@ -173,7 +178,8 @@ tela_ret_t tela_take_response(
   bool * taken)
 {
   return take_payload<tela_daxce_client_t>(
-    client, client_memory, request_header, ros_response, taken, response_callbacks,
+    client, client_memory, TELA_DAXCE_ENTITY_CLIENT, request_header, ros_response, taken,
+    response_callbacks,
     [](const tela_daxce_static_input_buffer_t & buffer, tela_service_info_t * header) {
       header->request_id.sequence_number = buffer.related.reply_id;
     });

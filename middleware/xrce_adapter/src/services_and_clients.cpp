@@ -66,6 +66,7 @@ typename Kind::Handle * create(
   record->session_timeout = TELA_DAXCE_PUBLISH_TIMEOUT;
   record->owner = node_rec;
   record->qos = *qos_profile;
+  record->dropped = tela_daxce_dropped_t{};
 
   record->type_support_callbacks = service_callbacks_of(type_support);
   if (record->type_support_callbacks == nullptr) {

@@ -84,6 +84,7 @@ tela_subscription_t * tela_create_subscription(
   }
   subscription->owner = node_rec;
   subscription->qos = *qos_policies;
+  subscription->dropped = tela_daxce_dropped_t{};
 
   subscription->type_support_callbacks = message_callbacks_of(type_support);
   if (subscription->type_support_callbacks == nullptr) {

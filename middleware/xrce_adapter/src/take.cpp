@@ -1,6 +1,7 @@
 // Taking samples: the oldest buffered payload of a subscription is
 // deserialised into the caller's message and its buffer goes back to the
-// pool. A take that finds nothing succeeds with nothing taken.
+// pool. A take that finds nothing succeeds with nothing taken; one that meets
+// the report of payloads dropped for their size fails with nothing taken.
 
 #include "take.hpp"
 
@@ -25,6 +26,9 @@ tela_ret_t take_one(
   }
   tela_daxce_clean_expired_static_input_buffer();
   tela_daxce_static_input_buffer_t * buffer = tela_daxce_find_static_input_buffer_by_owner(record);
+  if (report_due(record->dropped, buffer)) {
+    return report_dropped(record->dropped, TELA_DAXCE_ENTITY_SUBSCRIPTION);
+  }
   if (buffer == nullptr) {
     return TELA_RET_OK;
   }
@@ -112,6 +116,10 @@ tela_ret_t tela_take_sequence(
     tela_daxce_clean_expired_static_input_buffer();
     tela_daxce_static_input_buffer_t * buffer =
       tela_daxce_find_static_input_buffer_by_owner(record);
+    if (report_due(record->dropped, buffer)) {
+      result = report_dropped(record->dropped, TELA_DAXCE_ENTITY_SUBSCRIPTION);
+      break;
+    }
     if (buffer == nullptr) {
       break;
     }

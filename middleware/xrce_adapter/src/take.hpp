@@ -30,6 +30,16 @@ bool consume_buffer(
   tela_daxce_static_input_buffer_t * buffer, const zalidl_daxwire_message_callbacks_t * callbacks,
   void * message);
 
+// Payloads dropped for being larger than a sample buffer (dropped_payloads.cpp).
+// Notes one of `length` bytes arrived at `now` (agent time, ns).
+void note_dropped(tela_daxce_dropped_t & dropped, size_t length, int64_t now);
+// Whether a take meets the report before `oldest`, the owner's oldest
+// buffered payload (null when there is none): in order of arrival.
+bool report_due(const tela_daxce_dropped_t & dropped, const tela_daxce_static_input_buffer_t * oldest);
+// Gives the report to the application (tela_daxce_get_take_report) and
+// clears it; the take returns what this returns, TELA_RET_ERROR.
+tela_ret_t report_dropped(tela_daxce_dropped_t & dropped, int32_t entity_type);
+
 // The XRCE CDR callbacks of a service's request or response type, or null.
 const zalidl_daxwire_message_callbacks_t * request_callbacks(
   const zalidl_daxwire_service_callbacks_t * service);

@@ -44,8 +44,8 @@ void flag_sessions(void ** entries, size_t count, const tela_daxce_mempool_t & p
   }
 }
 
-// Whether any entry owns a buffered payload; with `mark`, entries that do not
-// become null.
+// Whether any entry owns a buffered payload or a report of a dropped one;
+// with `mark`, entries that do not become null.
 template<typename Record>
 bool entities_ready(void ** entries, size_t count, const tela_daxce_mempool_t & pool, bool mark)
 {
@@ -55,8 +55,10 @@ bool entities_ready(void ** entries, size_t count, const tela_daxce_mempool_t & 
   }
   for (size_t i = 0u; i < count; ++i) {
     Record * record = live_entry<Record>(entries[i], pool);
-    const bool has_data =
-      record != nullptr && tela_daxce_find_static_input_buffer_by_owner(record) != nullptr;
+    // The report of a payload dropped for its size counts as data: the take
+    // that meets it tells the application.
+    const bool has_data = record != nullptr &&
+      (tela_daxce_find_static_input_buffer_by_owner(record) != nullptr || record->dropped.count != 0u);
     ready = ready || has_data;
     if (mark && !has_data) {
       entries[i] = nullptr;

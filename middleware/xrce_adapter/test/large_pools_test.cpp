@@ -1,8 +1,11 @@
-// Behaviour that needs more than one entity of a kind, or an agent that
-// stops answering: built against the library variant with larger pools,
-// shorter entity time-outs and two session attempts.
+// Behaviour that needs more than one entity of a kind, an agent that stops
+// answering, or a sample larger than the sample buffers that still arrives
+// whole: built against the library variant with larger pools, shorter entity
+// time-outs, two session attempts and reliable streams of 16 slots.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "agent_context.hpp"
 #include "entities.hpp"
@@ -161,6 +164,67 @@ TEST_F(LargePoolsTest, EachSubscriptionOfATopicGetsItsOwnCopyAndOthersNone)
     EXPECT_EQ("copy", received.frame_id());
   }
   EXPECT_EQ(0u, in_use(static_buffer_memory));
+}
+
+// An agent told that its clients keep 16 slots of history per stream, as
+// this build's do.
+class LargeSampleTest : public LargePoolsTest
+{
+protected:
+  daxwire_agent_options_t options() const override
+  {
+    daxwire_agent_options_t o = LargePoolsTest::options();
+    o.client_history = TELA_DAXCE_MAX_HISTORY;
+    return o;
+  }
+};
+
+TEST_F(LargeSampleTest, SampleLargerThanTheBuffersMakesItsSubscriptionReadyAndItsTakeReportsIt)
+{
+  static_assert(TELA_DAXCE_MAX_HISTORY == 16 && TELA_DAXCE_SAMPLE_BUFFER_SIZE == 2048,
+    "this build's streams and sample buffers");
+  ASSERT_EQ(TELA_RET_OK, init());
+  tela_node_t * node = tela_create_node(&context, "large", "/");
+  ASSERT_NE(nullptr, node);
+  tela_subscription_t * subscription = subscription_on(node, "/large");
+  tela_publisher_t * publisher = publisher_on(node, "/large");
+  ASSERT_NE(nullptr, subscription);
+  ASSERT_NE(nullptr, publisher);
+  char text[256];
+  (void)tela_daxce_get_take_report(text, sizeof text);
+
+  // 4 KB come whole through the streams, in nine fragments, but do not fit a
+  // 2 KB buffer: the subscription is woken as if a sample had come.
+  const tela_daxwire_testing::HeaderMessage sent(std::string(4096u - 13u, 'x'), 5);
+  ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &sent.message, nullptr));
+  ASSERT_TRUE(ScopedAgent::eventually([&] {
+    void * polled[1] = {subscription->data};
+    tela_subscriptions_t subscriptions{1u, polled};
+    const tela_time_t timeout{0u, 10000000u};
+    return tela_wait(&subscriptions, nullptr, nullptr, nullptr, nullptr, nullptr, &timeout) ==
+           TELA_RET_OK && polled[0] != nullptr;
+  }));
+  tela_daxwire_testing::HeaderMessage received = tela_daxwire_testing::HeaderMessage::receiver();
+  bool taken = true;
+  EXPECT_EQ(TELA_RET_ERROR, tela_take(subscription, &received.message, &taken, nullptr));
+  EXPECT_FALSE(taken);
+  ASSERT_TRUE(tela_daxce_get_take_report(text, sizeof text));
+  EXPECT_NE(std::string::npos, std::string(text).find("a sample of 4096 bytes was dropped")) << text;
+  EXPECT_NE(std::string::npos, std::string(text).find("TELA_DAXCE_SAMPLE_BUFFER_SIZE")) << text;
+
+  // A sample that fits is taken as ever, and nothing else is pending.
+  const tela_daxwire_testing::HeaderMessage small("fits", 6);
+  ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &small.message, nullptr));
+  ASSERT_TRUE(ScopedAgent::eventually([&] {
+    void * polled[1] = {subscription->data};
+    tela_subscriptions_t subscriptions{1u, polled};
+    const tela_time_t timeout{0u, 10000000u};
+    (void)tela_wait(&subscriptions, nullptr, nullptr, nullptr, nullptr, nullptr, &timeout);
+    taken = false;
+    return tela_take(subscription, &received.message, &taken, nullptr) == TELA_RET_OK && taken;
+  }));
+  EXPECT_EQ("fits", received.frame_id());
+  EXPECT_FALSE(tela_daxce_get_take_report(text, sizeof text));
 }
 
 struct OtherDataCase

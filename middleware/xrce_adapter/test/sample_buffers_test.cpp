@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "daxwire_client/time.h"
@@ -49,6 +50,8 @@ protected:
     tela_daxce_init_client_memory(&client_memory, custom_clients, TELA_DAXCE_MAX_CLIENTS);
     ASSERT_EQ(0u, in_use(session_memory));
     ASSERT_EQ(0u, in_use(static_buffer_memory));
+    char stale[8];
+    (void)tela_daxce_get_take_report(stale, sizeof stale);
 
     context = take_record<tela_context_impl_t>(session_memory);
     ASSERT_NE(nullptr, context);
@@ -61,11 +64,22 @@ protected:
     subscription->owner = node;
     subscription->datareader_id = dax_object_id(3u, DAX_KIND_DATAREADER);
     subscription->qos = tela_qos_profile_t{};
+    subscription->dropped = tela_daxce_dropped_t{};
+    // Its samples are the one byte of the Query request.
+    subscription->type_support_callbacks = zalidl_daxwire_message_callbacks_of(
+      zalidl_typesupport_daxwire_c__get_service_type_support_handle__zalidl_test_interfaces__srv__Query()
+      ->data == nullptr ? nullptr :
+      static_cast<const zalidl_daxwire_service_callbacks_t *>(
+        zalidl_typesupport_daxwire_c__get_service_type_support_handle__zalidl_test_interfaces__srv__Query()
+        ->data)->request_getter());
+    subscription->subscription.implementation_identifier = tela_get_implementation_identifier();
+    subscription->subscription.data = subscription;
     service = take_record<tela_daxce_service_t>(service_memory);
     ASSERT_NE(nullptr, service);
     service->owner = node;
     service->request_data_id = 21u;
     service->qos = tela_qos_profile_t{};
+    service->dropped = tela_daxce_dropped_t{};
     service->type_support_callbacks = static_cast<const zalidl_daxwire_service_callbacks_t *>(
       zalidl_typesupport_daxwire_c__get_service_type_support_handle__zalidl_test_interfaces__srv__Query()
       ->data);
@@ -306,6 +320,83 @@ TEST_F(SampleBuffersTest, RequestIdentityBecomesTheRequestIdOfTheTakenRequest)
   EXPECT_EQ(0u, in_use(static_buffer_memory));
 
   // Nothing left: success with nothing taken.
+  EXPECT_EQ(TELA_RET_OK, tela_take_request(&service->service, &header, &message, &taken));
+  EXPECT_FALSE(taken);
+}
+
+// The take of the subscription's next sample: its one byte, 0 for none, -1
+// for a failed take.
+int take_value(tela_subscription_t * handle)
+{
+  zalidl_test_interfaces__srv__Query_Request message{};
+  bool taken = false;
+  if (tela_take(handle, &message, &taken, nullptr) != TELA_RET_OK) {
+    return taken ? -2 : -1;
+  }
+  return taken ? message.structure_needs_at_least_one_member : 0;
+}
+
+std::string report()
+{
+  char text[256];
+  return tela_daxce_get_take_report(text, sizeof text) ? std::string(text) : std::string();
+}
+
+TEST_F(SampleBuffersTest, PayloadLargerThanTheBuffersIsReportedByTheTakeInItsPlace)
+{
+  subscription->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_ALL;
+  const std::vector<uint8_t> four_kib(4096u, 0x55u);
+  deliver_value(1u);
+  deliver(four_kib, four_kib.size());
+  deliver_value(2u);
+  EXPECT_EQ(2u, in_use(static_buffer_memory));  // no buffer holds the large one
+  EXPECT_EQ(1, take_value(&subscription->subscription));
+  EXPECT_EQ("", report());
+  // In its place: nothing taken, an error, and the report names the cause and
+  // the setting that raises the limit.
+  EXPECT_EQ(-1, take_value(&subscription->subscription));
+  const std::string text = report();
+  EXPECT_NE(std::string::npos, text.find("a sample of 4096 bytes was dropped")) << text;
+  EXPECT_NE(std::string::npos, text.find("sample buffers of 2048 bytes")) << text;
+  EXPECT_NE(std::string::npos, text.find("TELA_DAXCE_SAMPLE_BUFFER_SIZE")) << text;
+  EXPECT_EQ("", report());  // given once
+  EXPECT_EQ(2, take_value(&subscription->subscription));
+  EXPECT_EQ(0, take_value(&subscription->subscription));
+
+  // Several before a take: one report for all, the largest named.
+  deliver(four_kib, four_kib.size());
+  deliver(four_kib, 3000u);
+  tela_message_sequence_t messages{};
+  tela_message_info_sequence_t infos{};
+  zalidl_test_interfaces__srv__Query_Request one{};
+  void * slots[1] = {&one};
+  tela_message_info_t info_slots[1]{};
+  messages.data = slots;
+  messages.capacity = 1u;
+  infos.data = info_slots;
+  infos.capacity = 1u;
+  size_t taken = 7u;
+  EXPECT_EQ(TELA_RET_ERROR, tela_take_sequence(&subscription->subscription, 1u, &messages, &infos, &taken, nullptr));
+  EXPECT_EQ(0u, taken);
+  EXPECT_NE(std::string::npos, report().find("2 samples of up to 4096 bytes were dropped"));
+  EXPECT_EQ(0, take_value(&subscription->subscription));
+}
+
+TEST_F(SampleBuffersTest, RequestLargerThanTheBuffersIsReportedByTheRequestTake)
+{
+  service->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_ALL;
+  SampleIdentity identity{};
+  std::vector<uint8_t> large(3000u, 0x01u);
+  marl_buffer_t mb;
+  marl_init_buffer(&mb, large.data(), large.size());
+  on_request(&context->session, service->service_id, 21u, &identity, &mb, 3000u, nullptr);
+  EXPECT_EQ(0u, in_use(static_buffer_memory));
+  tela_service_info_t header{};
+  zalidl_test_interfaces__srv__Query_Request message{};
+  bool taken = true;
+  EXPECT_EQ(TELA_RET_ERROR, tela_take_request(&service->service, &header, &message, &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_NE(std::string::npos, report().find("a request of 3000 bytes was dropped"));
   EXPECT_EQ(TELA_RET_OK, tela_take_request(&service->service, &header, &message, &taken));
   EXPECT_FALSE(taken);
 }

@@ -9,6 +9,8 @@
  * record comes from a fixed pool sized when the library is built
  * (tela_daxwire/config.h). The entry points are those of tela/tela.h. */
 
+#include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "tela/tela.h"
@@ -29,6 +31,18 @@ extern const char * const quenta_daxwire_identifier;
 tela_ret_t tela_daxce_transport_init(
   tela_context_impl_t * context, tela_init_options_impl_t * init_options,
   dax_udp_transport_t * transport);
+
+/* A sample, request or reply larger than a sample buffer
+ * (TELA_DAXCE_SAMPLE_BUFFER_SIZE bytes) is dropped when it arrives, but not
+ * silently: its subscription, service or client becomes ready in a wait as if
+ * it had come, and the take that meets it in its place takes nothing and
+ * returns TELA_RET_ERROR (through the client library, NEX_RET_ERROR). This
+ * writes the text of the last such report into `text` (cut to `capacity`
+ * bytes, always terminated), naming the cause and the setting that raises the
+ * limit, and forgets it. True when there was a report since the last call;
+ * false, with `text` untouched, otherwise or for a null `text` or a capacity
+ * of 0. */
+bool tela_daxce_get_take_report(char * text, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -134,6 +134,19 @@ struct tela_context_impl_s
 
 /* ---- Entities -------------------------------------------------------------- */
 
+/* Payloads of a subscription, service or client that arrived larger than a
+ * sample buffer and were dropped, until a take reports them. */
+typedef struct tela_daxce_dropped_s
+{
+  /* Payloads dropped since the last report; 0: nothing to report. */
+  uint32_t count;
+  /* Bytes of the largest of them. */
+  uint32_t length;
+  /* ns, agent time when the first of them arrived: the report is taken in
+   * its place among the buffered payloads. */
+  int64_t timestamp;
+} tela_daxce_dropped_t;
+
 typedef struct tela_daxce_node_s
 {
   tela_daxce_mempool_item_t mem;
@@ -181,6 +194,7 @@ typedef struct tela_daxce_subscription_s
   tela_daxce_topic_t * topic;
   tela_daxce_node_t * owner;
   tela_qos_profile_t qos;
+  tela_daxce_dropped_t dropped;
   tela_subscription_t subscription;
   char topic_name[TELA_DAXCE_NAME_BUFFER_SIZE];
 } tela_daxce_subscription_t;
@@ -197,6 +211,7 @@ typedef struct tela_daxce_service_s
   /* The output stream of its replies. */
   dax_stream_id_t stream_id;
   int32_t session_timeout;
+  tela_daxce_dropped_t dropped;
   tela_daxce_node_t * owner;
   tela_service_t service;
   char service_name[TELA_DAXCE_NAME_BUFFER_SIZE];
@@ -213,6 +228,7 @@ typedef struct tela_daxce_client_s
   /* The output stream of its requests. */
   dax_stream_id_t stream_id;
   int32_t session_timeout;
+  tela_daxce_dropped_t dropped;
   tela_daxce_node_t * owner;
   tela_client_t client;
   char service_name[TELA_DAXCE_NAME_BUFFER_SIZE];
