@@ -23,18 +23,18 @@ tela_context_impl_t * session_record(tela_daxce_mempool_item_t * item)
 
 void init_entity_pools()
 {
-  tela_daxce_init_node_memory(&node_memory, custom_nodes, TELA_DAXCE_MAX_NODES);
+  tela_daxce_init_node_memory(&node_memory, TELA_DAXCE_NODE_ARRAY, TELA_DAXCE_MAX_NODES);
   tela_daxce_init_subscription_memory(
-    &subscription_memory, custom_subscriptions, TELA_DAXCE_MAX_SUBSCRIPTIONS);
-  tela_daxce_init_publisher_memory(&publisher_memory, custom_publishers, TELA_DAXCE_MAX_PUBLISHERS);
-  tela_daxce_init_service_memory(&service_memory, custom_services, TELA_DAXCE_MAX_SERVICES);
-  tela_daxce_init_client_memory(&client_memory, custom_clients, TELA_DAXCE_MAX_CLIENTS);
-  tela_daxce_init_topic_memory(&topics_memory, custom_topics, TELA_DAXCE_MAX_TOPICS);
+    &subscription_memory, TELA_DAXCE_SUBSCRIPTION_ARRAY, TELA_DAXCE_MAX_SUBSCRIPTIONS);
+  tela_daxce_init_publisher_memory(&publisher_memory, TELA_DAXCE_PUBLISHER_ARRAY, TELA_DAXCE_MAX_PUBLISHERS);
+  tela_daxce_init_service_memory(&service_memory, TELA_DAXCE_SERVICE_ARRAY, TELA_DAXCE_MAX_SERVICES);
+  tela_daxce_init_client_memory(&client_memory, TELA_DAXCE_CLIENT_ARRAY, TELA_DAXCE_MAX_CLIENTS);
+  tela_daxce_init_topic_memory(&topics_memory, TELA_DAXCE_TOPIC_ARRAY, TELA_DAXCE_MAX_TOPICS);
   tela_daxce_init_init_options_impl_memory(
     &init_options_memory, custom_init_options, TELA_DAXCE_MAX_INIT_OPTIONS);
-  tela_daxce_init_wait_set_memory(&wait_set_memory, custom_wait_set, TELA_DAXCE_MAX_WAIT_SETS);
+  tela_daxce_init_wait_set_memory(&wait_set_memory, TELA_DAXCE_WAIT_SET_ARRAY, TELA_DAXCE_MAX_WAIT_SETS);
   tela_daxce_init_guard_condition_memory(
-    &guard_condition_memory, custom_guard_condition, TELA_DAXCE_MAX_GUARD_CONDITIONS);
+    &guard_condition_memory, TELA_DAXCE_GUARD_CONDITION_ARRAY, TELA_DAXCE_MAX_GUARD_CONDITIONS);
 }
 
 // Gives the session record back and closes its transport.
@@ -157,7 +157,7 @@ tela_ret_t tela_init(const tela_init_options_t * options, tela_context_t * conte
 
   tela_daxce_init_session_memory(&session_memory, custom_sessions, TELA_DAXCE_MAX_SESSIONS);
   tela_daxce_init_static_input_buffer_memory(
-    &static_buffer_memory, custom_static_buffers, TELA_DAXCE_MAX_SAMPLE_BUFFERS);
+    &static_buffer_memory, TELA_DAXCE_STATIC_BUFFER_ARRAY, TELA_DAXCE_MAX_SAMPLE_BUFFERS);
   static_buffer_memory.dynamic_allowed = false;
   tela_context_impl_t * impl = session_record(get_memory(&session_memory));
   if (impl == nullptr) {

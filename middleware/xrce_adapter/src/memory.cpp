@@ -22,16 +22,34 @@ tela_daxce_mempool_t wait_set_memory;
 tela_daxce_mempool_t guard_condition_memory;
 
 tela_context_impl_t custom_sessions[TELA_DAXCE_MAX_SESSIONS];
-tela_daxce_static_input_buffer_t custom_static_buffers[TELA_DAXCE_MAX_SAMPLE_BUFFERS];
-tela_daxce_node_t custom_nodes[TELA_DAXCE_MAX_NODES];
-tela_daxce_subscription_t custom_subscriptions[TELA_DAXCE_MAX_SUBSCRIPTIONS];
-tela_daxce_publisher_t custom_publishers[TELA_DAXCE_MAX_PUBLISHERS];
-tela_daxce_service_t custom_services[TELA_DAXCE_MAX_SERVICES];
-tela_daxce_client_t custom_clients[TELA_DAXCE_MAX_CLIENTS];
-tela_daxce_topic_t custom_topics[TELA_DAXCE_MAX_TOPICS];
 tela_init_options_impl_t custom_init_options[TELA_DAXCE_MAX_INIT_OPTIONS];
+#if TELA_DAXCE_MAX_SAMPLE_BUFFERS > 0
+tela_daxce_static_input_buffer_t custom_static_buffers[TELA_DAXCE_MAX_SAMPLE_BUFFERS];
+#endif
+#if TELA_DAXCE_MAX_NODES > 0
+tela_daxce_node_t custom_nodes[TELA_DAXCE_MAX_NODES];
+#endif
+#if TELA_DAXCE_MAX_SUBSCRIPTIONS > 0
+tela_daxce_subscription_t custom_subscriptions[TELA_DAXCE_MAX_SUBSCRIPTIONS];
+#endif
+#if TELA_DAXCE_MAX_PUBLISHERS > 0
+tela_daxce_publisher_t custom_publishers[TELA_DAXCE_MAX_PUBLISHERS];
+#endif
+#if TELA_DAXCE_MAX_SERVICES > 0
+tela_daxce_service_t custom_services[TELA_DAXCE_MAX_SERVICES];
+#endif
+#if TELA_DAXCE_MAX_CLIENTS > 0
+tela_daxce_client_t custom_clients[TELA_DAXCE_MAX_CLIENTS];
+#endif
+#if TELA_DAXCE_MAX_TOPICS > 0
+tela_daxce_topic_t custom_topics[TELA_DAXCE_MAX_TOPICS];
+#endif
+#if TELA_DAXCE_MAX_WAIT_SETS > 0
 tela_daxce_wait_set_t custom_wait_set[TELA_DAXCE_MAX_WAIT_SETS];
+#endif
+#if TELA_DAXCE_MAX_GUARD_CONDITIONS > 0
 tela_daxce_guard_condition_t custom_guard_condition[TELA_DAXCE_MAX_GUARD_CONDITIONS];
+#endif
 
 }  // extern "C"
 

@@ -28,16 +28,65 @@ extern tela_daxce_mempool_t wait_set_memory;
 extern tela_daxce_mempool_t guard_condition_memory;
 
 extern tela_context_impl_t custom_sessions[TELA_DAXCE_MAX_SESSIONS];
-extern tela_daxce_static_input_buffer_t custom_static_buffers[TELA_DAXCE_MAX_SAMPLE_BUFFERS];
-extern tela_daxce_node_t custom_nodes[TELA_DAXCE_MAX_NODES];
-extern tela_daxce_subscription_t custom_subscriptions[TELA_DAXCE_MAX_SUBSCRIPTIONS];
-extern tela_daxce_publisher_t custom_publishers[TELA_DAXCE_MAX_PUBLISHERS];
-extern tela_daxce_service_t custom_services[TELA_DAXCE_MAX_SERVICES];
-extern tela_daxce_client_t custom_clients[TELA_DAXCE_MAX_CLIENTS];
-extern tela_daxce_topic_t custom_topics[TELA_DAXCE_MAX_TOPICS];
 extern tela_init_options_impl_t custom_init_options[TELA_DAXCE_MAX_INIT_OPTIONS];
+
+/* The record arrays of the other pools. A pool built with size 0 (an
+ * application without services, say) has no array and costs no memory; the
+ * TELA_DAXCE_..._ARRAY names give the array, or null for such a pool. */
+#if TELA_DAXCE_MAX_SAMPLE_BUFFERS > 0
+extern tela_daxce_static_input_buffer_t custom_static_buffers[TELA_DAXCE_MAX_SAMPLE_BUFFERS];
+#define TELA_DAXCE_STATIC_BUFFER_ARRAY custom_static_buffers
+#else
+#define TELA_DAXCE_STATIC_BUFFER_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_NODES > 0
+extern tela_daxce_node_t custom_nodes[TELA_DAXCE_MAX_NODES];
+#define TELA_DAXCE_NODE_ARRAY custom_nodes
+#else
+#define TELA_DAXCE_NODE_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_SUBSCRIPTIONS > 0
+extern tela_daxce_subscription_t custom_subscriptions[TELA_DAXCE_MAX_SUBSCRIPTIONS];
+#define TELA_DAXCE_SUBSCRIPTION_ARRAY custom_subscriptions
+#else
+#define TELA_DAXCE_SUBSCRIPTION_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_PUBLISHERS > 0
+extern tela_daxce_publisher_t custom_publishers[TELA_DAXCE_MAX_PUBLISHERS];
+#define TELA_DAXCE_PUBLISHER_ARRAY custom_publishers
+#else
+#define TELA_DAXCE_PUBLISHER_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_SERVICES > 0
+extern tela_daxce_service_t custom_services[TELA_DAXCE_MAX_SERVICES];
+#define TELA_DAXCE_SERVICE_ARRAY custom_services
+#else
+#define TELA_DAXCE_SERVICE_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_CLIENTS > 0
+extern tela_daxce_client_t custom_clients[TELA_DAXCE_MAX_CLIENTS];
+#define TELA_DAXCE_CLIENT_ARRAY custom_clients
+#else
+#define TELA_DAXCE_CLIENT_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_TOPICS > 0
+extern tela_daxce_topic_t custom_topics[TELA_DAXCE_MAX_TOPICS];
+#define TELA_DAXCE_TOPIC_ARRAY custom_topics
+#else
+#define TELA_DAXCE_TOPIC_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_WAIT_SETS > 0
 extern tela_daxce_wait_set_t custom_wait_set[TELA_DAXCE_MAX_WAIT_SETS];
+#define TELA_DAXCE_WAIT_SET_ARRAY custom_wait_set
+#else
+#define TELA_DAXCE_WAIT_SET_ARRAY NULL
+#endif
+#if TELA_DAXCE_MAX_GUARD_CONDITIONS > 0
 extern tela_daxce_guard_condition_t custom_guard_condition[TELA_DAXCE_MAX_GUARD_CONDITIONS];
+#define TELA_DAXCE_GUARD_CONDITION_ARRAY custom_guard_condition
+#else
+#define TELA_DAXCE_GUARD_CONDITION_ARRAY NULL
+#endif
 
 /* Moves the head of the free list to the head of the in-use list and returns
  * it; null when no record is free (or for a null pool). */
