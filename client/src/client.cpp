@@ -1,8 +1,8 @@
 #include "nex/client.h"
 
-#include "entity_defaults.h"
-#include "entity_impl.h"
-#include "service_entity.h"
+#include "entity_defaults.hpp"
+#include "entity_impl.hpp"
+#include "service_entity.hpp"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "context_impl.h"
+#include "context_impl.hpp"
 #include "corva/error_handling.h"
-#include "init_options_impl.h"
+#include "init_options_impl.hpp"
 #include "tela/tela.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "corva/format_string.h"
 #include "corva/strdup.h"
 #include "nex/validate_topic_name.h"
-#include "owned_text.h"
+#include "owned_text.hpp"
 #include "tela/validate_namespace.h"
 #include "tela/validate_node_name.h"
 

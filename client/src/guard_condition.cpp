@@ -1,6 +1,6 @@
 #include "nex/guard_condition.h"
 
-#include "guard_condition_impl.h"
+#include "guard_condition_impl.hpp"
 #include "tela/tela.h"
 
 namespace

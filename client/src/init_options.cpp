@@ -1,7 +1,7 @@
 #include "nex/init_options.h"
 
 #include "corva/error_handling.h"
-#include "init_options_impl.h"
+#include "init_options_impl.hpp"
 #include "tela/tela.h"
 
 namespace

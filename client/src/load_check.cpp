@@ -13,9 +13,9 @@
 #include "corva/allocator.h"
 #include "corva/error_handling.h"
 #include "corva/strdup.h"
-#include "environment.h"
+#include "environment.hpp"
 #include "nex/tela_implementation_check.h"
-#include "settings_names.h"
+#include "settings_names.hpp"
 #include "tela/tela.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include "corva/filesystem.h"
 #include "corva/strdup.h"
-#include "environment.h"
-#include "owned_text.h"
+#include "environment.hpp"
+#include "owned_text.hpp"
 
 using nex_detail::OwnedText;
 using nex_detail::read_env;

@@ -4,8 +4,8 @@
 #include "corva/string_map.h"
 #include "nex/expand_topic_name.h"
 #include "nex/node.h"
-#include "node_impl.h"
-#include "owned_text.h"
+#include "node_impl.hpp"
+#include "owned_text.hpp"
 #include "tela/validate_full_topic_name.h"
 
 using nex_detail::OwnedText;

@@ -1,8 +1,8 @@
 #include "nex/publisher.h"
 
-#include "entity_defaults.h"
-#include "entity_impl.h"
-#include "owned_text.h"
+#include "entity_defaults.hpp"
+#include "entity_impl.hpp"
+#include "owned_text.hpp"
 
 using nex_detail::OwnedText;
 

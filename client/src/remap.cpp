@@ -6,7 +6,7 @@
 #include "corva/error_handling.h"
 #include "corva/strdup.h"
 #include "nex/expand_topic_name.h"
-#include "owned_text.h"
+#include "owned_text.hpp"
 
 using nex_detail::OwnedText;
 

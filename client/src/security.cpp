@@ -4,9 +4,9 @@
 
 #include "corva/filesystem.h"
 #include "corva/strdup.h"
-#include "environment.h"
+#include "environment.hpp"
 #include "nex/validate_enclave_name.h"
-#include "owned_text.h"
+#include "owned_text.hpp"
 
 using nex_detail::OwnedText;
 using nex_detail::read_env;

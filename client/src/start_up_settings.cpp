@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "environment.h"
+#include "environment.hpp"
 #include "nex/context.h"
 #include "nex/node_options.h"
-#include "settings_names.h"
+#include "settings_names.hpp"
 
 using nex_detail::read_env;
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "entity_defaults.h"
-#include "entity_impl.h"
-#include "environment.h"
-#include "owned_text.h"
-#include "settings_names.h"
+#include "entity_defaults.hpp"
+#include "entity_impl.hpp"
+#include "environment.hpp"
+#include "owned_text.hpp"
+#include "settings_names.hpp"
 
 using nex_detail::OwnedText;
 

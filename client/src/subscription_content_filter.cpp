@@ -1,4 +1,4 @@
-#include "entity_impl.h"
+#include "entity_impl.hpp"
 #include "nex/subscription.h"
 
 namespace

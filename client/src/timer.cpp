@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "time_arithmetic.h"
+#include "time_arithmetic.hpp"
 
 // A timer may be cancelled, reset or re-timed from one thread while another
 // waits on it: every field that changes after init is an atomic, written by
@@ -33,8 +33,8 @@ static_assert(
 namespace
 {
 
-using nex_time::saturating_add;
-using nex_time::saturating_sub;
+using nex_detail::saturating_add;
+using nex_detail::saturating_sub;
 
 // The first point of the schedule next_call + k * period (k >= 1) that is not
 // before now; with period 0 that is now. Equal to

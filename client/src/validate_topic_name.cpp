@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "name_characters.h"
+#include "name_characters.hpp"
 
 using nex_detail::is_alnum;
 using nex_detail::is_digit;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "entity_impl.h"
-#include "fake_context.h"
+#include "entity_impl.hpp"
+#include "fake_context.hpp"
 #include "nex/client.h"
 #include "nex/service.h"
 

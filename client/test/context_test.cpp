@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "context_impl.h"
-#include "fake_context.h"
+#include "context_impl.hpp"
+#include "fake_context.hpp"
 #include "nex/context.h"
 #include "nex/init_options.h"
-#include "scoped_env.h"
+#include "scoped_env.hpp"
 
 namespace
 {

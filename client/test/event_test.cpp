@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "corva/error_handling.h"
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/event.h"
 #include "nex/publisher.h"
 #include "nex/subscription.h"

@@ -5,7 +5,7 @@
 
 #include "corva/string_map.h"
 #include "nex/expand_topic_name.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "corva/error_handling.h"
 #include "corva/string_array.h"
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/client.h"
 #include "nex/graph.h"
 #include "nex/network_flow_endpoints.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/guard_condition.h"
 
 namespace

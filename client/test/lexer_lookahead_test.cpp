@@ -3,7 +3,7 @@
 #include <string>
 
 #include "nex/lexer_lookahead.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

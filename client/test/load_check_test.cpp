@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 #include "nex/tela_implementation_check.h"
-#include "run_probe.h"
-#include "scoped_env.h"
+#include "run_probe.hpp"
+#include "scoped_env.hpp"
 
 namespace
 {

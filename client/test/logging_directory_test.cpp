@@ -3,8 +3,8 @@
 #include <string>
 
 #include "nex/logging_directory.h"
-#include "scoped_env.h"
-#include "zal_testing/counting_allocator.h"
+#include "scoped_env.hpp"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

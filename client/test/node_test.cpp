@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/node.h"
-#include "scoped_env.h"
+#include "scoped_env.hpp"
 
 namespace
 {

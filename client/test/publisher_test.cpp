@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/client.h"
 #include "nex/publisher.h"
 #include "nex/service.h"
 #include "nex/subscription.h"
-#include "scoped_env.h"
+#include "scoped_env.hpp"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "corva/strdup.h"
 #include "nex/remap.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

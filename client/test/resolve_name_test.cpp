@@ -3,8 +3,8 @@
 #include <string>
 
 #include "nex/node.h"
-#include "node_impl.h"
-#include "zal_testing/counting_allocator.h"
+#include "node_impl.hpp"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "nex/security.h"
-#include "scoped_env.h"
-#include "zal_testing/counting_allocator.h"
+#include "scoped_env.hpp"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

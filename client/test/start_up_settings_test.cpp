@@ -4,7 +4,7 @@
 
 #include "nex/context.h"
 #include "nex/node_options.h"
-#include "scoped_env.h"
+#include "scoped_env.hpp"
 
 namespace
 {

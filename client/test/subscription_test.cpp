@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/subscription.h"
-#include "scoped_env.h"
+#include "scoped_env.hpp"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nex/time.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

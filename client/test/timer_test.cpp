@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "fake_tela/fake_tela.h"
+#include "fake_tela/fake_tela.hpp"
 #include "nex/context.h"
 #include "nex/guard_condition.h"
 #include "nex/init_options.h"
 #include "nex/time.h"
 #include "nex/timer.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex/event.h"
 #include "nex/guard_condition.h"
 #include "nex/subscription.h"

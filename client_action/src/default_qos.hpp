@@ -3,7 +3,7 @@
 
 // The three services and the feedback topic start with the client library's
 // entity QoS (keep last 10, reliable, volatile, everything else 0).
-#include "entity_defaults.h"
+#include "entity_defaults.hpp"
 #include "tela/qos_profile.h"
 
 namespace nex_action_detail

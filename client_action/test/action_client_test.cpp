@@ -7,7 +7,7 @@
 #include "action_client_impl.hpp"
 #include "codes.hpp"
 #include "corva/error_handling.h"
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 #include "nex/wait_set.h"
 #include "server_fixture.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "nex_action/goal_handle.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "fake_context.h"
-#include "fake_tela.h"
+#include "fake_context.hpp"
+#include "fake_tela.hpp"
 #include "nex/graph.h"
 #include "nex_action/graph.h"
 

@@ -5,7 +5,7 @@
 
 #include "nex_action/names.h"
 #include "nex_action/types.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

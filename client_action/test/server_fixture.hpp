@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "action_server_impl.hpp"
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "nex_action/action_server.h"
 #include "test_support.hpp"
 

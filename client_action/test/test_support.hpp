@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 #include "nex/time.h"
 #include "nex/types.h"
 #include "tela/qos_profile.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace nex_action_test
 {

@@ -24,8 +24,8 @@
 #include "nex/subscription.h"
 #include "nex_lifecycle/state_machine.h"
 #include "tela_daxwire/config.h"
-#include "zal_testing/counting_allocator.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/counting_allocator.hpp"
+#include "zal_testing/nex_agent_fixture.hpp"
 #include "zalidl_runtime/string.h"
 
 namespace

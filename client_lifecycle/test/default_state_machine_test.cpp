@@ -10,7 +10,7 @@
 
 #include "corva/error_handling.h"
 #include "nex_lifecycle/default_state_machine.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

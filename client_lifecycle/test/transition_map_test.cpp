@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nex_lifecycle/transition_map.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "fake_platform.hpp"
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 #include "nex/client.h"
 #include "nex/guard_condition.h"
 #include "nex/service.h"

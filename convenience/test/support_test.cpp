@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "corva/error_handling.h"
-#include "fake_context.h"
+#include "fake_context.hpp"
 #include "fake_platform.hpp"
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 #include "nexa/entities.h"
 #include "nexa/support.h"
 #include "tela/qos_profiles.h"

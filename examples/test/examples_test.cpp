@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 #include "zal_testing/lifecycle_driver.hpp"
-#include "zal_testing/nex_agent_fixture.h"
-#include "zal_testing/parameter_client.h"
+#include "zal_testing/nex_agent_fixture.hpp"
+#include "zal_testing/parameter_client.hpp"
 
 extern char ** environ;
 

@@ -29,7 +29,7 @@
 #include "nex/wait_set.h"
 #include "tela/tela.h"
 #include "tela_daxwire/config.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 #include "zalidl_runtime/string.h"
 
 namespace

@@ -16,9 +16,9 @@
 
 namespace
 {
-void check_sent(const std::string & peer, const daxwire_agent::Bytes & message)
+void check_sent(const std::string & peer, const daxwire_agent_detail::Bytes & message)
 {
-  if (peer.empty() || message.size() < 4u || message.size() > daxwire_agent::kTransportMtu) {
+  if (peer.empty() || message.size() < 4u || message.size() > daxwire_agent_detail::kTransportMtu) {
     std::abort();
   }
 }
@@ -26,7 +26,7 @@ void check_sent(const std::string & peer, const daxwire_agent::Bytes & message)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size)
 {
-  daxwire_agent::Core core(check_sent);
+  daxwire_agent_detail::Core core(check_sent);
   const uint8_t loopback[4] = {127, 0, 0, 1};
   core.set_locator(loopback, 8888);
   static const std::string peers[4] = {"peer-a", "peer-b", "peer-c", "peer-d"};

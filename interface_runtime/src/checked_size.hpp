@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace zalidl_runtime
+namespace zalidl_runtime_detail
 {
 
 // Byte count of `count` elements of `element_size` bytes. False when the
@@ -14,6 +14,6 @@ inline bool checked_bytes(size_t count, size_t element_size, size_t * bytes)
   return !__builtin_mul_overflow(count, element_size, bytes);
 }
 
-}  // namespace zalidl_runtime
+}  // namespace zalidl_runtime_detail
 
 #endif  // ZALIDL_RUNTIME__SRC__CHECKED_SIZE_HPP_

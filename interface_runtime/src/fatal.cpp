@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace zalidl_runtime
+namespace zalidl_runtime_detail
 {
 
 void fatal_string_condition(const char * text)
@@ -13,4 +13,4 @@ void fatal_string_condition(const char * text)
   std::exit(-1);
 }
 
-}  // namespace zalidl_runtime
+}  // namespace zalidl_runtime_detail

@@ -1,7 +1,7 @@
 #ifndef ZALIDL_RUNTIME__SRC__FATAL_HPP_
 #define ZALIDL_RUNTIME__SRC__FATAL_HPP_
 
-namespace zalidl_runtime
+namespace zalidl_runtime_detail
 {
 
 // Texts written when fini is handed a string record that breaks its invariants.
@@ -17,6 +17,6 @@ inline constexpr const char kCapacityNonZeroWithoutData[] =
 // Writes the text to standard error and ends the process with status -1.
 [[noreturn]] void fatal_string_condition(const char * text);
 
-}  // namespace zalidl_runtime
+}  // namespace zalidl_runtime_detail
 
 #endif  // ZALIDL_RUNTIME__SRC__FATAL_HPP_

@@ -12,7 +12,7 @@
 namespace
 {
 
-using zalidl_runtime::clear_sequence;
+using zalidl_runtime_detail::clear_sequence;
 
 template <typename Sequence>
 using element_t = std::remove_pointer_t<decltype(Sequence::data)>;
@@ -28,7 +28,7 @@ bool sequence_init(Sequence * sequence, size_t size)
     return true;
   }
   size_t bytes = 0;
-  if (!zalidl_runtime::checked_bytes(size, sizeof(element_t<Sequence>), &bytes)) {
+  if (!zalidl_runtime_detail::checked_bytes(size, sizeof(element_t<Sequence>), &bytes)) {
     return false;
   }
   corva_allocator_t allocator = corva_get_default_allocator();
@@ -59,7 +59,7 @@ void sequence_fini(Sequence * sequence)
 template <typename Sequence>
 bool sequence_are_equal(const Sequence * lhs, const Sequence * rhs)
 {
-  return zalidl_runtime::sequences_are_equal(
+  return zalidl_runtime_detail::sequences_are_equal(
     lhs, rhs, [](const auto & a, const auto & b) { return a == b; });
 }
 
@@ -77,7 +77,7 @@ bool sequence_copy(const Sequence * input, Sequence * output)
     return false;  // a size without data: nothing to copy from
   }
   size_t bytes = 0;
-  if (!zalidl_runtime::checked_bytes(input->size, sizeof(Element), &bytes)) {
+  if (!zalidl_runtime_detail::checked_bytes(input->size, sizeof(Element), &bytes)) {
     return false;
   }
   if (output->capacity < input->size) {

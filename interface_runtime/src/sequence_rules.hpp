@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace zalidl_runtime
+namespace zalidl_runtime_detail
 {
 
 // The record of a sequence that holds no array.
@@ -40,6 +40,6 @@ bool sequences_are_equal(const Sequence * lhs, const Sequence * rhs, Equal equal
   return true;
 }
 
-}  // namespace zalidl_runtime
+}  // namespace zalidl_runtime_detail
 
 #endif  // ZALIDL_RUNTIME__SRC__SEQUENCE_RULES_HPP_

@@ -9,7 +9,7 @@
 namespace
 {
 
-using zalidl_runtime::string_unit_t;
+using zalidl_runtime_detail::string_unit_t;
 
 static_assert(std::is_same_v<string_unit_t<zalidl_runtime_c__String>, char>);
 static_assert(offsetof(zalidl_runtime_c__String, data) == 0);
@@ -39,24 +39,24 @@ extern "C" {
 
 bool zalidl_runtime_c__String__init(zalidl_runtime_c__String * str)
 {
-  return zalidl_runtime::string_init(str);
+  return zalidl_runtime_detail::string_init(str);
 }
 
 void zalidl_runtime_c__String__fini(zalidl_runtime_c__String * str)
 {
-  zalidl_runtime::string_fini(str);
+  zalidl_runtime_detail::string_fini(str);
 }
 
 bool zalidl_runtime_c__String__are_equal(
   const zalidl_runtime_c__String * lhs, const zalidl_runtime_c__String * rhs)
 {
-  return zalidl_runtime::string_are_equal(lhs, rhs);
+  return zalidl_runtime_detail::string_are_equal(lhs, rhs);
 }
 
 bool zalidl_runtime_c__String__assignn(
   zalidl_runtime_c__String * str, const char * value, size_t n)
 {
-  return zalidl_runtime::string_assignn(str, value, n);
+  return zalidl_runtime_detail::string_assignn(str, value, n);
 }
 
 bool zalidl_runtime_c__String__assign(zalidl_runtime_c__String * str, const char * value)
@@ -64,49 +64,49 @@ bool zalidl_runtime_c__String__assign(zalidl_runtime_c__String * str, const char
   if (str == nullptr || value == nullptr) {
     return false;
   }
-  return zalidl_runtime::string_assignn(str, value, std::strlen(value));
+  return zalidl_runtime_detail::string_assignn(str, value, std::strlen(value));
 }
 
 bool zalidl_runtime_c__String__copy(
   const zalidl_runtime_c__String * input, zalidl_runtime_c__String * output)
 {
-  return zalidl_runtime::string_copy(input, output);
+  return zalidl_runtime_detail::string_copy(input, output);
 }
 
 bool zalidl_runtime_c__String__Sequence__init(
   zalidl_runtime_c__String__Sequence * sequence, size_t size)
 {
-  return zalidl_runtime::string_sequence_init<StringTraits>(sequence, size);
+  return zalidl_runtime_detail::string_sequence_init<StringTraits>(sequence, size);
 }
 
 void zalidl_runtime_c__String__Sequence__fini(zalidl_runtime_c__String__Sequence * sequence)
 {
-  zalidl_runtime::string_sequence_fini<StringTraits>(sequence);
+  zalidl_runtime_detail::string_sequence_fini<StringTraits>(sequence);
 }
 
 bool zalidl_runtime_c__String__Sequence__are_equal(
   const zalidl_runtime_c__String__Sequence * lhs,
   const zalidl_runtime_c__String__Sequence * rhs)
 {
-  return zalidl_runtime::string_sequence_are_equal<StringTraits>(lhs, rhs);
+  return zalidl_runtime_detail::string_sequence_are_equal<StringTraits>(lhs, rhs);
 }
 
 bool zalidl_runtime_c__String__Sequence__copy(
   const zalidl_runtime_c__String__Sequence * input,
   zalidl_runtime_c__String__Sequence * output)
 {
-  return zalidl_runtime::string_sequence_copy<StringTraits>(input, output);
+  return zalidl_runtime_detail::string_sequence_copy<StringTraits>(input, output);
 }
 
 zalidl_runtime_c__String__Sequence * zalidl_runtime_c__String__Sequence__create(size_t size)
 {
-  return zalidl_runtime::string_sequence_create<StringTraits,
+  return zalidl_runtime_detail::string_sequence_create<StringTraits,
     zalidl_runtime_c__String__Sequence>(size);
 }
 
 void zalidl_runtime_c__String__Sequence__destroy(zalidl_runtime_c__String__Sequence * sequence)
 {
-  zalidl_runtime::string_sequence_destroy<StringTraits>(sequence);
+  zalidl_runtime_detail::string_sequence_destroy<StringTraits>(sequence);
 }
 
 }  // extern "C"

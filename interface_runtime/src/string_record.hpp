@@ -13,7 +13,7 @@
 #include "corva/allocator.h"
 #include "fatal.hpp"
 
-namespace zalidl_runtime
+namespace zalidl_runtime_detail
 {
 
 template <typename Record>
@@ -152,6 +152,6 @@ bool string_copy(const Record * input, Record * output)
   return string_assignn(output, input->data, input->size);
 }
 
-}  // namespace zalidl_runtime
+}  // namespace zalidl_runtime_detail
 
 #endif  // ZALIDL_RUNTIME__SRC__STRING_RECORD_HPP_

@@ -12,7 +12,7 @@
 #include "corva/allocator.h"
 #include "sequence_rules.hpp"
 
-namespace zalidl_runtime
+namespace zalidl_runtime_detail
 {
 
 template <typename Traits, typename Sequence>
@@ -147,6 +147,6 @@ void string_sequence_destroy(Sequence * sequence)
   allocator.deallocate(sequence, allocator.state);
 }
 
-}  // namespace zalidl_runtime
+}  // namespace zalidl_runtime_detail
 
 #endif  // ZALIDL_RUNTIME__SRC__STRING_SEQUENCE_HPP_

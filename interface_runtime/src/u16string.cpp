@@ -9,7 +9,7 @@
 namespace
 {
 
-using zalidl_runtime::string_unit_t;
+using zalidl_runtime_detail::string_unit_t;
 
 static_assert(std::is_same_v<string_unit_t<zalidl_runtime_c__U16String>, uint16_t>);
 static_assert(offsetof(zalidl_runtime_c__U16String, size) == sizeof(void *));
@@ -42,24 +42,24 @@ extern "C" {
 
 bool zalidl_runtime_c__U16String__init(zalidl_runtime_c__U16String * str)
 {
-  return zalidl_runtime::string_init(str);
+  return zalidl_runtime_detail::string_init(str);
 }
 
 void zalidl_runtime_c__U16String__fini(zalidl_runtime_c__U16String * str)
 {
-  zalidl_runtime::string_fini(str);
+  zalidl_runtime_detail::string_fini(str);
 }
 
 bool zalidl_runtime_c__U16String__are_equal(
   const zalidl_runtime_c__U16String * lhs, const zalidl_runtime_c__U16String * rhs)
 {
-  return zalidl_runtime::string_are_equal(lhs, rhs);
+  return zalidl_runtime_detail::string_are_equal(lhs, rhs);
 }
 
 bool zalidl_runtime_c__U16String__assignn(
   zalidl_runtime_c__U16String * str, const uint16_t * value, size_t n)
 {
-  return zalidl_runtime::string_assignn(str, value, n);
+  return zalidl_runtime_detail::string_assignn(str, value, n);
 }
 
 bool zalidl_runtime_c__U16String__assignn_from_char(
@@ -70,7 +70,7 @@ bool zalidl_runtime_c__U16String__assignn_from_char(
   }
   // The bytes are taken as they are: no byte-order conversion, no alignment
   // needed of `value`.
-  return zalidl_runtime::string_assign_units(str, value, n / 2);
+  return zalidl_runtime_detail::string_assign_units(str, value, n / 2);
 }
 
 bool zalidl_runtime_c__U16String__assign(
@@ -79,13 +79,13 @@ bool zalidl_runtime_c__U16String__assign(
   if (value == nullptr) {
     return false;
   }
-  return zalidl_runtime::string_assignn(str, value, zalidl_runtime_c__U16String__len(value));
+  return zalidl_runtime_detail::string_assignn(str, value, zalidl_runtime_c__U16String__len(value));
 }
 
 bool zalidl_runtime_c__U16String__copy(
   const zalidl_runtime_c__U16String * input, zalidl_runtime_c__U16String * output)
 {
-  return zalidl_runtime::string_copy(input, output);
+  return zalidl_runtime_detail::string_copy(input, output);
 }
 
 size_t zalidl_runtime_c__U16String__len(const uint16_t * value)
@@ -104,7 +104,7 @@ bool zalidl_runtime_c__U16String__resize(zalidl_runtime_c__U16String * str, size
 {
   size_t bytes = 0;
   if (str == nullptr || static_cast<uint64_t>(n) > kMaxResizeUnits ||
-      !zalidl_runtime::checked_bytes(n + 1, sizeof(uint16_t), &bytes))
+      !zalidl_runtime_detail::checked_bytes(n + 1, sizeof(uint16_t), &bytes))
   {
     return false;
   }
@@ -123,39 +123,39 @@ bool zalidl_runtime_c__U16String__resize(zalidl_runtime_c__U16String * str, size
 bool zalidl_runtime_c__U16String__Sequence__init(
   zalidl_runtime_c__U16String__Sequence * sequence, size_t size)
 {
-  return zalidl_runtime::string_sequence_init<U16StringTraits>(sequence, size);
+  return zalidl_runtime_detail::string_sequence_init<U16StringTraits>(sequence, size);
 }
 
 void zalidl_runtime_c__U16String__Sequence__fini(zalidl_runtime_c__U16String__Sequence * sequence)
 {
-  zalidl_runtime::string_sequence_fini<U16StringTraits>(sequence);
+  zalidl_runtime_detail::string_sequence_fini<U16StringTraits>(sequence);
 }
 
 bool zalidl_runtime_c__U16String__Sequence__are_equal(
   const zalidl_runtime_c__U16String__Sequence * lhs,
   const zalidl_runtime_c__U16String__Sequence * rhs)
 {
-  return zalidl_runtime::string_sequence_are_equal<U16StringTraits>(lhs, rhs);
+  return zalidl_runtime_detail::string_sequence_are_equal<U16StringTraits>(lhs, rhs);
 }
 
 bool zalidl_runtime_c__U16String__Sequence__copy(
   const zalidl_runtime_c__U16String__Sequence * input,
   zalidl_runtime_c__U16String__Sequence * output)
 {
-  return zalidl_runtime::string_sequence_copy<U16StringTraits>(input, output);
+  return zalidl_runtime_detail::string_sequence_copy<U16StringTraits>(input, output);
 }
 
 zalidl_runtime_c__U16String__Sequence * zalidl_runtime_c__U16String__Sequence__create(
   size_t size)
 {
-  return zalidl_runtime::string_sequence_create<U16StringTraits,
+  return zalidl_runtime_detail::string_sequence_create<U16StringTraits,
     zalidl_runtime_c__U16String__Sequence>(size);
 }
 
 void zalidl_runtime_c__U16String__Sequence__destroy(
   zalidl_runtime_c__U16String__Sequence * sequence)
 {
-  zalidl_runtime::string_sequence_destroy<U16StringTraits>(sequence);
+  zalidl_runtime_detail::string_sequence_destroy<U16StringTraits>(sequence);
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_runtime/primitives_sequence.h"
 
 namespace

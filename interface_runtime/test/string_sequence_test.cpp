@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_runtime/string.h"
 #include "zalidl_runtime/u16string.h"
 

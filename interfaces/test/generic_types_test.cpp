@@ -35,7 +35,7 @@
 #include "trajectory_msgs/test_registry.hpp"
 #include "unique_identifier_msgs/test_registry.hpp"
 #include "visualization_msgs/test_registry.hpp"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalgraph_msgs/test_registry.hpp"
 #include "zalidl_runtime/string.h"
 #include "zalidl_runtime/u16string.h"

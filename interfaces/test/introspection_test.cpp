@@ -23,7 +23,7 @@
 #include "std_srvs/srv/empty__type_support_introspection.h"
 #include "unique_identifier_msgs/msg/uuid.h"
 #include "unique_identifier_msgs/msg/uuid__type_support_introspection.h"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_runtime/string.h"
 #include "zalidl_test_interfaces/action/count__type_support_introspection.h"
 #include "zalidl_typesupport_introspection_c/service_introspection.h"

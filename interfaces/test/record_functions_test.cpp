@@ -15,7 +15,7 @@
 #include "std_msgs/msg/header.h"
 #include "std_msgs/msg/multi_array_dimension.h"
 #include "unique_identifier_msgs/msg/uuid.h"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_test_interfaces/msg/defaults.h"
 #include "zalidl_test_interfaces/msg/empty.h"
 #include "zalidl_test_interfaces/msg/wide.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "pixo_utilities/string_utilities.h"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 
 namespace
 {

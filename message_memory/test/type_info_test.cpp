@@ -7,7 +7,7 @@
 #include "handmade_type.hpp"
 #include "pixo_utilities/string_utilities.h"
 #include "pixo_utilities/type_info.h"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_test_interfaces/msg/all_kinds.h"
 #include "zalidl_test_interfaces/msg/all_kinds__type_support_introspection.h"
 #include "zalidl_test_interfaces/msg/wide__type_support_introspection.h"

@@ -1,7 +1,7 @@
 // The C heap functions, each counted on the calling thread and handed on to
 // the C library's own.
 
-#include "zal_testing/counting_heap.h"
+#include "zal_testing/counting_heap.hpp"
 
 #include <cstddef>
 

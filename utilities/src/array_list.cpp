@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "checked_size.h"
+#include "checked_size.hpp"
 
 struct corva_array_list_impl_s
 {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace corva
+namespace corva_detail
 {
 namespace console
 {
@@ -24,6 +24,6 @@ bool set_line_buffered(std::FILE * stream);
 void write_line(std::FILE * stream, const char * text);
 
 }  // namespace console
-}  // namespace corva
+}  // namespace corva_detail
 
 #endif  // CORVA__SRC__CONSOLE_HPP_

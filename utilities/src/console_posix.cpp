@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace corva
+namespace corva_detail
 {
 namespace console
 {
@@ -26,4 +26,4 @@ bool set_line_buffered(std::FILE * stream)
 void write_line(std::FILE * stream, const char * text) { std::fprintf(stream, "%s\n", text); }
 
 }  // namespace console
-}  // namespace corva
+}  // namespace corva_detail

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "checked_size.h"
+#include "checked_size.hpp"
 #include "corva/array_list.h"
 
 namespace

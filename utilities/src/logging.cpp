@@ -30,19 +30,22 @@ int g_corva_logging_default_logger_level = CORVA_LOG_SEVERITY_UNSET;
 
 }  // extern "C"
 
-namespace corva_logging_detail
+namespace corva_detail
+{
+namespace logging
 {
 
 std::FILE * g_output_stream = nullptr;
 int g_colorized_output = kColorOnTerminal;
 char g_corva_logging_output_format_string[kFormatCapacity] = {'\0'};
 
-}  // namespace corva_logging_detail
+}  // namespace logging
+}  // namespace corva_detail
 
 namespace
 {
 
-using namespace corva_logging_detail;
+using namespace corva_detail::logging;
 
 // Logger name -> severity name. Levels are kept as names, so a stored level is
 // read back through corva_logging_severity_level_from_string.
@@ -66,9 +69,9 @@ corva_ret_t choose_stream()
     return CORVA_RET_INVALID_ARGUMENT;
   }
   if (equals(value, "") || equals(value, "0")) {
-    g_output_stream = corva::console::standard_error();
+    g_output_stream = corva_detail::console::standard_error();
   } else if (equals(value, "1")) {
-    g_output_stream = corva::console::standard_output();
+    g_output_stream = corva_detail::console::standard_output();
   } else {
     return CORVA_RET_INVALID_ARGUMENT;
   }
@@ -85,9 +88,9 @@ corva_ret_t choose_buffering()
   if (equals(value, "")) {
     return CORVA_RET_OK;
   } else if (equals(value, "0")) {
-    applied = corva::console::set_unbuffered(g_output_stream);
+    applied = corva_detail::console::set_unbuffered(g_output_stream);
   } else if (equals(value, "1")) {
-    applied = corva::console::set_line_buffered(g_output_stream);
+    applied = corva_detail::console::set_line_buffered(g_output_stream);
   } else {
     return CORVA_RET_INVALID_ARGUMENT;
   }

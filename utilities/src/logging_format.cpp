@@ -12,7 +12,7 @@
 namespace
 {
 
-using namespace corva_logging_detail;
+using namespace corva_detail::logging;
 
 // Everything a token may expand from.
 struct LogRecord
@@ -239,7 +239,7 @@ void corva_logging_console_output_handler(
   line_buffer[0] = '\0';
 
   const bool colour = g_colorized_output == kColorAlways ||
-    (g_colorized_output == kColorOnTerminal && corva::console::is_terminal(g_output_stream));
+    (g_colorized_output == kColorOnTerminal && corva_detail::console::is_terminal(g_output_stream));
 
   corva_ret_t ret = corva_char_array_vsprintf(&message, format, *args);
   if (ret == CORVA_RET_OK && colour) {
@@ -253,7 +253,7 @@ void corva_logging_console_output_handler(
     ret = corva_char_array_strcat(&line, kColorReset);
   }
   if (ret == CORVA_RET_OK) {
-    corva::console::write_line(g_output_stream, line.buffer);
+    corva_detail::console::write_line(g_output_stream, line.buffer);
   } else {
     corva_reset_error();
   }

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace corva_logging_detail
+namespace corva_detail
+{
+namespace logging
 {
 
 enum ColorMode : int
@@ -24,6 +26,7 @@ extern std::FILE * g_output_stream;
 extern int g_colorized_output;
 extern char g_corva_logging_output_format_string[kFormatCapacity];
 
-}  // namespace corva_logging_detail
+}  // namespace logging
+}  // namespace corva_detail
 
 #endif  // CORVA__SRC__LOGGING_STATE_HPP_

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace corva
+namespace corva_detail
 {
 namespace platform
 {
@@ -44,6 +44,6 @@ int64_t process_id();
 const char * invocation_name();
 
 }  // namespace platform
-}  // namespace corva
+}  // namespace corva_detail
 
 #endif  // CORVA__SRC__PLATFORM_HPP_

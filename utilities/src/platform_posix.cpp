@@ -13,7 +13,7 @@ extern "C" {
 extern char * program_invocation_name;
 }
 
-namespace corva
+namespace corva_detail
 {
 namespace platform
 {
@@ -54,4 +54,4 @@ int64_t process_id() { return static_cast<int64_t>(::getpid()); }
 const char * invocation_name() { return program_invocation_name; }
 
 }  // namespace platform
-}  // namespace corva
+}  // namespace corva_detail

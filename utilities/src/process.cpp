@@ -7,14 +7,14 @@
 
 extern "C" {
 
-int corva_get_pid(void) { return static_cast<int>(corva::platform::process_id()); }
+int corva_get_pid(void) { return static_cast<int>(corva_detail::platform::process_id()); }
 
 char * corva_get_executable_name(corva_allocator_t allocator)
 {
   if (!corva_allocator_is_valid(&allocator)) {
     return nullptr;
   }
-  const char * invoked_as = corva::platform::invocation_name();
+  const char * invoked_as = corva_detail::platform::invocation_name();
   if (invoked_as == nullptr) {
     return nullptr;
   }

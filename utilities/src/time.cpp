@@ -10,8 +10,8 @@ namespace
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
-using corva::platform::Clock;
-using corva::platform::Timespec;
+using corva_detail::platform::Clock;
+using corva_detail::platform::Timespec;
 
 // Before the epoch (or the clock's origin) and beyond the nanosecond range of
 // a time point are both refused.
@@ -38,7 +38,7 @@ corva_ret_t corva_system_time_now(corva_time_point_value_t * now)
     return CORVA_RET_INVALID_ARGUMENT;
   }
   Timespec reading;
-  corva::platform::read_clock(Clock::kRealTime, &reading);
+  corva_detail::platform::read_clock(Clock::kRealTime, &reading);
   return to_time_point(reading, now);
 }
 
@@ -48,7 +48,7 @@ corva_ret_t corva_steady_time_now(corva_time_point_value_t * now)
     return CORVA_RET_INVALID_ARGUMENT;
   }
   Timespec reading;
-  corva::platform::read_clock(Clock::kMonotonicRaw, &reading);
+  corva_detail::platform::read_clock(Clock::kMonotonicRaw, &reading);
   return to_time_point(reading, now);
 }
 
@@ -58,7 +58,7 @@ corva_ret_t corva_raw_steady_time_now(corva_time_point_value_t * now)
     return CORVA_RET_INVALID_ARGUMENT;
   }
   Timespec reading;
-  if (!corva::platform::read_clock(Clock::kMonotonicRaw, &reading)) {
+  if (!corva_detail::platform::read_clock(Clock::kMonotonicRaw, &reading)) {
     return CORVA_RET_ERROR;
   }
   return to_time_point(reading, now);

@@ -4,7 +4,7 @@
 
 #include "corva/allocator.h"
 #include "corva/fault_injection.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "corva/array_list.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

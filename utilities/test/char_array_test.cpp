@@ -5,7 +5,7 @@
 #include <string>
 
 #include "corva/char_array.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "corva/snprintf.h"
 #include "corva/strcasecmp.h"
 #include "corva/strerror.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

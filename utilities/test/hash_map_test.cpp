@@ -5,7 +5,7 @@
 #include <string>
 
 #include "corva/hash_map.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

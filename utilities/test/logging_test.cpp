@@ -13,7 +13,7 @@
 #include "corva/env.h"
 #include "corva/error_handling.h"
 #include "corva/logging.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

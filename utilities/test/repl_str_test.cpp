@@ -4,7 +4,7 @@
 
 #include "corva/repl_str.h"
 #include "corva/strdup.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "corva/split.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "corva/strdup.h"
 #include "corva/string_array.h"
 #include "corva/uint8_array.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

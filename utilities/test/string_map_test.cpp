@@ -8,7 +8,7 @@
 
 #include "corva/error_handling.h"
 #include "corva/string_map.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "corva/env.h"
 #include "corva/process.h"
 #include "corva/qsort.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

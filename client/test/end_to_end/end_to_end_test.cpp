@@ -19,7 +19,7 @@
 #include "std_msgs/msg/float64__type_support_daxwire.h"
 #include "tela/tela.h"
 #include "tela_daxwire/config.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 #include "zalidl_test_interfaces/srv/query.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run_probe.h"
+#include "run_probe.hpp"
 #include "tela/tela.h"
 
 namespace

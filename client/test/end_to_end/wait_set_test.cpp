@@ -17,7 +17,7 @@
 #include "std_msgs/msg/float64.h"
 #include "std_msgs/msg/float64__type_support_daxwire.h"
 #include "tela/tela.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 
 namespace
 {

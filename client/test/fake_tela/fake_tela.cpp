@@ -1,4 +1,4 @@
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 
 #include <cstring>
 #include <deque>

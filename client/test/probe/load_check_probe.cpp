@@ -10,7 +10,7 @@
 
 #ifdef NEX_PROBE_OVER_FAKE
 #include "corva/allocator.h"
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 
 namespace
 {

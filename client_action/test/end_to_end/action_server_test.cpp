@@ -13,7 +13,7 @@
 #include "nex/time.h"
 #include "nex/wait_set.h"
 #include "nex_action/action_server.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "nex_action/action_client.h"
 #include "nex_action/action_server.h"
 #include "nex_action/graph.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 
 namespace
 {

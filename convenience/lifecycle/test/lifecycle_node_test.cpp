@@ -16,7 +16,7 @@
 #include "nexa/executor.h"
 #include "nexa_lifecycle/lifecycle_node.h"
 #include "zal_testing/lifecycle_driver.hpp"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 
 namespace
 {

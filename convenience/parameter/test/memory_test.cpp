@@ -9,7 +9,7 @@
 #include <map>
 
 #include "memory_server.hpp"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 
 namespace
 {

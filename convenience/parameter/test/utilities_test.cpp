@@ -8,7 +8,7 @@
 
 #include "memory_server.hpp"
 #include "nexa_parameter/utilities.h"
-#include "zal_testing/default_allocator_scope.h"
+#include "zal_testing/default_allocator_scope.hpp"
 
 namespace
 {

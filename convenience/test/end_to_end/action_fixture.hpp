@@ -17,7 +17,7 @@
 #include "nexa/executor.h"
 #include "nexa/support.h"
 #include "tela/tela.h"
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 #include "zal_testing/fibonacci_action.hpp"
 
 namespace nexa_action_test

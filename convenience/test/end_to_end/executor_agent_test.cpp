@@ -15,7 +15,7 @@
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "tela/qos_profiles.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/nex_agent_fixture.hpp"
 #include "zalidl_runtime/string.h"
 
 namespace

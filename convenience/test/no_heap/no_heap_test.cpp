@@ -27,8 +27,8 @@
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "tela/qos_profiles.h"
-#include "zal_testing/counting_heap.h"
-#include "zal_testing/nex_agent_fixture.h"
+#include "zal_testing/counting_heap.hpp"
+#include "zal_testing/nex_agent_fixture.hpp"
 
 namespace
 {

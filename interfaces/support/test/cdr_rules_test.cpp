@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "marl/marl.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 #include "zalidl_typesupport_daxwire_c/cdr_rules.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 namespace
 {

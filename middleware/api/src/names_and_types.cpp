@@ -1,6 +1,6 @@
 #include "tela/names_and_types.h"
 
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 extern "C" {
 

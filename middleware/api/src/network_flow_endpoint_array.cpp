@@ -1,6 +1,6 @@
 #include "tela/network_flow_endpoint_array.h"
 
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 #include "tela/security_options.h"
 
 #include "corva/strdup.h"
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 #include "tela/subscription_content_filter_options.h"
 
 #include "corva/strdup.h"
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "corva/strdup.h"
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 namespace
 {

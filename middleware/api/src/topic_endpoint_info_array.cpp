@@ -1,6 +1,6 @@
 #include "tela/topic_endpoint_info_array.h"
 
-#include "owned_memory.h"
+#include "owned_memory.hpp"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 
 #include "tela/validate_full_topic_name.h"
 
-#include "name_checks.h"
+#include "name_checks.hpp"
 
 using tela_detail::report;
 

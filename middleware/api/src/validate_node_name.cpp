@@ -1,6 +1,6 @@
 #include "tela/validate_node_name.h"
 
-#include "name_checks.h"
+#include "name_checks.hpp"
 
 using tela_detail::is_digit;
 using tela_detail::is_name_character;

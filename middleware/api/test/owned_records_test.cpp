@@ -16,7 +16,7 @@
 #include "tela/subscription_content_filter_options.h"
 #include "tela/topic_endpoint_info.h"
 #include "tela/topic_endpoint_info_array.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "tela/sanity_checks.h"
 #include "tela/security_options.h"
 #include "tela/types.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tela_daxwire/tela_daxwire.h"
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 
 namespace tela_daxwire_testing
 {

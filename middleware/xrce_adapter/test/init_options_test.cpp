@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tela_daxwire/tela_daxwire.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace
 {

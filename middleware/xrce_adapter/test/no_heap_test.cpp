@@ -10,7 +10,7 @@
 
 #include "agent_context.hpp"
 #include "test_types.hpp"
-#include "zal_testing/counting_heap.h"
+#include "zal_testing/counting_heap.hpp"
 
 namespace
 {

@@ -22,7 +22,7 @@
 
 namespace
 {
-using daxwire_agent::Bytes;
+using daxwire_agent_detail::Bytes;
 
 constexpr int kMaxWaitMs = 50;
 constexpr int kWriteTimeoutMs = 200;
@@ -56,12 +56,12 @@ struct daxwire_agent_t
 
   daxwire_agent_options_t options{};
   std::mutex mutex;
-  daxwire_agent::Core core;
-  daxwire_agent::FaultLine incoming;
-  daxwire_agent::FaultLine outgoing;
+  daxwire_agent_detail::Core core;
+  daxwire_agent_detail::FaultLine incoming;
+  daxwire_agent_detail::FaultLine outgoing;
   bool silent = false;
   int64_t now_ms = 0;
-  int64_t next_heartbeat = daxwire_agent::kNever;
+  int64_t next_heartbeat = daxwire_agent_detail::kNever;
 
   int fd = -1;                 // UDP socket, TCP listener or serial descriptor
   bool owns_fd = true;
@@ -75,7 +75,7 @@ struct daxwire_agent_t
   // The reader stores a frame's payload here as it arrives; a frame cut by
   // the end of what one poll could read is finished on a later one, so this
   // must outlive read_serial.
-  uint8_t serial_frame[daxwire_agent::kTransportMtu] = {};
+  uint8_t serial_frame[daxwire_agent_detail::kTransportMtu] = {};
 
   int wake_fds[2] = {-1, -1};
   std::atomic<bool> stop_requested{false};
@@ -100,7 +100,7 @@ struct daxwire_agent_t
 
   void transmit(const std::string & peer, const Bytes & message);
   void serve_once();
-  void read_connections(const std::vector<daxwire_agent::PollItem> & items);
+  void read_connections(const std::vector<daxwire_agent_detail::PollItem> & items);
   void read_serial();
 };
 
@@ -109,7 +109,7 @@ namespace
 size_t write_serial(void * argument, const uint8_t * buffer, size_t length, uint8_t * error)
 {
   auto * agent = static_cast<daxwire_agent_t *>(argument);
-  if (daxwire_agent::write_all(agent->fd, buffer, length, kWriteTimeoutMs)) {
+  if (daxwire_agent_detail::write_all(agent->fd, buffer, length, kWriteTimeoutMs)) {
     *error = 0;
     return length;
   }
@@ -122,7 +122,7 @@ size_t read_serial_bytes(
 {
   (void)timeout;  // the loop polls; reads here never wait
   auto * agent = static_cast<daxwire_agent_t *>(argument);
-  const long n = daxwire_agent::read_some(agent->fd, buffer, length);
+  const long n = daxwire_agent_detail::read_some(agent->fd, buffer, length);
   if (n < 0) {
     agent->serial_closed = true;
     *error = 1;
@@ -137,7 +137,7 @@ void daxwire_agent_t::transmit(const std::string & peer, const Bytes & message)
 {
   switch (options.transport) {
     case DAXWIRE_AGENT_UDP:
-      daxwire_agent::send_datagram(fd, peer, message.data(), message.size());
+      daxwire_agent_detail::send_datagram(fd, peer, message.data(), message.size());
       break;
     case DAXWIRE_AGENT_TCP:
       for (Connection & c : connections) {
@@ -152,7 +152,7 @@ void daxwire_agent_t::transmit(const std::string & peer, const Bytes & message)
         framed.push_back(static_cast<uint8_t>(message.size() & 0xFFu));
         framed.push_back(static_cast<uint8_t>(message.size() >> 8));
         framed.insert(framed.end(), message.begin(), message.end());
-        if (!daxwire_agent::write_all(c.fd, framed.data(), framed.size(), kWriteTimeoutMs)) {
+        if (!daxwire_agent_detail::write_all(c.fd, framed.data(), framed.size(), kWriteTimeoutMs)) {
           c.dead = true;
         }
         return;
@@ -171,19 +171,19 @@ void daxwire_agent_t::transmit(const std::string & peer, const Bytes & message)
   }
 }
 
-void daxwire_agent_t::read_connections(const std::vector<daxwire_agent::PollItem> & items)
+void daxwire_agent_t::read_connections(const std::vector<daxwire_agent_detail::PollItem> & items)
 {
   uint8_t chunk[4096];
   for (size_t i = 0; i < connections.size(); ++i) {
     Connection & c = connections[i];
-    const daxwire_agent::PollItem & item = items[2 + i];
+    const daxwire_agent_detail::PollItem & item = items[2 + i];
     if (item.closed) {
       c.dead = true;
     }
     if (!item.readable || c.dead) {
       continue;
     }
-    const long n = daxwire_agent::read_some(c.fd, chunk, sizeof(chunk));
+    const long n = daxwire_agent_detail::read_some(c.fd, chunk, sizeof(chunk));
     if (n < 0) {
       c.dead = true;
       continue;
@@ -201,7 +201,7 @@ void daxwire_agent_t::read_connections(const std::vector<daxwire_agent::PollItem
           c.body.clear();
           if (c.expected == 0u) {
             c.length_bytes = 0;
-          } else if (c.expected > daxwire_agent::kTransportMtu) {
+          } else if (c.expected > daxwire_agent_detail::kTransportMtu) {
             c.skip = c.expected;
             c.length_bytes = 0;
           }
@@ -250,14 +250,14 @@ void daxwire_agent_t::serve_once()
   int wait = kMaxWaitMs;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const int64_t now = daxwire_agent::realtime_ms();
+    const int64_t now = daxwire_agent_detail::realtime_ms();
     const int64_t next =
       std::min({next_heartbeat, incoming.next_release(), outgoing.next_release()});
-    if (next != daxwire_agent::kNever) {
+    if (next != daxwire_agent_detail::kNever) {
       wait = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(kMaxWaitMs, next - now)));
     }
   }
-  std::vector<daxwire_agent::PollItem> items;
+  std::vector<daxwire_agent_detail::PollItem> items;
   items.push_back({wake_fds[0], false, false});
   items.push_back({serial_closed ? -1 : fd, false, false});
   {
@@ -266,19 +266,19 @@ void daxwire_agent_t::serve_once()
       items.push_back({c.fd, false, false});
     }
   }
-  daxwire_agent::poll_items(items, wait);
+  daxwire_agent_detail::poll_items(items, wait);
 
   std::lock_guard<std::mutex> lock(mutex);
-  now_ms = daxwire_agent::realtime_ms();
+  now_ms = daxwire_agent_detail::realtime_ms();
   if (items[0].readable) {
-    daxwire_agent::drain(wake_fds[0]);
+    daxwire_agent_detail::drain(wake_fds[0]);
   }
   switch (options.transport) {
     case DAXWIRE_AGENT_UDP:
       if (items[1].readable) {
         Bytes data;
         std::string peer;
-        for (size_t i = 0; i < kDatagramsPerPass && daxwire_agent::receive_datagram(fd, data, peer); ++i) {
+        for (size_t i = 0; i < kDatagramsPerPass && daxwire_agent_detail::receive_datagram(fd, data, peer); ++i) {
           receive(peer, std::move(data));
         }
       }
@@ -287,9 +287,9 @@ void daxwire_agent_t::serve_once()
       read_connections(items);
       if (items[1].readable) {
         int client;
-        while ((client = daxwire_agent::accept_connection(fd)) >= 0) {
+        while ((client = daxwire_agent_detail::accept_connection(fd)) >= 0) {
           if (connections.size() >= kMaxConnections) {
-            daxwire_agent::close_fd(client);
+            daxwire_agent_detail::close_fd(client);
             continue;
           }
           Connection c;
@@ -316,7 +316,7 @@ void daxwire_agent_t::serve_once()
   for (size_t i = connections.size(); i-- > 0;) {
     if (connections[i].dead) {
       core.peer_closed(connections[i].peer);
-      daxwire_agent::close_fd(connections[i].fd);
+      daxwire_agent_detail::close_fd(connections[i].fd);
       connections.erase(connections.begin() + static_cast<long>(i));
     }
   }
@@ -338,9 +338,9 @@ daxwire_agent_t * create_agent(const daxwire_agent_options_t * options, std::str
     return nullptr;
   }
   agent->options = *options;
-  agent->core.set_client_history(
-    options->client_history != 0u ? options->client_history : daxwire_agent::kDefaultClientHistory);
-  if (!daxwire_agent::open_wake_pipe(agent->wake_fds)) {
+  agent->core.set_client_history(options->client_history != 0u ?
+    options->client_history : daxwire_agent_detail::kDefaultClientHistory);
+  if (!daxwire_agent_detail::open_wake_pipe(agent->wake_fds)) {
     *error = std::string("cannot open a pipe: ") + std::strerror(errno);
     delete agent;
     return nullptr;
@@ -349,20 +349,20 @@ daxwire_agent_t * create_agent(const daxwire_agent_options_t * options, std::str
   switch (options->transport) {
     case DAXWIRE_AGENT_UDP:
       agent->fd =
-        daxwire_agent::open_udp(options->address, options->port, &agent->port, address, error);
+        daxwire_agent_detail::open_udp(options->address, options->port, &agent->port, address, error);
       break;
     case DAXWIRE_AGENT_TCP:
-      agent->fd = daxwire_agent::open_tcp_listener(
+      agent->fd = daxwire_agent_detail::open_tcp_listener(
         options->address, options->port, &agent->port, address, error);
       break;
     case DAXWIRE_AGENT_SERIAL:
       if (options->serial_fd >= 0) {
         agent->fd = options->serial_fd;
         agent->owns_fd = false;
-        daxwire_agent::set_nonblocking(agent->fd);
+        daxwire_agent_detail::set_nonblocking(agent->fd);
       } else if (options->device != nullptr) {
-        agent->fd = daxwire_agent::open_serial_device(options->device, error);
-      } else if (!daxwire_agent::open_pty(
+        agent->fd = daxwire_agent_detail::open_serial_device(options->device, error);
+      } else if (!daxwire_agent_detail::open_pty(
           &agent->fd, &agent->pty_client_fd, &agent->pty_path, error))
       {
         agent->fd = -1;
@@ -375,8 +375,8 @@ daxwire_agent_t * create_agent(const daxwire_agent_options_t * options, std::str
       break;
   }
   if (agent->fd < 0) {
-    daxwire_agent::close_fd(agent->wake_fds[0]);
-    daxwire_agent::close_fd(agent->wake_fds[1]);
+    daxwire_agent_detail::close_fd(agent->wake_fds[0]);
+    daxwire_agent_detail::close_fd(agent->wake_fds[1]);
     delete agent;
     return nullptr;
   }
@@ -414,7 +414,7 @@ void daxwire_agent_options_init(daxwire_agent_options_t * options)
   options->device = nullptr;
   options->serial_address = 0;
   options->verbose = false;
-  options->client_history = daxwire_agent::kDefaultClientHistory;
+  options->client_history = daxwire_agent_detail::kDefaultClientHistory;
 }
 
 daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)
@@ -440,14 +440,14 @@ void daxwire_agent_destroy(daxwire_agent_t * agent)
   }
   daxwire_agent_stop(agent);
   for (Connection & c : agent->connections) {
-    daxwire_agent::close_fd(c.fd);
+    daxwire_agent_detail::close_fd(c.fd);
   }
   if (agent->owns_fd) {
-    daxwire_agent::close_fd(agent->fd);
+    daxwire_agent_detail::close_fd(agent->fd);
   }
-  daxwire_agent::close_fd(agent->pty_client_fd);
-  daxwire_agent::close_fd(agent->wake_fds[0]);
-  daxwire_agent::close_fd(agent->wake_fds[1]);
+  daxwire_agent_detail::close_fd(agent->pty_client_fd);
+  daxwire_agent_detail::close_fd(agent->wake_fds[0]);
+  daxwire_agent_detail::close_fd(agent->wake_fds[1]);
   delete agent;
 }
 
@@ -490,7 +490,7 @@ void daxwire_agent_request_stop(daxwire_agent_t * agent)
     return;
   }
   agent->stop_requested.store(true);
-  daxwire_agent::wake(agent->wake_fds[1]);
+  daxwire_agent_detail::wake(agent->wake_fds[1]);
 }
 
 uint16_t daxwire_agent_port(const daxwire_agent_t * agent)

@@ -8,7 +8,7 @@
 
 #include "platform.hpp"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 namespace
@@ -713,4 +713,4 @@ void Core::send_raw_to_all(const Bytes & bytes)
   }
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail

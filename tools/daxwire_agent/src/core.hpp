@@ -18,7 +18,7 @@
 #include "streams.hpp"
 #include "wire.hpp"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 // Sessions and entities the agent holds at most; more are refused.
@@ -165,6 +165,6 @@ private:
   char strings_[16][DAX_STRING_CAPACITY];
 };
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail
 
 #endif  // DAXWIRE_AGENT__SRC__CORE_HPP_

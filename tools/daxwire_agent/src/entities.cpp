@@ -8,7 +8,7 @@
 
 #include "core.hpp"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 namespace
@@ -449,4 +449,4 @@ void Core::route_reply(Session & from, marl_buffer_t * mb, const uint8_t * data,
   say("reply for an unknown requester dropped");
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 namespace
@@ -106,4 +106,4 @@ int64_t FaultLine::next_release() const
   return next;
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail

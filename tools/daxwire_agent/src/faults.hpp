@@ -14,7 +14,7 @@
 #include "daxwire_agent/agent.h"
 #include "wire.hpp"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 class FaultLine
@@ -46,6 +46,6 @@ private:
   std::vector<Held> reordered_;  // at most one: waits for the next datagram
 };
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail
 
 #endif  // DAXWIRE_AGENT__SRC__FAULTS_HPP_

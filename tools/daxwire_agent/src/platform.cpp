@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 namespace
@@ -307,4 +307,4 @@ void poll_items(std::vector<PollItem> & items, int timeout_ms)
   }
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 // The real-time clock, as the clients read it.
@@ -68,6 +68,6 @@ struct PollItem
 // Waits up to `timeout_ms` for any item to become readable.
 void poll_items(std::vector<PollItem> & items, int timeout_ms);
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail
 
 #endif  // DAXWIRE_AGENT__SRC__PLATFORM_HPP_

@@ -2,7 +2,7 @@
 
 #include "streams.hpp"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 bool BestEffortInput::accept(uint16_t seq)
@@ -88,4 +88,4 @@ void ReliableOutput::acknack(
   next_heartbeat = in_flight.empty() ? kNever : next_heartbeat;
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail

@@ -19,7 +19,7 @@
 
 #include "wire.hpp"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 // Numbers ahead of the last handed-on one that the agent keeps. The
@@ -86,6 +86,6 @@ struct ReliableOutput
   bool window_open(uint16_t window) const { return in_flight.size() < window; }
 };
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail
 
 #endif  // DAXWIRE_AGENT__SRC__STREAMS_HPP_

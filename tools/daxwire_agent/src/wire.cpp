@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 Unit raw_unit(uint8_t id, uint8_t flags, const Bytes & payload)
@@ -40,9 +40,9 @@ void append_unit(Bytes & message, const Unit & unit)
   message.insert(message.end(), unit.bytes.begin(), unit.bytes.end());
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 std::string key_text(const Key & key)
@@ -52,4 +52,4 @@ std::string key_text(const Key & key)
   return text;
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail

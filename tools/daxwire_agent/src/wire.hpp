@@ -17,7 +17,7 @@
 #include "daxwire_client/xrce_protocol.h"
 #include "daxwire_client/xrce_serialization.h"
 
-namespace daxwire_agent
+namespace daxwire_agent_detail
 {
 
 using Bytes = std::vector<uint8_t>;
@@ -171,6 +171,6 @@ bool read_payload(const Submessage & sub, Payload * payload, bool (* read)(marl_
   return read(&mb, payload);
 }
 
-}  // namespace daxwire_agent
+}  // namespace daxwire_agent_detail
 
 #endif  // DAXWIRE_AGENT__SRC__WIRE_HPP_

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_helpers.hpp"
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 
 namespace
 {

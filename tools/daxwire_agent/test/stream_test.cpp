@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "agent_helpers.hpp"
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 
 namespace
 {

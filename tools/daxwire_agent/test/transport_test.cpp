@@ -17,7 +17,7 @@
 #include <string>
 
 #include "agent_helpers.hpp"
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 
 namespace
 {

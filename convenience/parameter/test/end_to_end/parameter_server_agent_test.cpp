@@ -12,9 +12,9 @@
 #include "nexa_parameter/memory.h"
 #include "nexa_parameter/parameters.h"
 #include "nexa_parameter/server.h"
-#include "zal_testing/default_allocator_scope.h"
-#include "zal_testing/nex_agent_fixture.h"
-#include "zal_testing/parameter_client.h"
+#include "zal_testing/default_allocator_scope.hpp"
+#include "zal_testing/nex_agent_fixture.hpp"
+#include "zal_testing/parameter_client.hpp"
 
 namespace
 {

@@ -11,9 +11,9 @@
 
 #include "nexa_parameter/parameters.h"
 #include "nexa_parameter/server.h"
-#include "zal_testing/counting_heap.h"
-#include "zal_testing/nex_agent_fixture.h"
-#include "zal_testing/parameter_client.h"
+#include "zal_testing/counting_heap.hpp"
+#include "zal_testing/nex_agent_fixture.hpp"
+#include "zal_testing/parameter_client.hpp"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#ifndef ZAL_TESTING__PARAMETER_CLIENT_H_
-#define ZAL_TESTING__PARAMETER_CLIENT_H_
+#ifndef ZAL_TESTING__PARAMETER_CLIENT_HPP_
+#define ZAL_TESTING__PARAMETER_CLIENT_HPP_
 
 // Drives a parameter server from another node, as a remote participant
 // would: the five service clients and a subscription on "/parameter_events",
@@ -281,4 +281,4 @@ private:
 
 }  // namespace zal_testing
 
-#endif  // ZAL_TESTING__PARAMETER_CLIENT_H_
+#endif  // ZAL_TESTING__PARAMETER_CLIENT_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__GUARD_CONDITION_IMPL_H_
-#define NEX__SRC__GUARD_CONDITION_IMPL_H_
+#ifndef NEX__SRC__GUARD_CONDITION_IMPL_HPP_
+#define NEX__SRC__GUARD_CONDITION_IMPL_HPP_
 
 #include "nex/guard_condition.h"
 #include "tela/types.h"
@@ -13,4 +13,4 @@ struct nex_guard_condition_impl_s
   nex_guard_condition_options_t options;
 };
 
-#endif  // NEX__SRC__GUARD_CONDITION_IMPL_H_
+#endif  // NEX__SRC__GUARD_CONDITION_IMPL_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__NAME_CHARACTERS_H_
-#define NEX__SRC__NAME_CHARACTERS_H_
+#ifndef NEX__SRC__NAME_CHARACTERS_HPP_
+#define NEX__SRC__NAME_CHARACTERS_HPP_
 
 // Character classes of the name rules. They are ASCII classes on purpose: a
 // name must mean the same thing whatever the process's locale.
@@ -24,4 +24,4 @@ constexpr bool is_alnum(char c)
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__NAME_CHARACTERS_H_
+#endif  // NEX__SRC__NAME_CHARACTERS_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__TEST__RUN_PROBE_H_
-#define NEX__TEST__RUN_PROBE_H_
+#ifndef NEX__TEST__RUN_PROBE_HPP_
+#define NEX__TEST__RUN_PROBE_HPP_
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,4 +49,4 @@ inline int run_probe(const char * program, const std::vector<std::string> & vari
 
 }  // namespace nex_test
 
-#endif  // NEX__TEST__RUN_PROBE_H_
+#endif  // NEX__TEST__RUN_PROBE_HPP_

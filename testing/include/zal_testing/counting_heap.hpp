@@ -1,5 +1,5 @@
-#ifndef ZAL_TESTING__COUNTING_HEAP_H_
-#define ZAL_TESTING__COUNTING_HEAP_H_
+#ifndef ZAL_TESTING__COUNTING_HEAP_HPP_
+#define ZAL_TESTING__COUNTING_HEAP_HPP_
 
 // Counts the calls of the C heap functions (every C++ allocation also ends
 // in them) that the calling thread makes while it runs a piece of code, for
@@ -26,4 +26,4 @@ long heap_calls_during(const Run & run)
 
 }  // namespace zal_testing
 
-#endif  // ZAL_TESTING__COUNTING_HEAP_H_
+#endif  // ZAL_TESTING__COUNTING_HEAP_HPP_

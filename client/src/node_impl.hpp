@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__NODE_IMPL_H_
-#define NEX__SRC__NODE_IMPL_H_
+#ifndef NEX__SRC__NODE_IMPL_HPP_
+#define NEX__SRC__NODE_IMPL_HPP_
 
 #include <cstdint>
 
@@ -41,4 +41,4 @@ inline bool node_middleware_alive(const nex_node_t * node)
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__NODE_IMPL_H_
+#endif  // NEX__SRC__NODE_IMPL_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__TEST__SCOPED_ENV_H_
-#define NEX__TEST__SCOPED_ENV_H_
+#ifndef NEX__TEST__SCOPED_ENV_HPP_
+#define NEX__TEST__SCOPED_ENV_HPP_
 
 // Sets or removes environment variables for one scope and restores them.
 
@@ -43,4 +43,4 @@ private:
 
 }  // namespace nex_test
 
-#endif  // NEX__TEST__SCOPED_ENV_H_
+#endif  // NEX__TEST__SCOPED_ENV_HPP_

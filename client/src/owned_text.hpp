@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__OWNED_TEXT_H_
-#define NEX__SRC__OWNED_TEXT_H_
+#ifndef NEX__SRC__OWNED_TEXT_HPP_
+#define NEX__SRC__OWNED_TEXT_HPP_
 
 // A text allocated with a caller's allocator, freed with it when the owner
 // goes out of scope unless it was released. Keeps every early return of the
@@ -45,4 +45,4 @@ private:
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__OWNED_TEXT_H_
+#endif  // NEX__SRC__OWNED_TEXT_HPP_

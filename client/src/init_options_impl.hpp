@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__INIT_OPTIONS_IMPL_H_
-#define NEX__SRC__INIT_OPTIONS_IMPL_H_
+#ifndef NEX__SRC__INIT_OPTIONS_IMPL_HPP_
+#define NEX__SRC__INIT_OPTIONS_IMPL_HPP_
 
 #include "corva/allocator.h"
 #include "nex/init_options.h"
@@ -12,4 +12,4 @@ struct nex_init_options_impl_s
   tela_init_options_t tela_init_options;
 };
 
-#endif  // NEX__SRC__INIT_OPTIONS_IMPL_H_
+#endif  // NEX__SRC__INIT_OPTIONS_IMPL_HPP_

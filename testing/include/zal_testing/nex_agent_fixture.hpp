@@ -1,5 +1,5 @@
-#ifndef ZAL_TESTING__NEX_AGENT_FIXTURE_H_
-#define ZAL_TESTING__NEX_AGENT_FIXTURE_H_
+#ifndef ZAL_TESTING__NEX_AGENT_FIXTURE_HPP_
+#define ZAL_TESTING__NEX_AGENT_FIXTURE_HPP_
 
 // A fixture for tests of the client library over the real middleware: every
 // test gets a fresh in-process agent on an ephemeral 127.0.0.1 port, a context
@@ -26,7 +26,7 @@
 #include "nex/init_options.h"
 #include "nex/node.h"
 #include "tela/tela.h"
-#include "zal_testing/agent_fixture.h"
+#include "zal_testing/agent_fixture.hpp"
 
 namespace zal_testing
 {
@@ -70,4 +70,4 @@ protected:
 
 }  // namespace zal_testing
 
-#endif  // ZAL_TESTING__NEX_AGENT_FIXTURE_H_
+#endif  // ZAL_TESTING__NEX_AGENT_FIXTURE_HPP_

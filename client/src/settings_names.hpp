@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__SETTINGS_NAMES_H_
-#define NEX__SRC__SETTINGS_NAMES_H_
+#ifndef NEX__SRC__SETTINGS_NAMES_HPP_
+#define NEX__SRC__SETTINGS_NAMES_HPP_
 
 // The environment variables the client library reads at start-up and when it
 // decides about loaned messages.
@@ -17,4 +17,4 @@ constexpr const char * kAssertTelaIdMatchesEnvVar = "NEX_ASSERT_TELA_ID_MATCHES"
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__SETTINGS_NAMES_H_
+#endif  // NEX__SRC__SETTINGS_NAMES_HPP_

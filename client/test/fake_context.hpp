@@ -1,16 +1,16 @@
-#ifndef NEX__TEST__FAKE_CONTEXT_H_
-#define NEX__TEST__FAKE_CONTEXT_H_
+#ifndef NEX__TEST__FAKE_CONTEXT_HPP_
+#define NEX__TEST__FAKE_CONTEXT_HPP_
 
 // A fixture over the stand-in middleware: a fresh middleware, a counting
 // allocator, and helpers that bring a context (and a node on it) up and down.
 
 #include <gtest/gtest.h>
 
-#include "fake_tela.h"
+#include "fake_tela.hpp"
 #include "nex/context.h"
 #include "nex/init_options.h"
 #include "nex/node.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace nex_test
 {
@@ -69,4 +69,4 @@ protected:
 
 }  // namespace nex_test
 
-#endif  // NEX__TEST__FAKE_CONTEXT_H_
+#endif  // NEX__TEST__FAKE_CONTEXT_HPP_

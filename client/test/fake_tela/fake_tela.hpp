@@ -1,5 +1,5 @@
-#ifndef NEX__TEST__FAKE_TELA__FAKE_TELA_H_
-#define NEX__TEST__FAKE_TELA__FAKE_TELA_H_
+#ifndef NEX__TEST__FAKE_TELA__FAKE_TELA_HPP_
+#define NEX__TEST__FAKE_TELA__FAKE_TELA_HPP_
 
 // A stand-in middleware for the client library's unit tests: every tela_*
 // entry point, over heap records that it tracks, steered through control()
@@ -195,4 +195,4 @@ bool guard_condition_triggered(const tela_guard_condition_t * guard_condition);
 
 }  // namespace fake_tela
 
-#endif  // NEX__TEST__FAKE_TELA__FAKE_TELA_H_
+#endif  // NEX__TEST__FAKE_TELA__FAKE_TELA_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__ENVIRONMENT_H_
-#define NEX__SRC__ENVIRONMENT_H_
+#ifndef NEX__SRC__ENVIRONMENT_HPP_
+#define NEX__SRC__ENVIRONMENT_HPP_
 
 #include "corva/env.h"
 
@@ -15,4 +15,4 @@ inline bool read_env(const char * name, const char ** value)
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__ENVIRONMENT_H_
+#endif  // NEX__SRC__ENVIRONMENT_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__TIME_ARITHMETIC_H_
-#define NEX__SRC__TIME_ARITHMETIC_H_
+#ifndef NEX__SRC__TIME_ARITHMETIC_HPP_
+#define NEX__SRC__TIME_ARITHMETIC_HPP_
 
 // Nanosecond arithmetic that stops at the 64-bit limits. A simulated clock can
 // be set to any value and a timer's schedule runs on without end, so a sum or
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace nex_time
+namespace nex_detail
 {
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -32,6 +32,6 @@ inline int64_t saturating_sub(int64_t a, int64_t b)
   return difference;
 }
 
-}  // namespace nex_time
+}  // namespace nex_detail
 
-#endif  // NEX__SRC__TIME_ARITHMETIC_H_
+#endif  // NEX__SRC__TIME_ARITHMETIC_HPP_

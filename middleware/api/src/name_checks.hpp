@@ -1,5 +1,5 @@
-#ifndef TELA__SRC__NAME_CHECKS_H_
-#define TELA__SRC__NAME_CHECKS_H_
+#ifndef TELA__SRC__NAME_CHECKS_HPP_
+#define TELA__SRC__NAME_CHECKS_HPP_
 
 // What the name checks share: the character classes of the name rules, the
 // way a fault is reported, and the unsized form of every check.
@@ -53,4 +53,4 @@ inline tela_ret_t check_terminated(
 
 }  // namespace tela_detail
 
-#endif  // TELA__SRC__NAME_CHECKS_H_
+#endif  // TELA__SRC__NAME_CHECKS_HPP_

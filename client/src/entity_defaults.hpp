@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__ENTITY_DEFAULTS_H_
-#define NEX__SRC__ENTITY_DEFAULTS_H_
+#ifndef NEX__SRC__ENTITY_DEFAULTS_HPP_
+#define NEX__SRC__ENTITY_DEFAULTS_HPP_
 
 #include "tela/qos_profile.h"
 
@@ -25,4 +25,4 @@ inline tela_qos_profile_t default_entity_qos()
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__ENTITY_DEFAULTS_H_
+#endif  // NEX__SRC__ENTITY_DEFAULTS_HPP_

@@ -9,8 +9,8 @@
 // A fixture that wants another transport or faults overrides options() or
 // calls agent().set_faults(...) in its test.
 
-#ifndef ZAL_TESTING__AGENT_FIXTURE_H_
-#define ZAL_TESTING__AGENT_FIXTURE_H_
+#ifndef ZAL_TESTING__AGENT_FIXTURE_HPP_
+#define ZAL_TESTING__AGENT_FIXTURE_HPP_
 
 #include <gtest/gtest.h>
 
@@ -131,4 +131,4 @@ private:
 
 }  // namespace daxwire_agent_testing
 
-#endif  // ZAL_TESTING__AGENT_FIXTURE_H_
+#endif  // ZAL_TESTING__AGENT_FIXTURE_HPP_

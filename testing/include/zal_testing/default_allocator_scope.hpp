@@ -1,12 +1,12 @@
-#ifndef ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_H_
-#define ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_H_
+#ifndef ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_HPP_
+#define ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_HPP_
 
 // Makes a CountingAllocator the process-wide default allocator for one scope.
 // The default allocator keeps no state pointer, so its functions reach the
 // counting allocator through one static slot.
 
 #include "corva/allocator.h"
-#include "zal_testing/counting_allocator.h"
+#include "zal_testing/counting_allocator.hpp"
 
 namespace zal_testing
 {
@@ -58,4 +58,4 @@ private:
 
 }  // namespace zal_testing
 
-#endif  // ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_H_
+#endif  // ZAL_TESTING__DEFAULT_ALLOCATOR_SCOPE_HPP_

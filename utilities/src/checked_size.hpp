@@ -1,5 +1,5 @@
-#ifndef CORVA__SRC__CHECKED_SIZE_H_
-#define CORVA__SRC__CHECKED_SIZE_H_
+#ifndef CORVA__SRC__CHECKED_SIZE_HPP_
+#define CORVA__SRC__CHECKED_SIZE_HPP_
 
 // Size arithmetic of the containers. A count times an element size that wraps
 // around would allocate a block far smaller than the code then writes to, so
@@ -18,4 +18,4 @@ inline bool checked_multiply(size_t count, size_t element_size, size_t * product
 
 }  // namespace corva_detail
 
-#endif  // CORVA__SRC__CHECKED_SIZE_H_
+#endif  // CORVA__SRC__CHECKED_SIZE_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__ENTITY_IMPL_H_
-#define NEX__SRC__ENTITY_IMPL_H_
+#ifndef NEX__SRC__ENTITY_IMPL_HPP_
+#define NEX__SRC__ENTITY_IMPL_HPP_
 
 // The implementation records of publishers, subscriptions, clients and
 // services, and what their inits and finis share.
@@ -12,7 +12,7 @@
 #include "nex/publisher.h"
 #include "nex/service.h"
 #include "nex/subscription.h"
-#include "node_impl.h"
+#include "node_impl.hpp"
 #include "tela/tela.h"
 
 struct nex_publisher_impl_s
@@ -93,4 +93,4 @@ inline void free_with(const corva_allocator_t & allocator, void * pointer)
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__ENTITY_IMPL_H_
+#endif  // NEX__SRC__ENTITY_IMPL_HPP_

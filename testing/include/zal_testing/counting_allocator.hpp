@@ -1,5 +1,5 @@
-#ifndef ZAL_TESTING__COUNTING_ALLOCATOR_H_
-#define ZAL_TESTING__COUNTING_ALLOCATOR_H_
+#ifndef ZAL_TESTING__COUNTING_ALLOCATOR_HPP_
+#define ZAL_TESTING__COUNTING_ALLOCATOR_HPP_
 
 // An allocator for tests: counts calls and live blocks over the heap, and fails
 // the allocation whose number (counted from 0) equals `fail_at`, or every
@@ -100,4 +100,4 @@ private:
 
 }  // namespace zal_testing
 
-#endif  // ZAL_TESTING__COUNTING_ALLOCATOR_H_
+#endif  // ZAL_TESTING__COUNTING_ALLOCATOR_HPP_

@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__SERVICE_ENTITY_H_
-#define NEX__SRC__SERVICE_ENTITY_H_
+#ifndef NEX__SRC__SERVICE_ENTITY_HPP_
+#define NEX__SRC__SERVICE_ENTITY_HPP_
 
 // Init and fini shared by clients and services: the two differ only in the
 // middleware calls and the record they fill, which a traits record names.
@@ -8,8 +8,8 @@
 // create(node, type support, name, qos); destroy(node, entity);
 // read_actual_qos(impl) -> tela_ret_t; null_handle_fini_code.
 
-#include "entity_impl.h"
-#include "owned_text.h"
+#include "entity_impl.hpp"
+#include "owned_text.hpp"
 
 namespace nex_detail
 {
@@ -98,4 +98,4 @@ nex_ret_t fini_service_entity(typename Traits::Handle * handle, nex_node_t * nod
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__SERVICE_ENTITY_H_
+#endif  // NEX__SRC__SERVICE_ENTITY_HPP_

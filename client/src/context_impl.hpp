@@ -1,5 +1,5 @@
-#ifndef NEX__SRC__CONTEXT_IMPL_H_
-#define NEX__SRC__CONTEXT_IMPL_H_
+#ifndef NEX__SRC__CONTEXT_IMPL_HPP_
+#define NEX__SRC__CONTEXT_IMPL_HPP_
 
 #include <cstdint>
 
@@ -33,4 +33,4 @@ void set_instance_id_counter(uint32_t value);
 
 }  // namespace nex_detail
 
-#endif  // NEX__SRC__CONTEXT_IMPL_H_
+#endif  // NEX__SRC__CONTEXT_IMPL_HPP_

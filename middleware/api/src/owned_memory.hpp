@@ -1,5 +1,5 @@
-#ifndef TELA__SRC__OWNED_MEMORY_H_
-#define TELA__SRC__OWNED_MEMORY_H_
+#ifndef TELA__SRC__OWNED_MEMORY_HPP_
+#define TELA__SRC__OWNED_MEMORY_HPP_
 
 // Allocation helpers of the records that own memory.
 
@@ -38,4 +38,4 @@ inline void free_text(const corva_allocator_t & allocator, const char * text)
 
 }  // namespace tela_detail
 
-#endif  // TELA__SRC__OWNED_MEMORY_H_
+#endif  // TELA__SRC__OWNED_MEMORY_HPP_
