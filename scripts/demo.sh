@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demonstration: builds the test agent and the examples, starts the agent
-# on 127.0.0.1:8888, runs the listener and the talker for a few seconds and
-# one call of the add_two_ints service, and shows what they exchanged. Stops
+# on 127.0.0.1:8888, runs the listener and the talker for a few seconds, one
+# call of the add_two_ints service and two goals of the fibonacci action (the
+# second canceled half way), and shows what they exchanged. Stops
 # everything it started, also on Ctrl-C or an error. When the agent cannot
 # start (its port is taken, say) it says why and no example runs.
 #   scripts/demo.sh        ZAL_DEMO_PORT=NNNN picks another agent port (0: any
@@ -22,7 +23,8 @@ else
   cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DZAL_BUILD_TESTS=OFF -DZAL_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
-    --target daxwire_agent talker listener add_two_ints_server add_two_ints_client >/dev/null
+    --target daxwire_agent talker listener add_two_ints_server add_two_ints_client \
+    fibonacci_action_server fibonacci_action_client >/dev/null
 fi
 
 started=()
@@ -100,10 +102,24 @@ client_status=0
 "$build/examples/add_two_ints_client" 2 3 > >(sed -u 's/^/[client]   /') 2>&1 || client_status=$?
 ended_within "$server" 30 || kill -INT "$server"
 wait "$server" || true
+
+echo "== fibonacci: a goal of order 10 with its feedback, then one canceled half way"
+"$build/examples/fibonacci_action_server" -n 2 > >(sed -u 's/^/[server]   /') 2>&1 &
+server=$!
+started+=("$server")
+sleep 1
+action_status=0
+"$build/examples/fibonacci_action_client" 10 > >(sed -u 's/^/[client]   /') 2>&1 ||
+  action_status=$?
+"$build/examples/fibonacci_action_client" 10 cancel > >(sed -u 's/^/[client]   /') 2>&1 ||
+  action_status=$?
+ended_within "$server" 30 || kill -INT "$server"
+wait "$server" || true
 sleep 0.2  # lets the prefixing pipes print their last lines
 
-if [ "$listener_status" -ne 0 ] || [ "$client_status" -ne 0 ]; then
-  echo "== The demonstration did not complete (listener $listener_status, client $client_status)" >&2
+if [ "$listener_status" -ne 0 ] || [ "$client_status" -ne 0 ] || [ "$action_status" -ne 0 ]; then
+  echo "== The demonstration did not complete (listener $listener_status," \
+    "client $client_status, action client $action_status)" >&2
   exit 1
 fi
 echo "== Done; stopping the agent"

@@ -22,6 +22,8 @@ case $mode in
     cat "$out"
     grep -q '^\[listener\] I heard: \[Hello World: 5\]$' "$out"
     grep -q '^\[client\]   Result of add_two_ints: 2 + 3 = 5$' "$out"
+    grep -q '^\[client\]   Result (succeeded): 0 1 1 2 3 5 8 13 21 34 55$' "$out"
+    grep -q '^\[client\]   Result (canceled): 0 1 1 2 3 5 8$' "$out"
     ;;
   refuses)
     : >"$out.holder"  # there before the agent writes to it

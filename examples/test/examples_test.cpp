@@ -190,6 +190,47 @@ TEST_F(ExamplesTest, ClientPrintsTheSumTheServerSendsBack)
   EXPECT_NE(std::string::npos, server.output().find("a: 40 b: 2, sending back 42")) << server.output();
 }
 
+TEST_F(ExamplesTest, ActionClientPrintsEveryFeedbackAndTheResultOrCancelsHalfWay)
+{
+  Program server(EXAMPLE_DIR "/fibonacci_action_server", {"-n", "2"}, {port_variable()});
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(server.wait_for_output("serving /fibonacci", kTimeoutMs)) << server.output();
+
+  Program client(EXAMPLE_DIR "/fibonacci_action_client", {"-p", agent().port_text(), "6"});
+  ASSERT_TRUE(client.started());
+  EXPECT_EQ(0, client.finish()) << client.output();
+  const std::string all = "Goal accepted\n"
+    "Feedback: 0 1 1\n"
+    "Feedback: 0 1 1 2\n"
+    "Feedback: 0 1 1 2 3\n"
+    "Feedback: 0 1 1 2 3 5\n"
+    "Feedback: 0 1 1 2 3 5 8\n"
+    "Result (succeeded): 0 1 1 2 3 5 8\n";
+  EXPECT_NE(std::string::npos, client.output().find(all)) << client.output();
+
+  Program canceling(EXAMPLE_DIR "/fibonacci_action_client",
+    {"-p", agent().port_text(), "6", "cancel"});
+  ASSERT_TRUE(canceling.started());
+  EXPECT_EQ(0, canceling.finish()) << canceling.output();
+  const std::string half = "Feedback: 0 1 1 2 3\n"
+    "Canceling the goal half way\n"
+    "The server is canceling the goal\n";
+  EXPECT_NE(std::string::npos, canceling.output().find(half)) << canceling.output();
+  EXPECT_NE(std::string::npos, canceling.output().find("Result (canceled): 0 1 1 2 3"))
+    << canceling.output();
+  EXPECT_EQ(0, server.finish()) << server.output();
+  EXPECT_NE(std::string::npos, server.output().find("Goal canceled: 0 1 1 2 3")) << server.output();
+}
+
+TEST_F(ExamplesTest, ActionClientWithoutAServerSaysSo)
+{
+  Program client(EXAMPLE_DIR "/fibonacci_action_client", {"-p", agent().port_text()});
+  ASSERT_TRUE(client.started());
+  EXPECT_EQ(1, client.finish()) << client.output();
+  EXPECT_NE(std::string::npos, client.output().find("no fibonacci action server answered"))
+    << client.output();
+}
+
 TEST_F(ExamplesTest, InterruptEndsAnExampleCleanly)
 {
   Program listener(EXAMPLE_DIR "/listener", {}, {port_variable()});
@@ -216,6 +257,8 @@ TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
     {{EXAMPLE_DIR "/listener", "-p"}, {}, "listener: -p needs a value"},
     {{EXAMPLE_DIR "/add_two_ints_client", "1"}, {}, "usage:"},
     {{EXAMPLE_DIR "/add_two_ints_client", "1", "two"}, {}, "'two' is not a 64-bit integer"},
+    {{EXAMPLE_DIR "/fibonacci_action_client", "47"}, {}, "'47' is not an order from 1 to 46"},
+    {{EXAMPLE_DIR "/fibonacci_action_client", "10", "stop"}, {}, "usage:"},
     // Ports are 1 to 65535: a larger number is not wrapped onto another port.
     {{EXAMPLE_DIR "/talker", "-p", "70000"}, {}, "-p takes a port from 1 to 65535, not '70000'"},
     {{EXAMPLE_DIR "/talker", "-p", "65536"}, {}, "-p takes a port from 1 to 65535, not '65536'"},
@@ -244,7 +287,7 @@ TEST_F(ExamplesTest, HelpListsEveryOptionAndEndsWithStatusZero)
 {
   for (const char * example :
     {"talker", "listener", "add_two_ints_server", "add_two_ints_client", "parameter_server",
-      "lifecycle_node"})
+      "lifecycle_node", "fibonacci_action_server", "fibonacci_action_client"})
   {
     for (const char * help : {"-h", "--help"}) {
       Program program(std::string(EXAMPLE_DIR "/") + example, {"-p", "1", help});
