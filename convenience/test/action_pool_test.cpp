@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "corva/error_handling.h"
 #include "executor_fixture.hpp"
 #include "nexa/action_client.h"
 #include "nexa/action_goal_handle.h"
@@ -348,6 +349,49 @@ TEST_F(ActionSetUpTest, AddingAnActionChecksItsArgumentsAndTheExecutor)
   EXPECT_EQ(NEX_RET_ACTION_CLIENT_INVALID, nexa_executor_spin_some(&executor_, 0));
   EXPECT_EQ(NEX_RET_ACTION_CLIENT_INVALID, nexa_action_client_fini(&client_, &node_));
   EXPECT_EQ(nullptr, client_.pool.goal_handles);
+}
+
+TEST_F(ActionSetUpTest, InitialisersPassTheClientLibrarysCodesOn)
+{
+  nexa_support_t support{};
+  support.clock = clock_;
+  nex_node_t no_node = nex_get_zero_initialized_node();
+  const auto server = [&](nex_node_t * node, nexa_support_t * s, const char * name) {
+      nexa_action_server_t record{};
+      const nex_ret_t ret = nexa_action_server_init_default(&record, node, s, &type_support_, name);
+      EXPECT_EQ(nullptr, record.action_server.impl);
+      return ret;
+    };
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, server(&node_, nullptr, "fib"));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, server(nullptr, &support, "fib"));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, server(&node_, &support, nullptr));
+  EXPECT_EQ(NEX_RET_NODE_INVALID, server(&no_node, &support, "fib"));
+  EXPECT_EQ(NEX_RET_ACTION_NAME_INVALID, server(&node_, &support, ""));
+  nexa_support_t no_clock{};
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, server(&node_, &no_clock, "fib"));
+
+  nexa_action_client_t client{};
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT,
+    nexa_action_client_init_default(&client, &node_, nullptr, "fib"));
+  EXPECT_EQ(NEX_RET_NODE_INVALID,
+    nexa_action_client_init_default(&client, &no_node, &type_support_, "fib"));
+  EXPECT_EQ(NEX_RET_ERROR, nexa_action_client_init_default(&client, &node_, &type_support_, ""));
+  EXPECT_EQ(nullptr, client.action_client.impl);
+
+  // A goal handle whose action was never made.
+  Handle handle{};
+  handle.owner = &client;
+  EXPECT_EQ(NEX_RET_ACTION_CLIENT_INVALID, nexa_action_send_result_request(&handle));
+  EXPECT_EQ(NEX_RET_ACTION_CLIENT_INVALID, nexa_action_send_cancel_request(&handle));
+  handle.owner = &server_;
+  EXPECT_EQ(NEX_RET_ACTION_SERVER_INVALID, nexa_action_server_response_goal_request(&handle, true));
+  EXPECT_EQ(NEX_RET_ACTION_SERVER_INVALID, nexa_action_server_goal_cancel_accept(&handle));
+  EXPECT_EQ(NEX_RET_ACTION_SERVER_INVALID,
+    nexa_action_server_goal_cancel_reject(&server_, 2, tela_request_id_t{}));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_action_server_goal_cancel_reject(nullptr, 2, {}));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_action_server_fini(nullptr, &node_));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_action_client_fini(&client, nullptr));
+  EXPECT_FALSE(corva_error_is_set()) << "every failure leaves the error state clear";
 }
 
 TEST_F(ActionSetUpTest, SendingAGoalNeedsAFreeHandleAndASuccessfulSend)

@@ -99,8 +99,8 @@ typedef struct nexa_action_client_s
  * with its default options. The pool is made when the client is added to an
  * executor. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for a NULL argument;
  * otherwise nex_action_client_init's code (NEX_RET_NODE_INVALID,
- * NEX_RET_ACTION_NAME_INVALID, NEX_RET_BAD_ALLOC, NEX_RET_ERROR), with the
- * error state cleared. */
+ * NEX_RET_ACTION_NAME_INVALID, NEX_RET_BAD_ALLOC, NEX_RET_ERROR for an empty
+ * name and other failures), with the error state cleared. */
 nex_ret_t nexa_action_client_init_default(
   nexa_action_client_t * action_client, nex_node_t * node,
   const zalidl_action_type_support_t * type_support, const char * action_name);
@@ -144,13 +144,13 @@ nex_ret_t nexa_action_send_goal_request(
 
 /* Asks for the goal's result. The executor does so itself when the goal is
  * accepted. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for NULL; otherwise
- * nex_action_send_result_request's code, with the error state cleared. */
+ * nex_action_send_result_request's code (NEX_RET_ACTION_CLIENT_INVALID,
+ * NEX_RET_ERROR), with the error state cleared. */
 nex_ret_t nexa_action_send_result_request(nexa_action_goal_handle_t * goal_handle);
 
 /* Asks the server to cancel the goal (its id, stamp 0); the answer comes to
  * the cancel callback. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for NULL;
- * otherwise nex_action_send_cancel_request's code, with the error state
- * cleared. */
+ * otherwise nex_action_send_cancel_request's code, as above. */
 nex_ret_t nexa_action_send_cancel_request(nexa_action_goal_handle_t * goal_handle);
 
 /* Frees the pool and the goal list of `cancel_response` and finalises the

@@ -84,6 +84,7 @@ typedef struct nexa_action_server_s
  * the server is added to an executor.
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for a NULL argument; otherwise
  * nex_action_server_init's code (NEX_RET_NODE_INVALID,
+ * NEX_RET_INVALID_ARGUMENT for a support whose clock is not valid,
  * NEX_RET_ACTION_NAME_INVALID, NEX_RET_BAD_ALLOC, NEX_RET_ERROR), with the
  * error state cleared. */
 nex_ret_t nexa_action_server_init_default(
@@ -111,21 +112,23 @@ nex_ret_t nexa_executor_add_action_server(
 
 /* Answers the goal's request: accepted or not, stamp 0. The executor calls it
  * after the goal callback. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for NULL;
- * otherwise nex_action_send_goal_response's code, with the error state
- * cleared. */
+ * otherwise nex_action_send_goal_response's code
+ * (NEX_RET_ACTION_SERVER_INVALID, NEX_RET_TIMEOUT, NEX_RET_ERROR), with the
+ * error state cleared. */
 nex_ret_t nexa_action_server_response_goal_request(
   nexa_action_goal_handle_t * goal_handle, bool accepted);
 
 /* Answers the goal's cancel request with return code 0 and the goal listed
  * (its id, stamp 0). The executor calls it when the cancel callback accepts.
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for NULL; otherwise
- * nex_action_send_cancel_response's code. */
+ * nex_action_send_cancel_response's code (NEX_RET_ACTION_SERVER_INVALID,
+ * NEX_RET_TIMEOUT, NEX_RET_ERROR), with the error state cleared. */
 nex_ret_t nexa_action_server_goal_cancel_accept(nexa_action_goal_handle_t * goal_handle);
 
 /* Answers the cancel request of `request_header` with `return_code` (1
  * rejected, 2 unknown goal id, 3 goal terminated) and no goal listed.
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for NULL; otherwise
- * nex_action_send_cancel_response's code. */
+ * nex_action_send_cancel_response's code, as above. */
 nex_ret_t nexa_action_server_goal_cancel_reject(
   nexa_action_server_t * action_server, int8_t return_code, tela_request_id_t request_header);
 
@@ -133,14 +136,15 @@ nex_ret_t nexa_action_server_goal_cancel_reject(
  * written into its goal id (its first field).
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for NULL or a handle that is not in
  * use (nothing is published); otherwise nex_action_publish_feedback's code
- * (NEX_RET_ERROR when the publish fails). */
+ * (NEX_RET_ACTION_SERVER_INVALID, NEX_RET_ERROR when the publish fails). */
 nex_ret_t nexa_action_publish_feedback(nexa_action_goal_handle_t * goal_handle, void * feedback);
 
 /* Ends the goal: writes `status` (4 succeeded, 5 canceled, 6 aborted) into
  * `result`, the action's GetResult response (its first field), sends it to
  * the goal's result request and makes the goal terminal; its handle is free
  * again at the next pass, whatever the send answered.
- * The send's code (NEX_RET_OK, NEX_RET_TIMEOUT, NEX_RET_ERROR);
+ * The send's code (NEX_RET_OK, NEX_RET_TIMEOUT, NEX_RET_ERROR,
+ * NEX_RET_ACTION_SERVER_INVALID);
  * NEX_RET_INVALID_ARGUMENT for NULL, a status outside 4 to 6 or a handle that
  * is not in use; NEXA_RET_ACTION_GOAL_NOT_RUNNING while the goal's client has
  * not asked for the result or the goal is not executing or canceling (nothing
