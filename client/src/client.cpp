@@ -2,7 +2,7 @@
 
 #include "entity_defaults.hpp"
 #include "entity_impl.hpp"
-#include "service_entity.hpp"
+#include "entity_init_fini.hpp"
 
 namespace
 {
@@ -12,14 +12,18 @@ struct ClientTraits
   using Handle = nex_client_t;
   using Impl = nex_client_impl_t;
   using Options = nex_client_options_t;
-  static constexpr nex_ret_t null_handle_fini_code = NEX_RET_INVALID_ARGUMENT;
+  using TypeSupport = zalidl_service_type_support_t;
+  static constexpr bool kIsService = true;
+  static constexpr bool kChecksRecordFirst = false;
+  static constexpr bool kZeroFillsRecord = false;
+  static constexpr nex_ret_t kNullHandleFiniCode = NEX_RET_INVALID_ARGUMENT;
 
   static tela_client_t *& tela_handle_of(Impl * impl) { return impl->tela_client; }
   static tela_client_t * create(
-    const tela_node_t * node, const zalidl_service_type_support_t * type_support,
-    const char * name, const tela_qos_profile_t * qos)
+    const tela_node_t * node, const TypeSupport * type_support, const char * name,
+    const Options * options)
   {
-    return tela_create_client(node, type_support, name, qos);
+    return tela_create_client(node, type_support, name, &options->qos);
   }
   static tela_ret_t destroy(tela_node_t * node, tela_client_t * client)
   {
@@ -35,7 +39,7 @@ struct ClientTraits
     return tela_client_response_subscription_get_actual_qos(
       impl->tela_client, &impl->actual_response_subscription_qos);
   }
-  static void finish_init(Impl * impl)
+  static void finish_init(Impl * impl, const nex_node_t *)
   {
     // The middleware does not report this flag; the request is what holds.
     const bool avoid = impl->options.qos.avoid_zal_namespace_conventions;
@@ -43,6 +47,7 @@ struct ClientTraits
     impl->actual_response_subscription_qos.avoid_zal_namespace_conventions = avoid;
     impl->sequence_number = 0;
   }
+  static bool release_extras(Impl *) { return true; }
 };
 
 bool has_handle(const nex_client_t * client)
@@ -91,13 +96,13 @@ nex_ret_t nex_client_init(
   const zalidl_service_type_support_t * type_support, const char * service_name,
   const nex_client_options_t * options)
 {
-  return nex_detail::init_service_entity<ClientTraits>(
+  return nex_detail::init_entity<ClientTraits>(
     client, node, type_support, service_name, options);
 }
 
 nex_ret_t nex_client_fini(nex_client_t * client, nex_node_t * node)
 {
-  return nex_detail::fini_service_entity<ClientTraits>(client, node);
+  return nex_detail::fini_entity<ClientTraits>(client, node);
 }
 
 bool nex_client_is_valid(const nex_client_t * client)

@@ -2,12 +2,47 @@
 
 #include "entity_defaults.hpp"
 #include "entity_impl.hpp"
-#include "owned_text.hpp"
-
-using nex_detail::OwnedText;
+#include "entity_init_fini.hpp"
 
 namespace
 {
+
+struct PublisherTraits
+{
+  using Handle = nex_publisher_t;
+  using Impl = nex_publisher_impl_t;
+  using Options = nex_publisher_options_t;
+  using TypeSupport = zalidl_message_type_support_t;
+  static constexpr bool kIsService = false;
+  static constexpr bool kChecksRecordFirst = true;
+  static constexpr bool kZeroFillsRecord = false;
+  static constexpr nex_ret_t kNullHandleFiniCode = NEX_RET_PUBLISHER_INVALID;
+
+  static tela_publisher_t *& tela_handle_of(Impl * impl) { return impl->tela_publisher; }
+  static tela_publisher_t * create(
+    const tela_node_t * node, const TypeSupport * type_support, const char * name,
+    const Options * options)
+  {
+    return tela_create_publisher(
+      node, type_support, name, &options->qos, &options->tela_publisher_options);
+  }
+  static tela_ret_t destroy(tela_node_t * node, tela_publisher_t * publisher)
+  {
+    return tela_destroy_publisher(node, publisher);
+  }
+  static tela_ret_t read_actual_qos(Impl * impl)
+  {
+    return tela_publisher_get_actual_qos(impl->tela_publisher, &impl->actual_qos);
+  }
+  static void finish_init(Impl * impl, const nex_node_t * node)
+  {
+    // The middleware does not report this flag; the request is what holds.
+    impl->actual_qos.avoid_zal_namespace_conventions =
+      impl->options.qos.avoid_zal_namespace_conventions;
+    impl->context = node->context;
+  }
+  static bool release_extras(Impl *) { return true; }
+};
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
@@ -50,83 +85,12 @@ nex_ret_t nex_publisher_init(
   const zalidl_message_type_support_t * type_support, const char * topic_name,
   const nex_publisher_options_t * options)
 {
-  if (options == nullptr || !corva_allocator_is_valid(&options->allocator) ||
-      publisher == nullptr)
-  {
-    return NEX_RET_INVALID_ARGUMENT;
-  }
-  if (publisher->impl != nullptr) {
-    return NEX_RET_ALREADY_INIT;
-  }
-  if (!nex_node_is_valid(node)) {
-    return NEX_RET_NODE_INVALID;
-  }
-  if (type_support == nullptr || topic_name == nullptr) {
-    return NEX_RET_INVALID_ARGUMENT;
-  }
-  const corva_allocator_t allocator = options->allocator;
-  char * resolved_text = nullptr;
-  const nex_ret_t resolve_ret =
-    nex_node_resolve_name(node, topic_name, allocator, false, &resolved_text);
-  if (resolve_ret != NEX_RET_OK) {
-    return nex_detail::fold_resolution_code(resolve_ret, NEX_RET_TOPIC_NAME_INVALID);
-  }
-  // The middleware keeps its own copy of the name.
-  const OwnedText resolved(resolved_text, allocator);
-
-  void * memory = allocator.allocate(sizeof(nex_publisher_impl_t), allocator.state);
-  if (memory == nullptr) {
-    return NEX_RET_BAD_ALLOC;
-  }
-  auto * impl = static_cast<nex_publisher_impl_t *>(memory);
-  publisher->impl = impl;
-  tela_node_t * tela_node = nex_node_get_tela_handle(node);
-  impl->tela_publisher = tela_create_publisher(
-    tela_node, type_support, resolved.get(), &options->qos, &options->tela_publisher_options);
-  if (impl->tela_publisher == nullptr) {
-    corva_reset_error();
-    nex_detail::free_with(allocator, impl);
-    publisher->impl = nullptr;
-    return NEX_RET_ERROR;
-  }
-  if (tela_publisher_get_actual_qos(impl->tela_publisher, &impl->actual_qos) != TELA_RET_OK) {
-    corva_reset_error();
-    (void)tela_destroy_publisher(tela_node, impl->tela_publisher);
-    nex_detail::free_with(allocator, impl);
-    publisher->impl = nullptr;
-    return NEX_RET_ERROR;
-  }
-  impl->options = *options;
-  // The middleware does not report this flag; the request is what holds.
-  impl->actual_qos.avoid_zal_namespace_conventions = options->qos.avoid_zal_namespace_conventions;
-  impl->context = node->context;
-  return NEX_RET_OK;
+  return nex_detail::init_entity<PublisherTraits>(publisher, node, type_support, topic_name, options);
 }
 
 nex_ret_t nex_publisher_fini(nex_publisher_t * publisher, nex_node_t * node)
 {
-  if (publisher == nullptr) {
-    return NEX_RET_PUBLISHER_INVALID;
-  }
-  const nex_ret_t node_ret = nex_detail::check_node_for_fini(node);
-  if (node_ret != NEX_RET_OK) {
-    return node_ret;
-  }
-  nex_publisher_impl_t * impl = publisher->impl;
-  if (impl == nullptr) {
-    return NEX_RET_OK;
-  }
-  nex_ret_t ret = NEX_RET_OK;
-  // After a shutdown the middleware publisher went with its node.
-  if (nex_detail::node_middleware_alive(node) &&
-      tela_destroy_publisher(node->impl->tela_node, impl->tela_publisher) != TELA_RET_OK)
-  {
-    corva_reset_error();
-    ret = NEX_RET_ERROR;
-  }
-  nex_detail::free_with(impl->options.allocator, impl);
-  publisher->impl = nullptr;
-  return ret;
+  return nex_detail::fini_entity<PublisherTraits>(publisher, node);
 }
 
 bool nex_publisher_is_valid_except_context(const nex_publisher_t * publisher)

@@ -2,7 +2,7 @@
 
 #include "entity_defaults.hpp"
 #include "entity_impl.hpp"
-#include "service_entity.hpp"
+#include "entity_init_fini.hpp"
 
 namespace
 {
@@ -12,14 +12,18 @@ struct ServiceTraits
   using Handle = nex_service_t;
   using Impl = nex_service_impl_t;
   using Options = nex_service_options_t;
-  static constexpr nex_ret_t null_handle_fini_code = NEX_RET_SERVICE_INVALID;
+  using TypeSupport = zalidl_service_type_support_t;
+  static constexpr bool kIsService = true;
+  static constexpr bool kChecksRecordFirst = false;
+  static constexpr bool kZeroFillsRecord = false;
+  static constexpr nex_ret_t kNullHandleFiniCode = NEX_RET_SERVICE_INVALID;
 
   static tela_service_t *& tela_handle_of(Impl * impl) { return impl->tela_service; }
   static tela_service_t * create(
-    const tela_node_t * node, const zalidl_service_type_support_t * type_support,
-    const char * name, const tela_qos_profile_t * qos)
+    const tela_node_t * node, const TypeSupport * type_support, const char * name,
+    const Options * options)
   {
-    return tela_create_service(node, type_support, name, qos);
+    return tela_create_service(node, type_support, name, &options->qos);
   }
   static tela_ret_t destroy(tela_node_t * node, tela_service_t * service)
   {
@@ -35,13 +39,14 @@ struct ServiceTraits
     return tela_service_response_publisher_get_actual_qos(
       impl->tela_service, &impl->actual_response_publisher_qos);
   }
-  static void finish_init(Impl * impl)
+  static void finish_init(Impl * impl, const nex_node_t *)
   {
     // The middleware does not report this flag; the request is what holds.
     const bool avoid = impl->options.qos.avoid_zal_namespace_conventions;
     impl->actual_request_subscription_qos.avoid_zal_namespace_conventions = avoid;
     impl->actual_response_publisher_qos.avoid_zal_namespace_conventions = avoid;
   }
+  static bool release_extras(Impl *) { return true; }
 };
 
 bool has_handle(const nex_service_t * service)
@@ -88,13 +93,13 @@ nex_ret_t nex_service_init(
   const zalidl_service_type_support_t * type_support, const char * service_name,
   const nex_service_options_t * options)
 {
-  return nex_detail::init_service_entity<ServiceTraits>(
+  return nex_detail::init_entity<ServiceTraits>(
     service, node, type_support, service_name, options);
 }
 
 nex_ret_t nex_service_fini(nex_service_t * service, nex_node_t * node)
 {
-  return nex_detail::fini_service_entity<ServiceTraits>(service, node);
+  return nex_detail::fini_entity<ServiceTraits>(service, node);
 }
 
 bool nex_service_is_valid(const nex_service_t * service)

@@ -4,14 +4,65 @@
 
 #include "entity_defaults.hpp"
 #include "entity_impl.hpp"
+#include "entity_init_fini.hpp"
 #include "environment.hpp"
-#include "owned_text.hpp"
 #include "settings_names.hpp"
-
-using nex_detail::OwnedText;
 
 namespace
 {
+
+struct SubscriptionTraits
+{
+  using Handle = nex_subscription_t;
+  using Impl = nex_subscription_impl_t;
+  using Options = nex_subscription_options_t;
+  using TypeSupport = zalidl_message_type_support_t;
+  static constexpr bool kIsService = false;
+  static constexpr bool kChecksRecordFirst = false;
+  static constexpr bool kZeroFillsRecord = true;
+  static constexpr nex_ret_t kNullHandleFiniCode = NEX_RET_SUBSCRIPTION_INVALID;
+
+  static tela_subscription_t *& tela_handle_of(Impl * impl) { return impl->tela_subscription; }
+  static tela_subscription_t * create(
+    const tela_node_t * node, const TypeSupport * type_support, const char * name,
+    const Options * options)
+  {
+    return tela_create_subscription(
+      node, type_support, name, &options->qos, &options->tela_subscription_options);
+  }
+  static tela_ret_t destroy(tela_node_t * node, tela_subscription_t * subscription)
+  {
+    return tela_destroy_subscription(node, subscription);
+  }
+  static tela_ret_t read_actual_qos(Impl * impl)
+  {
+    return tela_subscription_get_actual_qos(impl->tela_subscription, &impl->actual_qos);
+  }
+  // The record's copy of the options takes over their content-filter record,
+  // if any, which fini then releases.
+  static void finish_init(Impl * impl, const nex_node_t *)
+  {
+    // The middleware does not report this flag; the request is what holds.
+    impl->actual_qos.avoid_zal_namespace_conventions =
+      impl->options.qos.avoid_zal_namespace_conventions;
+  }
+  static bool release_extras(Impl * impl)
+  {
+    tela_subscription_content_filter_options_t * filter =
+      impl->options.tela_subscription_options.content_filter_options;
+    if (filter == nullptr) {
+      return true;
+    }
+    const corva_allocator_t allocator = impl->options.allocator;
+    const bool released = corva_allocator_is_valid(&allocator) &&
+      tela_subscription_content_filter_options_fini(filter, &allocator) == TELA_RET_OK;
+    if (corva_allocator_is_valid(&allocator)) {
+      nex_detail::free_with(allocator, filter);
+    }
+    impl->options.tela_subscription_options.content_filter_options = nullptr;
+    return released;
+  }
+};
 
 bool has_handle(const nex_subscription_t * subscription)
 {
@@ -61,99 +112,13 @@ nex_ret_t nex_subscription_init(
   const zalidl_message_type_support_t * type_support, const char * topic_name,
   const nex_subscription_options_t * options)
 {
-  if (options == nullptr || !corva_allocator_is_valid(&options->allocator) ||
-      subscription == nullptr)
-  {
-    return NEX_RET_INVALID_ARGUMENT;
-  }
-  if (!nex_node_is_valid(node)) {
-    return NEX_RET_NODE_INVALID;
-  }
-  if (type_support == nullptr || topic_name == nullptr) {
-    return NEX_RET_INVALID_ARGUMENT;
-  }
-  if (subscription->impl != nullptr) {
-    return NEX_RET_ALREADY_INIT;
-  }
-  const corva_allocator_t allocator = options->allocator;
-  char * resolved_text = nullptr;
-  const nex_ret_t resolve_ret =
-    nex_node_resolve_name(node, topic_name, allocator, false, &resolved_text);
-  if (resolve_ret != NEX_RET_OK) {
-    return nex_detail::fold_resolution_code(resolve_ret, NEX_RET_TOPIC_NAME_INVALID);
-  }
-  const OwnedText resolved(resolved_text, allocator);
-
-  void * memory = allocator.zero_allocate(1u, sizeof(nex_subscription_impl_t), allocator.state);
-  if (memory == nullptr) {
-    return NEX_RET_BAD_ALLOC;
-  }
-  auto * impl = static_cast<nex_subscription_impl_t *>(memory);
-  subscription->impl = impl;
-  tela_node_t * tela_node = nex_node_get_tela_handle(node);
-  impl->tela_subscription = tela_create_subscription(
-    tela_node, type_support, resolved.get(), &options->qos, &options->tela_subscription_options);
-  if (impl->tela_subscription == nullptr) {
-    corva_reset_error();
-    nex_detail::free_with(allocator, impl);
-    subscription->impl = nullptr;
-    return NEX_RET_ERROR;
-  }
-  if (tela_subscription_get_actual_qos(impl->tela_subscription, &impl->actual_qos) != TELA_RET_OK) {
-    corva_reset_error();
-    (void)tela_destroy_subscription(tela_node, impl->tela_subscription);
-    nex_detail::free_with(allocator, impl);
-    subscription->impl = nullptr;
-    return NEX_RET_ERROR;
-  }
-  // The copy takes over the options' content-filter record, if any.
-  impl->options = *options;
-  impl->actual_qos.avoid_zal_namespace_conventions = options->qos.avoid_zal_namespace_conventions;
-  return NEX_RET_OK;
+  return nex_detail::init_entity<SubscriptionTraits>(
+    subscription, node, type_support, topic_name, options);
 }
 
 nex_ret_t nex_subscription_fini(nex_subscription_t * subscription, nex_node_t * node)
 {
-  if (subscription == nullptr) {
-    return NEX_RET_SUBSCRIPTION_INVALID;
-  }
-  const nex_ret_t node_ret = nex_detail::check_node_for_fini(node);
-  if (node_ret != NEX_RET_OK) {
-    return node_ret;
-  }
-  nex_subscription_impl_t * impl = subscription->impl;
-  if (impl == nullptr) {
-    return NEX_RET_OK;
-  }
-  nex_ret_t ret = NEX_RET_OK;
-  // After a shutdown the middleware subscription went with its node.
-  if (nex_detail::node_middleware_alive(node) &&
-      tela_destroy_subscription(node->impl->tela_node, impl->tela_subscription) != TELA_RET_OK)
-  {
-    ret = NEX_RET_ERROR;
-  }
-  const corva_allocator_t allocator = impl->options.allocator;
-  tela_subscription_content_filter_options_t * filter =
-    impl->options.tela_subscription_options.content_filter_options;
-  if (filter != nullptr) {
-    if (!corva_allocator_is_valid(&allocator) ||
-        tela_subscription_content_filter_options_fini(filter, &allocator) != TELA_RET_OK)
-    {
-      ret = NEX_RET_ERROR;
-    }
-    if (corva_allocator_is_valid(&allocator)) {
-      nex_detail::free_with(allocator, filter);
-    }
-    impl->options.tela_subscription_options.content_filter_options = nullptr;
-  }
-  if (ret != NEX_RET_OK) {
-    corva_reset_error();
-  }
-  if (corva_allocator_is_valid(&allocator)) {
-    nex_detail::free_with(allocator, impl);
-  }
-  subscription->impl = nullptr;
-  return ret;
+  return nex_detail::fini_entity<SubscriptionTraits>(subscription, node);
 }
 
 bool nex_subscription_is_valid(const nex_subscription_t * subscription)
