@@ -224,6 +224,10 @@ TEST_F(Remap, CopyAndFini)
   EXPECT_EQ(nullptr, copy.impl);
   EXPECT_EQ(NEX_RET_ERROR, nex_remap_fini(&copy));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_remap_fini(nullptr));
+  nex_remap_impl_t broken{};
+  nex_remap_t broken_rule{&broken};
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_remap_fini(&broken_rule)) << "invalid allocator";
+  EXPECT_EQ(&broken, broken_rule.impl);
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_remap_copy(nullptr, &copy));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_remap_copy(&rule, nullptr));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_remap_copy(&copy, &copy)) << "source without record";

@@ -50,12 +50,13 @@ nex_event_t nex_get_zero_initialized_event(void);
 /* Makes an event for the publisher's or subscription's status of the given
  * kind, allocated with the entity's allocator. The event does not keep its
  * entity alive: finalise it first.
- * 2000 for a null event; 100 for an event that already has a record (it is
- * left unchanged); 11 for a null entity, an entity without record or
- * middleware handle, a kind outside the enumeration or an invalid allocator in
- * the entity's options; 10 when the record cannot be allocated; otherwise the
+ * NEX_RET_EVENT_INVALID for a null event; NEX_RET_ALREADY_INIT for an event
+ * that already has a record (it is left unchanged); NEX_RET_INVALID_ARGUMENT
+ * for a null entity, an entity without record or middleware handle, a kind
+ * outside the enumeration or an invalid allocator in the entity's options;
+ * NEX_RET_BAD_ALLOC when the record cannot be allocated; otherwise the
  * converted middleware code when the middleware cannot make the event (the
- * event stays zero). */
+ * event stays zero; NEX_RET_ERROR for a handle of another middleware). */
 nex_ret_t nex_publisher_event_init(
   nex_event_t * event, const nex_publisher_t * publisher,
   const nex_publisher_event_type_t event_type);
@@ -64,14 +65,16 @@ nex_ret_t nex_subscription_event_init(
   const nex_subscription_event_type_t event_type);
 
 /* Takes the event's status into `event_info` (a record of the middleware's
- * kind for the event type). 2000 for a null or invalid event; 11 for a null
- * output; 2001 when there was nothing to take; otherwise the converted
- * middleware code (3 from a middleware that offers no QoS events). */
+ * kind for the event type). NEX_RET_EVENT_INVALID for a null or invalid
+ * event; NEX_RET_INVALID_ARGUMENT for a null output;
+ * NEX_RET_EVENT_TAKE_FAILED when there was nothing to take; otherwise the
+ * converted middleware code (NEX_RET_UNSUPPORTED from a middleware that
+ * cannot take events, the linked one included). */
 nex_ret_t nex_take_event(const nex_event_t * event, void * event_info);
 
-/* Frees the record. 2000 for null; 0 for a zero event; the converted
- * middleware code when the middleware event cannot be finalised (the record
- * is freed all the same). */
+/* Frees the record. NEX_RET_EVENT_INVALID for null; otherwise NEX_RET_OK, a
+ * zero event included: the middleware interface's event fini fails only for
+ * a null event, which it is never given. */
 nex_ret_t nex_event_fini(nex_event_t * event);
 
 /* Record present, middleware event of a valid type, allocator valid. */
@@ -81,8 +84,10 @@ bool nex_event_is_valid(const nex_event_t * event);
  * that is not valid. */
 tela_event_t * nex_event_get_tela_handle(const nex_event_t * event);
 
-/* Sets the callback the middleware calls on new status changes. 11 for an
- * event that is not valid; otherwise the middleware's code as it is. */
+/* Sets the callback the middleware calls on new status changes.
+ * NEX_RET_INVALID_ARGUMENT for an event that is not valid; otherwise the
+ * middleware's code unconverted (TELA_RET_UNSUPPORTED, equal to
+ * NEX_RET_UNSUPPORTED, from the linked middleware). */
 nex_ret_t nex_event_set_callback(
   const nex_event_t * event, tela_event_callback_t callback, const void * user_data);
 

@@ -24,13 +24,14 @@ extern "C" {
  * The finished name is not checked again (resolution does that).
  * On success *output_topic_name receives a new text allocated with `allocator`
  * that the caller frees with it.
- * Returns 11 for a null argument or an invalid allocator, with the output
- * untouched. Every other failure sets the output to null:
+ * Returns NEX_RET_INVALID_ARGUMENT for a null argument or an invalid
+ * allocator, with the output untouched. Every other failure sets the output
+ * to null:
  * NEX_RET_TOPIC_NAME_INVALID for an input that fails nex_validate_topic_name;
  * NEX_RET_NODE_INVALID_NAME / NEX_RET_NODE_INVALID_NAMESPACE for a node name or
  * namespace that fails the middleware's checks; NEX_RET_UNKNOWN_SUBSTITUTION
- * for a key without value and 10 when memory runs out or the name would pass
- * 2047 characters while a namespace is put in front. */
+ * for a key without value and NEX_RET_BAD_ALLOC when memory runs out or the
+ * name would pass 2047 characters while a namespace is put in front. */
 nex_ret_t nex_expand_topic_name(
   const char * input_topic_name,
   const char * node_name,
@@ -39,8 +40,8 @@ nex_ret_t nex_expand_topic_name(
   corva_allocator_t allocator,
   char ** output_topic_name);
 
-/* The default substitutions: none. Adds nothing to the map and returns 0; 11 for
- * a null map. */
+/* The default substitutions: none. Adds nothing to the map and returns
+ * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for a null map. */
 nex_ret_t nex_get_default_topic_name_substitutions(corva_string_map_t * string_map);
 
 #ifdef __cplusplus

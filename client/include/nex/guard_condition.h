@@ -32,11 +32,12 @@ nex_guard_condition_t nex_get_zero_initialized_guard_condition(void);
 /* Options holding the default allocator. */
 nex_guard_condition_options_t nex_guard_condition_get_default_options(void);
 
-/* Creates and owns a middleware guard condition on the context. 11 for an
- * invalid allocator, a null guard condition or a null context; 100 when the
- * guard condition already has a record (it is left unchanged); 101 for a
- * context that is not valid; 10 when the record cannot be allocated; 1 when
- * the middleware cannot create one. */
+/* Creates and owns a middleware guard condition on the context.
+ * NEX_RET_INVALID_ARGUMENT for an invalid allocator, a null guard condition or
+ * a null context; NEX_RET_ALREADY_INIT when the guard condition already has a
+ * record (it is left unchanged); NEX_RET_NOT_INIT for a context that is not
+ * valid; NEX_RET_BAD_ALLOC when the record cannot be allocated; NEX_RET_ERROR
+ * when the middleware cannot create one. */
 nex_ret_t nex_guard_condition_init(
   nex_guard_condition_t * guard_condition, nex_context_t * context,
   const nex_guard_condition_options_t options);
@@ -48,11 +49,12 @@ nex_ret_t nex_guard_condition_init_from_tela(
   nex_context_t * context, const nex_guard_condition_options_t options);
 
 /* Destroys the middleware guard condition when owned and frees the record.
- * 11 for null; 0 for a zero guard condition; 1 when the destroy failed (the
- * record is freed all the same). */
+ * NEX_RET_INVALID_ARGUMENT for null; NEX_RET_OK for a zero guard condition;
+ * NEX_RET_ERROR when the destroy failed (the record is freed all the same). */
 nex_ret_t nex_guard_condition_fini(nex_guard_condition_t * guard_condition);
 
-/* 11 for null or a zero guard condition; 1 when the middleware fails. */
+/* NEX_RET_INVALID_ARGUMENT for null or a zero guard condition; NEX_RET_ERROR
+ * when the middleware fails. */
 nex_ret_t nex_trigger_guard_condition(nex_guard_condition_t * guard_condition);
 
 /* Null for null or a zero guard condition. */

@@ -57,8 +57,9 @@ enum
 
 /* The first lexeme of the zero-terminated text and the number of characters
  * it covers (0 for NEX_LEXEME_EOF at the end of the text). Nothing past the
- * text's terminator is read. Returns 11 for a null argument, NEX_RET_ERROR
- * when the state machine fails (it cannot with its built-in tables). */
+ * text's terminator is read. Returns NEX_RET_INVALID_ARGUMENT for a null
+ * argument, NEX_RET_ERROR when the state machine fails (it cannot with its
+ * built-in tables). */
 nex_ret_t nex_lexer_analyze(const char * text, nex_lexeme_t * lexeme, size_t * length);
 
 #ifdef __cplusplus

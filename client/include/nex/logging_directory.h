@@ -23,9 +23,8 @@ typedef int32_t nex_logging_ret_t;
  * null on entry and receives a new text allocated with `allocator`, which the
  * caller frees with it. Returns NEX_LOGGING_RET_INVALID_ARGUMENT for a null
  * output, an output that already holds a text, or an invalid allocator;
- * NEX_LOGGING_RET_ERROR when the environment cannot be read, memory runs out
- * or a path step fails (always on targets without a file system), with
- * *directory still null. */
+ * NEX_LOGGING_RET_ERROR when memory runs out or a path step fails (always on
+ * targets without a file system), with *directory still null. */
 nex_logging_ret_t nex_logging_get_logging_directory(
   corva_allocator_t allocator, char ** directory);
 

@@ -16,10 +16,12 @@ extern "C" {
 #endif
 
 /* Fills the zero array with endpoints allocated with `allocator`, which the
- * array keeps a pointer to: it must outlive the array. 11 for an invalid
- * publisher or subscription (its context included, for a publisher), an
- * invalid allocator or a null array; 1 for an array that is not zero;
- * otherwise the converted middleware code. */
+ * array keeps a pointer to: it must outlive the array.
+ * NEX_RET_INVALID_ARGUMENT for an invalid publisher or subscription (its
+ * context included, for a publisher), an invalid allocator or a null array;
+ * NEX_RET_ERROR for an array that is not zero; otherwise the converted
+ * middleware code (NEX_RET_UNSUPPORTED from the linked middleware, which
+ * knows no endpoints). */
 nex_ret_t nex_publisher_get_network_flow_endpoints(
   const nex_publisher_t * publisher, corva_allocator_t * allocator,
   tela_network_flow_endpoint_array_t * network_flow_endpoint_array);

@@ -29,15 +29,17 @@ typedef struct nex_node_options_s
  * a zero QoS profile. */
 nex_node_options_t nex_node_get_default_options(void);
 
-/* Copies every field. 11 when either is null or both are the same record. The
- * allocator is not checked. */
+/* Copies every field. NEX_RET_INVALID_ARGUMENT when either is null or both are
+ * the same record. The allocator is not checked. */
 nex_ret_t nex_node_options_copy(const nex_node_options_t * options, nex_node_options_t * options_out);
 
-/* The options own nothing. 11 for null options or an invalid allocator. */
+/* The options own nothing. NEX_RET_INVALID_ARGUMENT for null options or an
+ * invalid allocator. */
 nex_ret_t nex_node_options_fini(nex_node_options_t * options);
 
-/* Reads "ZAL_DISABLE_LOANED_MESSAGES": true exactly when it is "1". 11 for a
- * null output; 1 when the environment cannot be read. */
+/* Reads "ZAL_DISABLE_LOANED_MESSAGES": true exactly when it is "1".
+ * NEX_RET_INVALID_ARGUMENT for a null output, else NEX_RET_OK: reading the
+ * environment fails only for a null argument. */
 nex_ret_t nex_get_disable_loaned_message(bool * disable_loaned_message);
 
 #ifdef __cplusplus

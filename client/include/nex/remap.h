@@ -62,12 +62,13 @@ nex_remap_t nex_get_zero_initialized_remap(void);
 
 /* Sets *output_rule to the first of the num_rules rules that applies to a name
  * of one of the kinds in type_bitmask on this node, or to null when none does
- * (then 0). A topic or service rule's match is expanded for the node before it
- * is compared with `name` (which must be fully qualified); with a null name no
- * such rule matches. A rule whose match fails to expand is skipped, except
- * that NEX_RET_NODE_INVALID_NAME, NEX_RET_NODE_INVALID_NAMESPACE and 10 are
- * returned at once. Rules without implementation are skipped. 11 for a null
- * node name or output, or null rules with num_rules above 0. */
+ * (then NEX_RET_OK). A topic or service rule's match is expanded for the node
+ * before it is compared with `name` (which must be fully qualified); with a
+ * null name no such rule matches. A rule whose match fails to expand is
+ * skipped, except that NEX_RET_NODE_INVALID_NAME,
+ * NEX_RET_NODE_INVALID_NAMESPACE and NEX_RET_BAD_ALLOC are returned at once.
+ * Rules without implementation are skipped. NEX_RET_INVALID_ARGUMENT for a
+ * null node name or output, or null rules with num_rules above 0. */
 nex_ret_t nex_remap_first_match(
   nex_remap_t * remap_rules,
   int num_rules,
@@ -81,11 +82,13 @@ nex_ret_t nex_remap_first_match(
 
 /* Remaps a name with the local rules, then the global ones (arguments without
  * implementation count as absent). *output_name is a new text allocated with
- * `allocator`, or null when no rule matches (then 0). A matching topic or
- * service rule gives the expansion of its replacement (its failure code; 1
- * for a null result); a node-name or namespace rule a copy of its replacement
- * (1 when the copy fails). 11 for a null node name or output, or when neither
- * set of arguments is present. */
+ * `allocator`, or null when no rule matches (then NEX_RET_OK). The search's
+ * failure codes are passed on (see nex_remap_first_match). A matching topic or
+ * service rule gives the expansion of its replacement (its failure code;
+ * NEX_RET_ERROR for a null result); a node-name or namespace rule a copy of
+ * its replacement (NEX_RET_ERROR when the replacement is null, the allocator
+ * invalid or the copy fails). NEX_RET_INVALID_ARGUMENT for a null node name or
+ * output, or when neither set of arguments is present. */
 nex_ret_t nex_remap_name(
   const nex_arguments_t * local_arguments,
   const nex_arguments_t * global_arguments,
@@ -98,8 +101,9 @@ nex_ret_t nex_remap_name(
   char ** output_name);
 
 /* nex_remap_name for a fully qualified topic or service name with the default
- * substitutions. 11 for a null name or an invalid allocator; 1 when the
- * substitution map fails. */
+ * substitutions, and its codes. NEX_RET_INVALID_ARGUMENT also for a null name
+ * or output or an invalid allocator; NEX_RET_ERROR when the substitution map
+ * cannot be made or finalised. */
 nex_ret_t nex_remap_topic_name(
   const nex_arguments_t * local_arguments,
   const nex_arguments_t * global_arguments,
@@ -118,8 +122,8 @@ nex_ret_t nex_remap_service_name(
   corva_allocator_t allocator,
   char ** output_name);
 
-/* nex_remap_name for the node's name or namespace. 11 for a null node name,
- * an invalid allocator or a null output. */
+/* nex_remap_name for the node's name or namespace, and its codes.
+ * NEX_RET_INVALID_ARGUMENT also for an invalid allocator. */
 nex_ret_t nex_remap_node_name(
   const nex_arguments_t * local_arguments,
   const nex_arguments_t * global_arguments,
@@ -134,13 +138,15 @@ nex_ret_t nex_remap_node_namespace(
   corva_allocator_t allocator,
   char ** output_namespace);
 
-/* Deep copy with the rule's allocator. 11 for a null rule or output, a rule
- * without implementation or with an invalid allocator, or an output that
- * already has one; 10 when memory runs out (the output stays zero). */
+/* Deep copy with the rule's allocator. NEX_RET_INVALID_ARGUMENT for a null
+ * rule or output, a rule without implementation or with an invalid allocator,
+ * or an output that already has one; NEX_RET_BAD_ALLOC when memory runs out
+ * (the output stays zero). */
 nex_ret_t nex_remap_copy(const nex_remap_t * rule, nex_remap_t * rule_out);
 
-/* Frees the rule's texts and record. 11 for null; 1 for a rule without
- * implementation. */
+/* Frees the rule's texts and record. NEX_RET_INVALID_ARGUMENT for null or a
+ * rule with an invalid allocator (it is kept); NEX_RET_ERROR for a rule
+ * without implementation. */
 nex_ret_t nex_remap_fini(nex_remap_t * remap);
 
 #ifdef __cplusplus

@@ -5,7 +5,8 @@
  * "ZAL_SECURITY_ENABLE" (on exactly for "true"), "ZAL_SECURITY_STRATEGY"
  * (enforce exactly for "Enforce"), "ZAL_SECURITY_KEYSTORE" (the keystore root)
  * and "ZAL_SECURITY_ENCLAVE_OVERRIDE" (an enclave name used instead of the one
- * asked for). */
+ * asked for). Reading the environment fails only for a null argument, so no
+ * code below stands for an unreadable environment. */
 
 #include <stdbool.h>
 
@@ -17,11 +18,11 @@
 extern "C" {
 #endif
 
-/* 11 for a null output, 1 when the environment cannot be read, else 0. */
+/* NEX_RET_INVALID_ARGUMENT for a null output, else NEX_RET_OK. */
 nex_ret_t nex_security_enabled(bool * use_security);
 
 /* TELA_SECURITY_ENFORCEMENT_ENFORCE for "Enforce", permissive for anything
- * else. 11 for a null output, 1 when the environment cannot be read. */
+ * else. NEX_RET_INVALID_ARGUMENT for a null output, else NEX_RET_OK. */
 nex_ret_t nex_get_enforcement_policy(tela_security_enforcement_policy_t * policy);
 
 /* The keystore directory of the enclave: the keystore root joined with
@@ -35,11 +36,11 @@ nex_ret_t nex_get_enforcement_policy(tela_security_enforcement_policy_t * policy
 char * nex_get_secure_root(const char * name, const corva_allocator_t * allocator);
 
 /* Fills the options from the environment. Security off: permissive, root path
- * left alone, 0. Security on: the enforcement policy, and the secure root of
- * the enclave as root path (a new text from *allocator; the caller passes
- * options without a root path). Without a secure root: NEX_RET_ERROR when
- * enforcing, 0 with no root path when permissive. 11 for a null output, 1 when
- * the environment cannot be read. */
+ * left alone, NEX_RET_OK. Security on: the enforcement policy, and the secure
+ * root of the enclave as root path (a new text from *allocator; the caller
+ * passes options without a root path). Without a secure root: NEX_RET_ERROR
+ * when enforcing, NEX_RET_OK with no root path when permissive.
+ * NEX_RET_INVALID_ARGUMENT for a null output. */
 nex_ret_t nex_get_security_options_from_environment(
   const char * name,
   const corva_allocator_t * allocator,

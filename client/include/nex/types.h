@@ -112,8 +112,10 @@ typedef int32_t nex_ret_t;
 /* A parameter was set from inside the on-change callback. */
 #define NEXA_RET_PARAMETER_IN_CALLBACK 40004
 
-/* Keeps the middleware codes 0, 3, 10, 11 and 203 and turns every other code,
- * the middleware's time-out 2 included, into NEX_RET_ERROR. */
+/* Keeps TELA_RET_OK, TELA_RET_UNSUPPORTED, TELA_RET_BAD_ALLOC,
+ * TELA_RET_INVALID_ARGUMENT and TELA_RET_NODE_NAME_NON_EXISTENT as the
+ * NEX_RET_ codes of the same value and turns every other code, the
+ * middleware's time-out included, into NEX_RET_ERROR. */
 nex_ret_t nex_convert_tela_ret_to_nex_ret(tela_ret_t tela_ret);
 
 #ifdef __cplusplus

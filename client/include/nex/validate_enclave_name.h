@@ -32,9 +32,10 @@ enum
 
 /* Validates a zero-terminated enclave name. The result goes to
  * *validation_result, the index of the fault to *invalid_index only for an
- * invalid name and only when invalid_index is not null. Returns 11 for a null
- * name or result pointer, the converted middleware code when its check fails,
- * and NEX_RET_ERROR for a middleware result this function does not know. */
+ * invalid name and only when invalid_index is not null. A malformed name is a
+ * result, not an error: returns NEX_RET_INVALID_ARGUMENT for a null name or
+ * result pointer, else NEX_RET_OK (the middleware's namespace check fails only
+ * for null pointers; a result it might add later would give NEX_RET_ERROR). */
 nex_ret_t nex_validate_enclave_name(
   const char * enclave, int * validation_result, size_t * invalid_index);
 

@@ -31,8 +31,8 @@ enum
 /* Validates a zero-terminated name. The first fault found is written to
  * *validation_result; *invalid_index receives the index of the offending
  * character only for an invalid name and only when invalid_index is not null.
- * A malformed name is a result, not an error: returns 11 for a null name or
- * result pointer, else 0. */
+ * A malformed name is a result, not an error: returns NEX_RET_INVALID_ARGUMENT
+ * for a null name or result pointer, else NEX_RET_OK. */
 nex_ret_t nex_validate_topic_name(
   const char * topic_name, int * validation_result, size_t * invalid_index);
 
