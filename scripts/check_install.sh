@@ -16,6 +16,9 @@ if [ $# -gt 0 ] && [ "$1" != -- ]; then
   shift
 fi
 [ $# -gt 0 ] && [ "$1" = -- ] && shift
+# The application's configure step runs elsewhere: give it absolute paths.
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
 prefix=$work/prefix
 
 rm -rf "$work"
