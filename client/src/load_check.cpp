@@ -30,7 +30,8 @@ public:
   ValueCopy(const ValueCopy &) = delete;
   ValueCopy & operator=(const ValueCopy &) = delete;
 
-  // Reads `name`; an empty value counts as unset. 0, 1 (read error) or 10.
+  // Reads `name`; an empty value counts as unset. NEX_RET_OK, or
+  // NEX_RET_BAD_ALLOC when the copy fails (NEX_RET_ERROR for a read error).
   nex_ret_t read(const char * name)
   {
     const char * value = nullptr;

@@ -34,8 +34,9 @@ enum
  * *validation_result, the index of the fault to *invalid_index only for an
  * invalid name and only when invalid_index is not null. A malformed name is a
  * result, not an error: returns NEX_RET_INVALID_ARGUMENT for a null name or
- * result pointer, else NEX_RET_OK (the middleware's namespace check fails only
- * for null pointers; a result it might add later would give NEX_RET_ERROR). */
+ * result pointer, else NEX_RET_OK: the middleware's namespace check under it
+ * fails only for null pointers and gives only results this function knows
+ * (an unknown one would give NEX_RET_ERROR). */
 nex_ret_t nex_validate_enclave_name(
   const char * enclave, int * validation_result, size_t * invalid_index);
 

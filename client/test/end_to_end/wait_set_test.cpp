@@ -153,14 +153,16 @@ TEST_F(WaitSetEndToEndTest, EachWaitLeavesTheReadyEntitiesInTheirSlots)
 TEST_F(WaitSetEndToEndTest, QoSEventsAreHeldButNeverReady)
 {
   // The middleware fills events for their entities but reports no status
-  // changes: taking answers that it is not offered, and a wait never leaves
-  // an event in its slot, even when something else ends it.
+  // changes: taking and setting a callback answer that they are not offered,
+  // and a wait never leaves an event in its slot, even when something else
+  // ends it.
   nex_event_t event = nex_get_zero_initialized_event();
   ASSERT_EQ(NEX_RET_OK,
     nex_subscription_event_init(&event, &subscription_, NEX_SUBSCRIPTION_REQUESTED_DEADLINE_MISSED));
   EXPECT_TRUE(nex_event_is_valid(&event));
   int info = 0;
   EXPECT_EQ(NEX_RET_UNSUPPORTED, nex_take_event(&event, &info));
+  EXPECT_EQ(NEX_RET_UNSUPPORTED, nex_event_set_callback(&event, nullptr, nullptr));
 
   nex_wait_set_t wait_set = nex_get_zero_initialized_wait_set();
   ASSERT_EQ(NEX_RET_OK, nex_wait_set_init(
