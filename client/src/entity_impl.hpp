@@ -54,8 +54,8 @@ namespace nex_detail
 {
 
 // Folds the codes of name resolution into what an entity init reports: the
-// kind's name code for a name that cannot be expanded or fails its check, 10
-// for memory, 1 for anything else.
+// kind's name code for a name that cannot be expanded or fails its check,
+// NEX_RET_BAD_ALLOC for memory, NEX_RET_ERROR for anything else.
 inline nex_ret_t fold_resolution_code(nex_ret_t ret, nex_ret_t name_invalid_code)
 {
   if (ret == NEX_RET_BAD_ALLOC) {
@@ -67,8 +67,9 @@ inline nex_ret_t fold_resolution_code(nex_ret_t ret, nex_ret_t name_invalid_code
   return NEX_RET_ERROR;
 }
 
-// The checks every entity fini makes of the node, in their order: 200 for a
-// node that is not valid except context, 11 for one without middleware node.
+// The check every entity fini makes of the node: NEX_RET_NODE_INVALID for a
+// node that is not valid except context, which includes one without
+// middleware node.
 inline nex_ret_t check_node_for_fini(const nex_node_t * node)
 {
   if (!nex_node_is_valid_except_context(node)) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fake_context.hpp"
@@ -8,6 +9,7 @@
 #include "nex/publisher.h"
 #include "nex/service.h"
 #include "nex/subscription.h"
+#include "node_impl.hpp"
 #include "scoped_env.hpp"
 
 namespace
@@ -270,6 +272,53 @@ TEST_F(PublisherTest, FiniCodes)
   EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher_, &node_)) << "no record";
   EXPECT_EQ(nullptr, nex_publisher_get_topic_name(&publisher_));
   EXPECT_EQ(nullptr, nex_publisher_get_tela_handle(nullptr));
+}
+
+TEST_F(PublisherTest, EveryEntityFiniRefusesANodeWithoutMiddlewareNodeAsInvalid)
+{
+  start_publisher();
+  nex_subscription_options_t subscription_options = nex_subscription_get_default_options();
+  subscription_options.allocator = allocator();
+  nex_client_options_t client_options = nex_client_get_default_options();
+  client_options.allocator = allocator();
+  nex_service_options_t service_options = nex_service_get_default_options();
+  service_options.allocator = allocator();
+  const auto * service_type = nex_test::dummy_type_support<zalidl_service_type_support_t>();
+  nex_subscription_t subscription = nex_get_zero_initialized_subscription();
+  nex_client_t client = nex_get_zero_initialized_client();
+  nex_service_t service = nex_get_zero_initialized_service();
+  ASSERT_EQ(NEX_RET_OK,
+    nex_subscription_init(&subscription, &node_, kType, "chatter", &subscription_options));
+  ASSERT_EQ(NEX_RET_OK, nex_client_init(&client, &node_, service_type, "add", &client_options));
+  ASSERT_EQ(NEX_RET_OK, nex_service_init(&service, &node_, service_type, "add", &service_options));
+
+  struct Entity
+  {
+    const char * kind;
+    std::function<nex_ret_t(nex_node_t *)> fini;
+    std::function<bool()> has_record;
+  };
+  const Entity entities[] = {
+    {"publisher", [&](nex_node_t * n) { return nex_publisher_fini(&publisher_, n); },
+      [&] { return publisher_.impl != nullptr; }},
+    {"subscription", [&](nex_node_t * n) { return nex_subscription_fini(&subscription, n); },
+      [&] { return subscription.impl != nullptr; }},
+    {"client", [&](nex_node_t * n) { return nex_client_fini(&client, n); },
+      [&] { return client.impl != nullptr; }},
+    {"service", [&](nex_node_t * n) { return nex_service_fini(&service, n); },
+      [&] { return service.impl != nullptr; }},
+  };
+  tela_node_t * const tela_node = node_.impl->tela_node;
+  node_.impl->tela_node = nullptr;
+  for (const Entity & entity : entities) {
+    EXPECT_EQ(NEX_RET_NODE_INVALID, entity.fini(&node_)) << entity.kind;
+    EXPECT_TRUE(entity.has_record()) << entity.kind;
+  }
+  node_.impl->tela_node = tela_node;
+  for (const Entity & entity : entities) {
+    EXPECT_EQ(NEX_RET_OK, entity.fini(&node_)) << entity.kind;
+    EXPECT_FALSE(entity.has_record()) << entity.kind;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #ifndef NEX__PUBLISHER_H_
 #define NEX__PUBLISHER_H_
 
-/* Publishers. Codes shared by every operation: 300 for an invalid publisher
- * (no record, no middleware publisher, or its context shut down), 11 for a
- * null message or pointer argument. */
+/* Publishers. Codes shared by every operation after init and fini:
+ * NEX_RET_PUBLISHER_INVALID for an invalid publisher (no record, no
+ * middleware publisher, or its context shut down), NEX_RET_INVALID_ARGUMENT
+ * for a null message or pointer argument. */
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -44,20 +45,23 @@ nex_publisher_t nex_get_zero_initialized_publisher(void);
 nex_publisher_options_t nex_publisher_get_default_options(void);
 
 /* Resolves the topic name for the node and creates the middleware publisher.
- * 11 for null options, handle, type support or name, or an invalid
- * allocator; 100 for a handle that already has a record; 200 for an invalid
- * node; 103 for a name that fails expansion or validation; 10 when memory
- * runs out; 1 when the middleware fails (the handle stays zero). */
+ * NEX_RET_INVALID_ARGUMENT for null options, handle, type support or name, or
+ * an invalid allocator; NEX_RET_ALREADY_INIT for a handle that already has a
+ * record; NEX_RET_NODE_INVALID for an invalid node;
+ * NEX_RET_TOPIC_NAME_INVALID for a name that fails expansion or validation;
+ * NEX_RET_BAD_ALLOC when memory runs out; NEX_RET_ERROR for any other
+ * failure, the middleware's included (the handle stays zero). */
 nex_ret_t nex_publisher_init(
   nex_publisher_t * publisher, const nex_node_t * node,
   const zalidl_message_type_support_t * type_support, const char * topic_name,
   const nex_publisher_options_t * options);
 
-/* 300 for a null handle; 200 for a node that is not valid except context; 0
- * for a handle without record; 11 for a node without middleware node; 1 when
- * the middleware destroy failed. After the context was shut down only the
- * client library's record is freed: the shutdown already released the
- * middleware's. */
+/* NEX_RET_PUBLISHER_INVALID for a null handle; NEX_RET_NODE_INVALID for a
+ * node that is not valid except context (one without middleware node
+ * included); NEX_RET_OK for a handle without record; NEX_RET_ERROR when the
+ * middleware destroy failed (the record is freed all the same). After the
+ * context was shut down only the client library's record is freed: the
+ * shutdown already released the middleware's. */
 nex_ret_t nex_publisher_fini(nex_publisher_t * publisher, nex_node_t * node);
 
 bool nex_publisher_is_valid(const nex_publisher_t * publisher);
@@ -71,27 +75,29 @@ nex_context_t * nex_publisher_get_context(const nex_publisher_t * publisher);
 /* Needs only the record. */
 tela_publisher_t * nex_publisher_get_tela_handle(const nex_publisher_t * publisher);
 
-/* 1 for any middleware failure. */
+/* NEX_RET_ERROR for any middleware failure. */
 nex_ret_t nex_publish(
   const nex_publisher_t * publisher, const void * message,
   tela_publisher_allocation_t * allocation);
-/* 10 stays 10; other middleware failures give 1. */
+/* NEX_RET_BAD_ALLOC from the middleware stays; its other failures give
+ * NEX_RET_ERROR. */
 nex_ret_t nex_publish_serialized_message(
   const nex_publisher_t * publisher, const tela_serialized_message_t * serialized_message,
   tela_publisher_allocation_t * allocation);
-/* 1 for any middleware failure. */
+/* NEX_RET_ERROR for any middleware failure. */
 nex_ret_t nex_publish_loaned_message(
   const nex_publisher_t * publisher, void * message, tela_publisher_allocation_t * allocation);
-/* The converted middleware code. */
+/* The middleware code converted by nex_convert_tela_ret_to_nex_ret. */
 nex_ret_t nex_borrow_loaned_message(
   const nex_publisher_t * publisher, const zalidl_message_type_support_t * type_support,
   void ** message);
 nex_ret_t nex_return_loaned_message_from_publisher(
   const nex_publisher_t * publisher, void * loaned_message);
-/* 1 for any middleware failure. */
+/* NEX_RET_ERROR for any middleware failure. */
 nex_ret_t nex_publisher_assert_liveliness(const nex_publisher_t * publisher);
-/* A negative time-out waits without limit, 0 does not wait. 0, 2 (time-out)
- * and 3 (unsupported) pass; other failures give 1. */
+/* A negative time-out waits without limit, 0 does not wait. NEX_RET_OK,
+ * NEX_RET_TIMEOUT and NEX_RET_UNSUPPORTED pass from the middleware; its other
+ * failures give NEX_RET_ERROR. */
 nex_ret_t nex_publisher_wait_for_all_acked(const nex_publisher_t * publisher, int64_t timeout);
 /* The converted middleware code. */
 nex_ret_t nex_publisher_get_subscription_count(

@@ -1,9 +1,11 @@
 #ifndef NEX__SERVICE_H_
 #define NEX__SERVICE_H_
 
-/* Services. Codes shared by every operation: 600 when the handle, its record
- * or its middleware service is missing, 11 for a null pointer argument. A
- * take that finds nothing returns 601 and leaves the request as it was. */
+/* Services. Codes shared by every operation after init and fini:
+ * NEX_RET_SERVICE_INVALID when the handle, its record or its middleware
+ * service is missing, NEX_RET_INVALID_ARGUMENT for a null pointer argument. A
+ * take that finds nothing returns NEX_RET_SERVICE_TAKE_FAILED and leaves the
+ * request as it was. */
 
 #include <stdbool.h>
 
@@ -38,19 +40,22 @@ nex_service_t nex_get_zero_initialized_service(void);
 /* Keep last 10, reliable, volatile, zero durations, the default allocator. */
 nex_service_options_t nex_service_get_default_options(void);
 
-/* 11 for null options, handle, type support or name, or an invalid
- * allocator; 200 for an invalid node; 100 for a handle that already has a
- * record; 104 for a name that fails expansion or validation; 10 when memory
- * runs out; 1 when the middleware fails. */
+/* NEX_RET_INVALID_ARGUMENT for null options, handle, type support or name,
+ * or an invalid allocator; NEX_RET_NODE_INVALID for an invalid node;
+ * NEX_RET_ALREADY_INIT for a handle that already has a record;
+ * NEX_RET_SERVICE_NAME_INVALID for a name that fails expansion or
+ * validation; NEX_RET_BAD_ALLOC when memory runs out; NEX_RET_ERROR for any
+ * other failure, the middleware's included (the handle stays zero). */
 nex_ret_t nex_service_init(
   nex_service_t * service, const nex_node_t * node,
   const zalidl_service_type_support_t * type_support, const char * service_name,
   const nex_service_options_t * options);
 
-/* 600 for a null handle; 200 for a node that is not valid except context; 0
- * for a handle without record; 11 for a node without middleware node; 1 when
- * the middleware destroy failed. After the context was shut down only the
- * client library's record is freed. */
+/* NEX_RET_SERVICE_INVALID for a null handle; NEX_RET_NODE_INVALID for a node
+ * that is not valid except context (one without middleware node included);
+ * NEX_RET_OK for a handle without record; NEX_RET_ERROR when the middleware
+ * destroy failed (the record is freed all the same). After the context was
+ * shut down only the client library's record is freed. */
 nex_ret_t nex_service_fini(nex_service_t * service, nex_node_t * node);
 
 /* Record and middleware service present. */
@@ -67,17 +72,19 @@ const tela_qos_profile_t * nex_service_response_publisher_get_actual_qos(
 tela_service_t * nex_service_get_tela_handle(const nex_service_t * service);
 
 /* Takes the oldest request; the header's request id identifies it for the
- * response. 10 stays 10, other middleware failures give 1. */
+ * response. NEX_RET_BAD_ALLOC from the middleware stays; its other failures
+ * give NEX_RET_ERROR. */
 nex_ret_t nex_take_request_with_info(
   const nex_service_t * service, tela_service_info_t * request_header, void * request);
 /* As above through a request id. */
 nex_ret_t nex_take_request(
   const nex_service_t * service, tela_request_id_t * request_id, void * request);
-/* 0 and 2 (time-out) pass; other middleware failures give 1. */
+/* NEX_RET_OK and NEX_RET_TIMEOUT pass from the middleware; its other
+ * failures give NEX_RET_ERROR. */
 nex_ret_t nex_send_response(
   const nex_service_t * service, tela_request_id_t * request_id, void * response);
-/* 11 for a missing handle, record or middleware service; otherwise the
- * middleware's code as it is. */
+/* NEX_RET_INVALID_ARGUMENT for a missing handle, record or middleware
+ * service; otherwise the middleware's code as it is. */
 nex_ret_t nex_service_set_on_new_request_callback(
   const nex_service_t * service, tela_event_callback_t callback, const void * user_data);
 
