@@ -11,7 +11,7 @@
 #include "bulk.hpp"
 #include "codec.hpp"
 
-namespace marl_impl
+namespace marl_detail
 {
 
 namespace
@@ -74,28 +74,28 @@ void normalize_bools(uint8_t * memory, size_t count)
   }
 }
 
-}  // namespace marl_impl
+}  // namespace marl_detail
 
 extern "C" {
 
 #define MARL_DEFINE_ARRAY(T) \
   bool marl_serialize_array_##T(marl_buffer_t * mb, const T * array, size_t size) \
   { \
-    return marl_impl::write_array<T>(mb, marl_impl::is_native(mb->endianness), array, size); \
+    return marl_detail::write_array<T>(mb, marl_detail::is_native(mb->endianness), array, size); \
   } \
   bool marl_serialize_endian_array_##T( \
     marl_buffer_t * mb, marl_endianness_t endianness, const T * array, size_t size) \
   { \
-    return marl_impl::write_array<T>(mb, marl_impl::is_native(endianness), array, size); \
+    return marl_detail::write_array<T>(mb, marl_detail::is_native(endianness), array, size); \
   } \
   bool marl_deserialize_array_##T(marl_buffer_t * mb, T * array, size_t size) \
   { \
-    return marl_impl::read_array<T>(mb, marl_impl::is_native(mb->endianness), array, size); \
+    return marl_detail::read_array<T>(mb, marl_detail::is_native(mb->endianness), array, size); \
   } \
   bool marl_deserialize_endian_array_##T( \
     marl_buffer_t * mb, marl_endianness_t endianness, T * array, size_t size) \
   { \
-    return marl_impl::read_array<T>(mb, marl_impl::is_native(endianness), array, size); \
+    return marl_detail::read_array<T>(mb, marl_detail::is_native(endianness), array, size); \
   }
 
 MARL_FOR_EACH_BASIC_TYPE(MARL_DEFINE_ARRAY)

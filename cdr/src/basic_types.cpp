@@ -11,7 +11,7 @@
 
 #include "codec.hpp"
 
-namespace marl_impl
+namespace marl_detail
 {
 
 bool write_one_byte_slow(marl_buffer_t * mb, uint8_t byte)
@@ -120,26 +120,26 @@ bool read_wide_slow(marl_buffer_t * mb, uint8_t * wire, size_t n)
   return true;
 }
 
-}  // namespace marl_impl
+}  // namespace marl_detail
 
 extern "C" {
 
 #define MARL_DEFINE_BASIC_TYPE(T) \
   bool marl_serialize_##T(marl_buffer_t * mb, T value) \
   { \
-    return marl_impl::write_value<T>(mb, marl_impl::is_native(mb->endianness), value); \
+    return marl_detail::write_value<T>(mb, marl_detail::is_native(mb->endianness), value); \
   } \
   bool marl_serialize_endian_##T(marl_buffer_t * mb, marl_endianness_t endianness, T value) \
   { \
-    return marl_impl::write_value<T>(mb, marl_impl::is_native(endianness), value); \
+    return marl_detail::write_value<T>(mb, marl_detail::is_native(endianness), value); \
   } \
   bool marl_deserialize_##T(marl_buffer_t * mb, T * value) \
   { \
-    return marl_impl::read_value<T>(mb, marl_impl::is_native(mb->endianness), value); \
+    return marl_detail::read_value<T>(mb, marl_detail::is_native(mb->endianness), value); \
   } \
   bool marl_deserialize_endian_##T(marl_buffer_t * mb, marl_endianness_t endianness, T * value) \
   { \
-    return marl_impl::read_value<T>(mb, marl_impl::is_native(endianness), value); \
+    return marl_detail::read_value<T>(mb, marl_detail::is_native(endianness), value); \
   }
 
 MARL_FOR_EACH_BASIC_TYPE(MARL_DEFINE_BASIC_TYPE)

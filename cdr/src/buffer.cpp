@@ -49,7 +49,7 @@ void skip(marl_buffer_t * mb, size_t bytes)
     if (kZero && bytes != 0U) {
       std::memset(mb->iterator, 0, bytes);
     }
-    marl_impl::step(mb, bytes);
+    marl_detail::step(mb, bytes);
   } else {
     while (bytes != 0U) {
       const size_t k = marl_check_final_buffer_behavior_array(mb, bytes, 1U);
@@ -59,7 +59,7 @@ void skip(marl_buffer_t * mb, size_t bytes)
       if (kZero) {
         std::memset(mb->iterator, 0, k);
       }
-      marl_impl::step(mb, k);
+      marl_detail::step(mb, k);
       bytes -= k;
     }
   }
@@ -68,7 +68,7 @@ void skip(marl_buffer_t * mb, size_t bytes)
 
 }  // namespace
 
-namespace marl_impl
+namespace marl_detail
 {
 
 void write_padding(marl_buffer_t * mb, size_t bytes)
@@ -76,7 +76,7 @@ void write_padding(marl_buffer_t * mb, size_t bytes)
   skip<true>(mb, bytes);
 }
 
-}  // namespace marl_impl
+}  // namespace marl_detail
 
 extern "C" {
 
@@ -153,7 +153,7 @@ size_t marl_buffer_alignment(const marl_buffer_t * mb, size_t data_size)
 void marl_align_to(marl_buffer_t * mb, size_t data_size)
 {
   const size_t pad = marl_buffer_alignment(mb, data_size);
-  const size_t left = marl_impl::remaining(mb);
+  const size_t left = marl_detail::remaining(mb);
   mb->offset += pad;
   mb->iterator += pad < left ? pad : left;
   mb->last_data_size = static_cast<uint8_t>(data_size);
@@ -176,7 +176,7 @@ size_t marl_buffer_length(const marl_buffer_t * mb)
 
 size_t marl_buffer_remaining(const marl_buffer_t * mb)
 {
-  return marl_impl::remaining(mb);
+  return marl_detail::remaining(mb);
 }
 
 marl_endianness_t marl_buffer_endianness(const marl_buffer_t * mb)
@@ -193,7 +193,7 @@ bool marl_check_buffer_available_for(const marl_buffer_t * mb, size_t bytes)
 {
   // Compared as a count, not as `iterator + bytes`, so that a huge count
   // taken from the wire cannot wrap the pointer.
-  return !mb->error && bytes <= marl_impl::remaining(mb);
+  return !mb->error && bytes <= marl_detail::remaining(mb);
 }
 
 bool marl_check_final_buffer_behavior(marl_buffer_t * mb, size_t data_size)
@@ -215,7 +215,7 @@ bool marl_check_final_buffer_behavior(marl_buffer_t * mb, size_t data_size)
   // The operations write the rest of the value at the new block's start
   // without testing again: a block too small for it is refused here.
   const size_t needed = data_size != 0U ? data_size : 1U;
-  if (marl_impl::remaining(mb) < needed) {
+  if (marl_detail::remaining(mb) < needed) {
     mb->error = true;
     return false;
   }
@@ -244,7 +244,7 @@ size_t marl_check_final_buffer_behavior_array(
       return 0U;
     }
   }
-  const size_t left = marl_impl::remaining(mb);
+  const size_t left = marl_detail::remaining(mb);
   return bytes < left ? bytes : left;
 }
 

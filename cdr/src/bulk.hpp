@@ -14,7 +14,7 @@
 
 #include "codec.hpp"
 
-namespace marl_impl
+namespace marl_detail
 {
 
 // Copy `bytes` bytes into / out of the stream, across blocks if need be, and
@@ -71,7 +71,7 @@ struct ToStream
   template <typename T>
   static void copy_swapped(marl_buffer_t * mb, Memory from, size_t count)
   {
-    marl_impl::copy_swapped<T>(mb->iterator, from, count);
+    marl_detail::copy_swapped<T>(mb->iterator, from, count);
   }
   static size_t across_blocks(marl_buffer_t * mb, Memory from, size_t bytes, size_t element_size)
   {
@@ -94,7 +94,7 @@ struct FromStream
   template <typename T>
   static void copy_swapped(marl_buffer_t * mb, Memory to, size_t count)
   {
-    marl_impl::copy_swapped<T>(to, mb->iterator, count);
+    marl_detail::copy_swapped<T>(to, mb->iterator, count);
   }
   static size_t across_blocks(marl_buffer_t * mb, Memory to, size_t bytes, size_t element_size)
   {
@@ -213,6 +213,6 @@ inline bool read_sequence(
   return !mb->error;
 }
 
-}  // namespace marl_impl
+}  // namespace marl_detail
 
 #endif  // MARL__SRC__BULK_HPP_

@@ -11,7 +11,7 @@
 
 #include "marl/buffer.h"
 
-namespace marl_impl
+namespace marl_detail
 {
 
 static_assert(sizeof(bool) == 1, "bool travels as one byte and bool arrays are copied as bytes");
@@ -177,7 +177,7 @@ inline bool write_value<bool>(marl_buffer_t * mb, bool native, bool value)
   return write_value<uint8_t>(mb, native, static_cast<uint8_t>(value ? 1U : 0U));
 }
 
-}  // namespace marl_impl
+}  // namespace marl_detail
 
 // The twelve basic types; the exported names carry the type's name.
 #define MARL_FOR_EACH_BASIC_TYPE(X) \

@@ -14,25 +14,26 @@ extern "C" {
 #define MARL_DEFINE_SEQUENCE(T) \
   bool marl_serialize_sequence_##T(marl_buffer_t * mb, const T * array, uint32_t size) \
   { \
-    return marl_impl::write_sequence<T>(mb, marl_impl::is_native(mb->endianness), array, size); \
+    return marl_detail::write_sequence<T>( \
+      mb, marl_detail::is_native(mb->endianness), array, size); \
   } \
   bool marl_serialize_endian_sequence_##T( \
     marl_buffer_t * mb, marl_endianness_t endianness, const T * array, uint32_t size) \
   { \
-    return marl_impl::write_sequence<T>(mb, marl_impl::is_native(endianness), array, size); \
+    return marl_detail::write_sequence<T>(mb, marl_detail::is_native(endianness), array, size); \
   } \
   bool marl_deserialize_sequence_##T( \
     marl_buffer_t * mb, T * array, size_t array_capacity, uint32_t * size) \
   { \
-    return marl_impl::read_sequence<T>( \
-      mb, marl_impl::is_native(mb->endianness), array, array_capacity, size); \
+    return marl_detail::read_sequence<T>( \
+      mb, marl_detail::is_native(mb->endianness), array, array_capacity, size); \
   } \
   bool marl_deserialize_endian_sequence_##T( \
     marl_buffer_t * mb, marl_endianness_t endianness, T * array, size_t array_capacity, \
     uint32_t * size) \
   { \
-    return marl_impl::read_sequence<T>( \
-      mb, marl_impl::is_native(endianness), array, array_capacity, size); \
+    return marl_detail::read_sequence<T>( \
+      mb, marl_detail::is_native(endianness), array, array_capacity, size); \
   }
 
 MARL_FOR_EACH_BASIC_TYPE(MARL_DEFINE_SEQUENCE)

@@ -28,7 +28,7 @@ bool write_string(marl_buffer_t * mb, bool native, const char * string)
     mb->error = true;
     return false;
   }
-  return marl_impl::write_sequence<char>(mb, native, string, static_cast<uint32_t>(length + 1U));
+  return marl_detail::write_sequence<char>(mb, native, string, static_cast<uint32_t>(length + 1U));
 }
 
 // The count comes from the wire: it is checked against the capacity before a
@@ -37,7 +37,7 @@ bool write_string(marl_buffer_t * mb, bool native, const char * string)
 bool read_string(marl_buffer_t * mb, bool native, char * string, size_t capacity)
 {
   uint32_t count = 0;
-  if (!marl_impl::read_value<uint32_t>(mb, native, &count)) {
+  if (!marl_detail::read_value<uint32_t>(mb, native, &count)) {
     return false;
   }
   if (count > capacity) {
@@ -54,7 +54,7 @@ bool read_string(marl_buffer_t * mb, bool native, char * string, size_t capacity
     return true;
   }
   const size_t moved =
-    marl_impl::buffer_to_array(mb, reinterpret_cast<uint8_t *>(string), count, 1U);
+    marl_detail::buffer_to_array(mb, reinterpret_cast<uint8_t *>(string), count, 1U);
   if (mb->error) {
     // A failed block switch keeps the bytes moved so far; end them there.
     string[moved] = '\0';
@@ -78,24 +78,24 @@ extern "C" {
 
 bool marl_serialize_string(marl_buffer_t * mb, const char * string)
 {
-  return write_string(mb, marl_impl::is_native(mb->endianness), string);
+  return write_string(mb, marl_detail::is_native(mb->endianness), string);
 }
 
 bool marl_serialize_endian_string(
   marl_buffer_t * mb, marl_endianness_t endianness, const char * string)
 {
-  return write_string(mb, marl_impl::is_native(endianness), string);
+  return write_string(mb, marl_detail::is_native(endianness), string);
 }
 
 bool marl_deserialize_string(marl_buffer_t * mb, char * string, size_t string_capacity)
 {
-  return read_string(mb, marl_impl::is_native(mb->endianness), string, string_capacity);
+  return read_string(mb, marl_detail::is_native(mb->endianness), string, string_capacity);
 }
 
 bool marl_deserialize_endian_string(
   marl_buffer_t * mb, marl_endianness_t endianness, char * string, size_t string_capacity)
 {
-  return read_string(mb, marl_impl::is_native(endianness), string, string_capacity);
+  return read_string(mb, marl_detail::is_native(endianness), string, string_capacity);
 }
 
 }  // extern "C"

@@ -17,7 +17,7 @@
 #include <immintrin.h>
 #endif
 
-namespace marl_impl
+namespace marl_detail
 {
 
 namespace
@@ -145,4 +145,4 @@ void swap_elements(uint8_t * to, const uint8_t * from, size_t count, size_t size
   }
 }
 
-}  // namespace marl_impl
+}  // namespace marl_detail
