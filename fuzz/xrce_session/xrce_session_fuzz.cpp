@@ -8,7 +8,7 @@
 #include <marl/marl.h>
 
 #include "daxwire_client/session.h"
-#include "zal_testing/scripted_link.h"
+#include "zal_testing/scripted_link.hpp"
 
 ZAL_TESTING_DEFINE_FAKE_DAX_CLOCKS()
 

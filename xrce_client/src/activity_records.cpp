@@ -3,7 +3,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 namespace
@@ -82,6 +82,6 @@ void fields(Io & io, Ref<Io, ReadSpecification> r)
   io.optional(r.optional_delivery_ctrl, r.delivery_ctrl);
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_ACTIVITY_RECORDS(DAX_DEFINE_RECORD_PAIRS)

@@ -2,7 +2,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 template<typename Io>
@@ -101,6 +101,6 @@ void fields(Io & io, Ref<Io, OBJK_Requester_Binary> r) {service_fields(io, r);}
 template<typename Io>
 void fields(Io & io, Ref<Io, OBJK_Replier_Binary> r) {service_fields(io, r);}
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_BINARY_RECORDS(DAX_DEFINE_RECORD_PAIRS)

@@ -3,7 +3,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 template<typename Io>
@@ -111,6 +111,6 @@ void fields(Io & io, Ref<Io, PropertySeq> r)
   io.sequence(r.size, r.data);
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_IDENTITY_RECORDS(DAX_DEFINE_RECORD_PAIRS)

@@ -2,7 +2,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 namespace
@@ -65,6 +65,6 @@ void fields(Io & io, Ref<Io, TransportLocatorSeq> r)
   io.sequence(r.size, r.data);
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_LOCATOR_RECORDS(DAX_DEFINE_RECORD_PAIRS)

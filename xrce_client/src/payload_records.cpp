@@ -2,7 +2,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 template<typename Io>
@@ -113,6 +113,6 @@ void fields(Io & io, Ref<Io, TIMESTAMP_REPLY_Payload> r)
   io.record(r.originate_timestamp);
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_PAYLOAD_RECORDS(DAX_DEFINE_RECORD_PAIRS)

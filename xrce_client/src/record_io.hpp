@@ -21,7 +21,7 @@
 
 #include "daxwire_client/xrce_serialization.h"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 // The exported pair of each record, for members that are records.
@@ -295,17 +295,17 @@ bool run(marl_buffer_t * b, R * r)
   return io.ok();
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 // Defines the exported pair of every record of a family from its `fields`.
 #define DAX_DEFINE_RECORD_PAIRS(Name) \
   extern "C" bool dax_serialize_ ## Name(marl_buffer_t * buffer, const Name * record) \
   { \
-    return daxwire::run<daxwire::Writer>(buffer, record); \
+    return daxwire_client_detail::run<daxwire_client_detail::Writer>(buffer, record); \
   } \
   extern "C" bool dax_deserialize_ ## Name(marl_buffer_t * buffer, Name * record) \
   { \
-    return daxwire::run<daxwire::Reader>(buffer, record); \
+    return daxwire_client_detail::run<daxwire_client_detail::Reader>(buffer, record); \
   }
 
 #endif  // DAXWIRE_CLIENT__SRC__RECORD_IO_HPP_

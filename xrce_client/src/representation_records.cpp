@@ -5,7 +5,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 namespace
@@ -287,6 +287,6 @@ void fields(Io & io, Ref<Io, ObjectVariant> r)
   }
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_REPRESENTATION_RECORDS(DAX_DEFINE_RECORD_PAIRS)

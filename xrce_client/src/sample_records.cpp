@@ -3,7 +3,7 @@
 
 #include "record_io.hpp"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 namespace
@@ -112,6 +112,6 @@ void fields(Io & io, Ref<Io, DataRepresentation> r)
   }
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
 DAX_XRCE_SAMPLE_RECORDS(DAX_DEFINE_RECORD_PAIRS)

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include <zal_testing/scripted_link.h>
+#include <zal_testing/scripted_link.hpp>
 
 #include "daxwire_client/session.h"
 

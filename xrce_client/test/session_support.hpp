@@ -14,7 +14,7 @@
 #include <marl/marl.h>
 
 #include "daxwire_client/session.h"
-#include "zal_testing/scripted_link.h"
+#include "zal_testing/scripted_link.hpp"
 
 namespace daxwire_test
 {

@@ -12,7 +12,7 @@
 namespace
 {
 
-using daxwire::entities::reserve_submessage;
+using daxwire_client_detail::entities::reserve_submessage;
 
 // Request record, kind, format, padding and the representation's length
 // count, then the parent's object id (or the domain id).
@@ -123,7 +123,7 @@ uint16_t dax_common_create_entity(
   size_t rep_length, uint8_t mode, CREATE_Payload * payload)
 {
   if (session == nullptr || payload == nullptr ||
-    rep_length > daxwire::entities::kMaxSubmessagePayload)
+    rep_length > daxwire_client_detail::entities::kMaxSubmessagePayload)
   {
     return 0u;
   }

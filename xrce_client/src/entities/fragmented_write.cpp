@@ -16,8 +16,8 @@
 namespace
 {
 
-using daxwire::entities::kChainEndOwed;
-using daxwire::entities::Slots;
+using daxwire_client_detail::entities::kChainEndOwed;
+using daxwire_client_detail::entities::Slots;
 
 // WRITE_DATA submessage header and request record, ahead of the data.
 constexpr size_t kWriteDataHeadSize = 8u;
@@ -91,7 +91,8 @@ void abandon_chain(dax_session_t * session, const Slots & slots)
   // The agent holds the start of a chain: it gets its end as soon as a slot
   // allows (fragmented_stream_id already names this stream).
   session->fragmented_remaining = kChainEndOwed;
-  (void)daxwire::entities::settle_owed_chain_end(session, session->fragmented_stream_id);
+  (void)daxwire_client_detail::entities::settle_owed_chain_end(
+    session, session->fragmented_stream_id);
 }
 
 // The slot for the first fragment: last_written when it is free, else the
@@ -123,9 +124,9 @@ uint16_t dax_prepare_output_stream_fragmented(
     return 0u;
   }
   // Only a reliable stream keeps its slots until the agent has them all.
-  const Slots slots(daxwire::entities::reliable_output(session, stream_id));
+  const Slots slots(daxwire_client_detail::entities::reliable_output(session, stream_id));
   if (!slots.usable() || slots.fragment_capacity < kWriteDataHeadSize ||
-    !daxwire::entities::settle_owed_chain_end(session, stream_id))
+    !daxwire_client_detail::entities::settle_owed_chain_end(session, stream_id))
   {
     return 0u;
   }
@@ -170,7 +171,8 @@ bool on_full_output_buffer_fragmented(marl_buffer_t * mb, void * args)
   if (session == nullptr || session->fragmented_remaining == kChainEndOwed) {
     return true;
   }
-  const Slots slots(daxwire::entities::reliable_output(session, session->fragmented_stream_id));
+  const Slots slots(
+    daxwire_client_detail::entities::reliable_output(session, session->fragmented_stream_id));
   if (!slots.usable()) {
     return true;
   }

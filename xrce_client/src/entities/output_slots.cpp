@@ -2,7 +2,7 @@
 
 #include "daxwire_client/stream.h"
 
-namespace daxwire::entities
+namespace daxwire_client_detail::entities
 {
 
 namespace
@@ -144,4 +144,4 @@ void restart_alignment_at_cursor(marl_buffer_t * mb)
   marl_set_on_full_buffer_callback(mb, callback, args);
 }
 
-}  // namespace daxwire::entities
+}  // namespace daxwire_client_detail::entities

@@ -13,7 +13,7 @@
 
 #include "daxwire_client/session.h"
 
-namespace daxwire::entities
+namespace daxwire_client_detail::entities
 {
 
 // Largest submessage payload: its length travels in 16 bits.
@@ -66,6 +66,6 @@ bool reserve_submessage(
 // callback finds its way from.
 void restart_alignment_at_cursor(marl_buffer_t * mb);
 
-}  // namespace daxwire::entities
+}  // namespace daxwire_client_detail::entities
 
 #endif  // DAXWIRE_CLIENT__SRC__ENTITIES__OUTPUT_SLOTS_HPP_

@@ -10,7 +10,7 @@
 namespace
 {
 
-using daxwire::entities::reserve_submessage;
+using daxwire_client_detail::entities::reserve_submessage;
 
 constexpr size_t kReadDataLength = 8u;
 constexpr size_t kReadDataWithControlLength = 16u;
@@ -77,7 +77,7 @@ bool deliver(
       if (!dax_deserialize_SampleIdentity(sample, &sample_id)) {
         return false;
       }
-      daxwire::entities::restart_alignment_at_cursor(sample);
+      daxwire_client_detail::entities::restart_alignment_at_cursor(sample);
       session->on_request(
         session, object_id, request_id, &sample_id, sample,
         static_cast<uint16_t>(length - kSampleIdentitySize),
@@ -92,7 +92,7 @@ bool deliver(
       if (!dax_deserialize_BaseObjectRequest(sample, &answered)) {
         return false;
       }
-      daxwire::entities::restart_alignment_at_cursor(sample);
+      daxwire_client_detail::entities::restart_alignment_at_cursor(sample);
       const uint16_t reply_id = static_cast<uint16_t>(
         (static_cast<uint16_t>(answered.request_id.data[0]) << 8) | answered.request_id.data[1]);
       session->on_reply(
@@ -135,7 +135,7 @@ void read_submessage_format(
     // callback reads, the message buffer still knows where the payload ends.
     marl_buffer_t sample;
     marl_copy_buffer(&sample, mb);
-    daxwire::entities::restart_alignment_at_cursor(&sample);
+    daxwire_client_detail::entities::restart_alignment_at_cursor(&sample);
     if (reliable != nullptr) {
       // The slots of a fragmented sample stay while it is read.
       reliable->cleanup_flag = false;

@@ -10,7 +10,7 @@
 namespace
 {
 
-using daxwire::entities::reserve_submessage;
+using daxwire_client_detail::entities::reserve_submessage;
 
 constexpr size_t kRequestRecordSize = 4u;
 constexpr size_t kSampleIdentitySize = 24u;
@@ -23,7 +23,7 @@ uint16_t begin_write(
   dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t entity_id, size_t extra,
   size_t len, marl_buffer_t * mb)
 {
-  if (session == nullptr || len > daxwire::entities::kMaxSubmessagePayload) {
+  if (session == nullptr || len > daxwire_client_detail::entities::kMaxSubmessagePayload) {
     return 0u;
   }
   const size_t length = kRequestRecordSize + extra + len;
@@ -101,7 +101,7 @@ uint16_t dax_prepare_output_stream(
     return 0u;
   }
   // The data's CDR alignment counts from its own first byte.
-  daxwire::entities::restart_alignment_at_cursor(mb);
+  daxwire_client_detail::entities::restart_alignment_at_cursor(mb);
   return request_id;
 }
 

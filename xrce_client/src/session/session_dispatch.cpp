@@ -13,7 +13,7 @@
 #include "../utilities/info_message.hpp"
 #include "session_internal.hpp"
 
-namespace daxwire::session
+namespace daxwire_client_detail::session
 {
 namespace
 {
@@ -71,7 +71,8 @@ void handle_status(dax_session_t & session, marl_buffer_t & payload, dax_stream_
 
 void handle_info(dax_session_t & session, marl_buffer_t & payload)
 {
-  session.on_pong_flag = daxwire::info::read_info_payload_pong(&payload, session.on_pong_flag);
+  session.on_pong_flag =
+    daxwire_client_detail::info::read_info_payload_pong(&payload, session.on_pong_flag);
 }
 
 void handle_data(
@@ -273,7 +274,8 @@ void receive_reliable(
     }
     for (;;) {
       const uint16_t first = dax_seq_num_add(stream.last_handled, 1u);
-      const size_t message_length = daxwire::stream::next_message_length(stream, kFragmentOffset);
+      const size_t message_length =
+        daxwire_client_detail::stream::next_message_length(stream, kFragmentOffset);
       marl_buffer_t stored_message;
       if (!dax_next_input_reliable_buffer_available(&stream, &stored_message, kFragmentOffset)) {
         break;
@@ -313,4 +315,4 @@ void process_message(dax_session_t & session, uint8_t * data, size_t length)
   }
 }
 
-}  // namespace daxwire::session
+}  // namespace daxwire_client_detail::session

@@ -21,7 +21,7 @@ void read_submessage_format(
   dax_stream_id_t stream_id, dax_object_id_t object_id, uint16_t request_id);
 }
 
-namespace daxwire::session
+namespace daxwire_client_detail::session
 {
 
 // Bytes of a FRAGMENT submessage header before each fragment's payload.
@@ -46,6 +46,6 @@ void send_timestamp(dax_session_t & session, int64_t now_ns);
 // Classifies a stored reliable message by its first submessage header.
 uint8_t fragmentation_info(const uint8_t * message);
 
-}  // namespace daxwire::session
+}  // namespace daxwire_client_detail::session
 
 #endif  // DAXWIRE_CLIENT__SRC__SESSION__SESSION_INTERNAL_HPP_

@@ -7,7 +7,7 @@
 
 #include "session_internal.hpp"
 
-namespace daxwire::session
+namespace daxwire_client_detail::session
 {
 namespace
 {
@@ -102,4 +102,4 @@ void send_timestamp(dax_session_t & session, int64_t now_ns)
   finish_message(session, buffer, mb);
 }
 
-}  // namespace daxwire::session
+}  // namespace daxwire_client_detail::session

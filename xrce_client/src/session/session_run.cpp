@@ -10,7 +10,7 @@
 
 #include "session_internal.hpp"
 
-namespace daxwire::session
+namespace daxwire_client_detail::session
 {
 namespace
 {
@@ -153,9 +153,9 @@ bool listen_message_reliably(dax_session_t & session, int32_t timeout)
   return false;
 }
 
-}  // namespace daxwire::session
+}  // namespace daxwire_client_detail::session
 
-using namespace daxwire::session;
+using namespace daxwire_client_detail::session;
 
 extern "C" {
 

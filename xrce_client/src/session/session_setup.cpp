@@ -5,7 +5,7 @@
 
 #include "session_internal.hpp"
 
-namespace daxwire::session
+namespace daxwire_client_detail::session
 {
 
 uint8_t fragmentation_info(const uint8_t * message)
@@ -29,7 +29,7 @@ bool receive(dax_session_t & session, uint8_t ** buffer, size_t * length, int32_
          comm->recv_msg(comm->instance, buffer, length, timeout);
 }
 
-}  // namespace daxwire::session
+}  // namespace daxwire_client_detail::session
 
 extern "C" {
 
@@ -114,7 +114,7 @@ dax_stream_id_t dax_create_input_reliable_stream(
   dax_session_t * session, uint8_t * buffer, size_t size, uint16_t history)
 {
   return dax_add_input_reliable_buffer(
-    &session->streams, buffer, size, history, daxwire::session::fragmentation_info);
+    &session->streams, buffer, size, history, daxwire_client_detail::session::fragmentation_info);
 }
 
 bool dax_prepare_stream_to_write_submessage(

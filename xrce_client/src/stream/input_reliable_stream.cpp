@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace daxwire::slots;
+using namespace daxwire_client_detail::slots;
 
 constexpr uint16_t kNoneYet = 0xFFFFu;
 constexpr size_t kMaxBitmapBits = 16u;
@@ -98,7 +98,7 @@ bool on_full_input_buffer(marl_buffer_t * mb, void * args)
 }
 }  // namespace
 
-namespace daxwire::stream
+namespace daxwire_client_detail::stream
 {
 
 size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fragment_offset)
@@ -130,7 +130,7 @@ size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fr
   return total;
 }
 
-}  // namespace daxwire::stream
+}  // namespace daxwire_client_detail::stream
 
 extern "C" {
 

@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace daxwire::slots;
+using namespace daxwire_client_detail::slots;
 
 constexpr uint16_t kNoneYet = 0xFFFFu;
 

@@ -11,7 +11,7 @@
 
 #include "daxwire_client/stream.h"
 
-namespace daxwire::slots
+namespace daxwire_client_detail::slots
 {
 
 // Smallest slot data that any reliable stream accepts: a FRAGMENT header and
@@ -62,6 +62,6 @@ inline void write_fragment_header(uint8_t * at, uint8_t flags, size_t length)
 
 inline bool is_newer(uint16_t a, uint16_t b) {return dax_seq_num_cmp(a, b) > 0;}
 
-}  // namespace daxwire::slots
+}  // namespace daxwire_client_detail::slots
 
 #endif  // DAXWIRE_CLIENT__SRC__STREAM__SLOTS_HPP_

@@ -8,7 +8,7 @@
 
 #include "daxwire_client/stream.h"
 
-namespace daxwire::stream
+namespace daxwire_client_detail::stream
 {
 
 // Bytes of the next stored message of a reliable input stream as
@@ -17,6 +17,6 @@ namespace daxwire::stream
 // payloads. 0 when nothing can be handed on. Call it before the hand-out.
 size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fragment_offset);
 
-}  // namespace daxwire::stream
+}  // namespace daxwire_client_detail::stream
 
 #endif  // DAXWIRE_CLIENT__SRC__STREAM__STREAM_INTERNAL_HPP_

@@ -6,8 +6,8 @@
 
 namespace
 {
-using daxwire::slots::kFragmentHeaderSize;
-using daxwire::slots::slot_size;
+using daxwire_client_detail::slots::kFragmentHeaderSize;
+using daxwire_client_detail::slots::slot_size;
 
 constexpr dax_stream_id_t refused() {return dax_stream_id_t{0u, 0u, DAX_STREAM_KIND_NONE, 0u};}
 

@@ -64,7 +64,9 @@ bool offer_answer(
   uint8_t key[4] = {};
   dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key);
   uint16_t submessage_length = 0u;
-  if (marl_buffer_has_error(&mb) || !daxwire::info::next_is_info(&mb, &submessage_length)) {
+  if (marl_buffer_has_error(&mb) ||
+    !daxwire_client_detail::info::next_is_info(&mb, &submessage_length))
+  {
     return false;
   }
   marl_buffer_t payload;
@@ -134,9 +136,10 @@ void dax_discovery_agents(
   uint8_t message[DAX_DISCOVERY_DATAGRAM_SIZE];
   marl_buffer_t mb;
   marl_init_buffer(&mb, message, sizeof message);
-  if (!daxwire::info::write_get_info_message(
-      &mb, daxwire::info::kNoSessionId, nullptr, daxwire::info::kDiscoveryRequestId,
-      daxwire::info::kConfigurationAndActivityMask))
+  if (!daxwire_client_detail::info::write_get_info_message(
+      &mb, daxwire_client_detail::info::kNoSessionId, nullptr,
+      daxwire_client_detail::info::kDiscoveryRequestId,
+      daxwire_client_detail::info::kConfigurationAndActivityMask))
   {
     return;
   }

@@ -6,7 +6,7 @@
 #include "daxwire_client/xrce_protocol.h"
 #include "daxwire_client/xrce_serialization.h"
 
-namespace daxwire::info
+namespace daxwire_client_detail::info
 {
 
 namespace
@@ -86,23 +86,24 @@ bool next_is_info(marl_buffer_t * mb, uint16_t * length)
   return id == DAX_SUBMSG_ID_INFO && *length <= marl_buffer_remaining(mb);
 }
 
-}  // namespace daxwire::info
+}  // namespace daxwire_client_detail::info
 
 extern "C" {
 
 bool serialize_get_info_message(marl_buffer_t * mb, uint8_t session_id)
 {
-  return daxwire::info::write_get_info_message(
-    mb, session_id, nullptr, daxwire::info::kPingRequestId, daxwire::info::kActivityMask);
+  return daxwire_client_detail::info::write_get_info_message(
+    mb, session_id, nullptr, daxwire_client_detail::info::kPingRequestId,
+    daxwire_client_detail::info::kActivityMask);
 }
 
 uint8_t dax_acknack_pong(marl_buffer_t * mb)
 {
   uint16_t length = 0u;
-  if (!daxwire::info::next_is_info(mb, &length)) {
+  if (!daxwire_client_detail::info::next_is_info(mb, &length)) {
     return 0u;
   }
-  return daxwire::info::read_info_pong(mb, length, 0u);
+  return daxwire_client_detail::info::read_info_pong(mb, length, 0u);
 }
 
 }  // extern "C"

@@ -9,7 +9,7 @@
 
 #include <marl/buffer.h>
 
-namespace daxwire::info
+namespace daxwire_client_detail::info
 {
 
 // Request ids and information masks of the two uses of GET_INFO.
@@ -42,6 +42,6 @@ uint8_t read_info_payload_pong(marl_buffer_t * payload, uint8_t previous);
 // payload's length, when it is an INFO whose payload lies within the buffer.
 bool next_is_info(marl_buffer_t * mb, uint16_t * length);
 
-}  // namespace daxwire::info
+}  // namespace daxwire_client_detail::info
 
 #endif  // DAXWIRE_CLIENT__SRC__UTILITIES__INFO_MESSAGE_HPP_

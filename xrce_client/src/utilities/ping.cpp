@@ -11,13 +11,15 @@
 namespace
 {
 
-size_t build_ping(uint8_t (& message)[daxwire::info::kMaxGetInfoMessageSize], uint8_t session_id,
+size_t build_ping(
+  uint8_t (& message)[daxwire_client_detail::info::kMaxGetInfoMessageSize], uint8_t session_id,
   const uint8_t * key)
 {
   marl_buffer_t mb;
   marl_init_buffer(&mb, message, sizeof message);
-  if (!daxwire::info::write_get_info_message(
-      &mb, session_id, key, daxwire::info::kPingRequestId, daxwire::info::kActivityMask))
+  if (!daxwire_client_detail::info::write_get_info_message(
+      &mb, session_id, key, daxwire_client_detail::info::kPingRequestId,
+      daxwire_client_detail::info::kActivityMask))
   {
     return 0u;
   }
@@ -64,7 +66,7 @@ extern "C" {
 
 bool dax_ping_agent_session(dax_session_t * session, int timeout_ms, uint8_t attempts)
 {
-  uint8_t message[daxwire::info::kMaxGetInfoMessageSize];
+  uint8_t message[daxwire_client_detail::info::kMaxGetInfoMessageSize];
   const size_t length = build_ping(message, session->info.id, session->info.key);
   if (length == 0u) {
     return false;
@@ -81,8 +83,8 @@ bool dax_ping_agent_session(dax_session_t * session, int timeout_ms, uint8_t att
 
 bool dax_ping_agent_attempts(dax_link_t * comm, int timeout_ms, uint8_t attempts)
 {
-  uint8_t message[daxwire::info::kMaxGetInfoMessageSize];
-  const size_t length = build_ping(message, daxwire::info::kNoSessionId, nullptr);
+  uint8_t message[daxwire_client_detail::info::kMaxGetInfoMessageSize];
+  const size_t length = build_ping(message, daxwire_client_detail::info::kNoSessionId, nullptr);
   if (length == 0u) {
     return false;
   }

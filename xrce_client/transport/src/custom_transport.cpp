@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "framed_receive.h"
+#include "framed_receive.hpp"
 
 namespace
 {
@@ -55,7 +55,7 @@ bool recv_custom_msg(void * instance, uint8_t ** buffer, size_t * length, int32_
 {
   auto * transport = static_cast<dax_custom_transport_t *>(instance);
   if (transport->framing) {
-    return daxwire::receive_framed(
+    return daxwire_client_detail::receive_framed(
       &transport->framing_io, read_custom, transport, transport->buffer, sizeof transport->buffer,
       kFramedAddress, timeout, buffer, length, &g_custom_error);
   }

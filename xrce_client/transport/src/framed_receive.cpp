@@ -1,8 +1,8 @@
-#include "framed_receive.h"
+#include "framed_receive.hpp"
 
 #include "daxwire_client/time.h"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 bool receive_framed(
@@ -38,4 +38,4 @@ bool receive_framed(
   return false;
 }
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail

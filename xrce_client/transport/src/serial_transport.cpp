@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "framed_receive.h"
+#include "framed_receive.hpp"
 
 namespace
 {
@@ -47,7 +47,7 @@ bool send_serial_msg(void * instance, const uint8_t * buffer, size_t length)
 bool recv_serial_msg(void * instance, uint8_t ** buffer, size_t * length, int32_t timeout)
 {
   auto * transport = static_cast<dax_serial_transport_t *>(instance);
-  return daxwire::receive_framed(
+  return daxwire_client_detail::receive_framed(
     &transport->framing_io, read_serial, &transport->platform, transport->buffer,
     sizeof transport->buffer, transport->remote_addr, timeout, buffer, length, &g_serial_error);
 }

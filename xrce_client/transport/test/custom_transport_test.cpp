@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "daxwire_client/custom_transport.h"
-#include "link_io.h"
+#include "link_io.hpp"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "daxwire_client/tcp_transport.h"
-#include "link_io.h"
-#include "loopback.h"
+#include "link_io.hpp"
+#include "loopback.hpp"
 
 namespace
 {

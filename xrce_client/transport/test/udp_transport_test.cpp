@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 
 #include "daxwire_client/udp_transport.h"
-#include "link_io.h"
-#include "loopback.h"
+#include "link_io.hpp"
+#include "loopback.hpp"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "io.hpp"
 
 #include <netdb.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 
 #include "daxwire_client/time.h"
 
-namespace daxwire::posix
+namespace daxwire_client_detail::posix
 {
 namespace
 {
@@ -196,4 +196,4 @@ bool close_descriptor(dax_poll_fd_t * poll_fd)
   return ::close(fd) == 0;
 }
 
-}  // namespace daxwire::posix
+}  // namespace daxwire_client_detail::posix

@@ -3,16 +3,18 @@
 #include <sys/socket.h>
 
 #include "daxwire_client/tcp_transport.h"
-#include "io.h"
+#include "io.hpp"
 
-using daxwire::posix::Medium;
+using daxwire_client_detail::posix::Medium;
 
 extern "C" {
 
 bool dax_init_tcp_platform(
   dax_tcp_socket_t * sock, dax_ip_protocol_t ip_protocol, const char * ip, const char * port)
 {
-  if (!daxwire::posix::connect_socket(&sock->poll_fd, ip_protocol, ip, port, SOCK_STREAM)) {
+  if (!daxwire_client_detail::posix::connect_socket(
+      &sock->poll_fd, ip_protocol, ip, port, SOCK_STREAM))
+  {
     return false;
   }
   // A message goes out as two writes, its length and then its body; with
@@ -26,24 +28,24 @@ bool dax_init_tcp_platform(
 
 bool dax_close_tcp_platform(dax_tcp_socket_t * sock)
 {
-  return daxwire::posix::close_descriptor(&sock->poll_fd);
+  return daxwire_client_detail::posix::close_descriptor(&sock->poll_fd);
 }
 
 void dax_disconnect_tcp_platform(dax_tcp_socket_t * sock)
 {
-  (void)daxwire::posix::close_descriptor(&sock->poll_fd);
+  (void)daxwire_client_detail::posix::close_descriptor(&sock->poll_fd);
 }
 
 size_t dax_write_tcp_data_platform(
   dax_tcp_socket_t * sock, const uint8_t * buffer, size_t length, uint8_t * error)
 {
-  return daxwire::posix::write_once(sock->poll_fd.fd, buffer, length, error);
+  return daxwire_client_detail::posix::write_once(sock->poll_fd.fd, buffer, length, error);
 }
 
 size_t dax_read_tcp_data_platform(
   dax_tcp_socket_t * sock, uint8_t * buffer, size_t length, int32_t timeout, uint8_t * error)
 {
-  return daxwire::posix::wait_and_read(
+  return daxwire_client_detail::posix::wait_and_read(
     sock->poll_fd, Medium::kStream, buffer, length, timeout, error);
 }
 

@@ -1,5 +1,5 @@
-#ifndef ZAL_TESTING__SCRIPTED_LINK_H_
-#define ZAL_TESTING__SCRIPTED_LINK_H_
+#ifndef ZAL_TESTING__SCRIPTED_LINK_HPP_
+#define ZAL_TESTING__SCRIPTED_LINK_HPP_
 
 // A fake XRCE transport for tests: a dax_link_t that records every message
 // sent through it and answers receives from a script, on a fake clock.
@@ -205,4 +205,4 @@ private:
   extern "C" int64_t dax_nanos(void) {return ::zal_testing::FakeClock::client_nanos();} \
   extern "C" int64_t dax_millis(void) {return ::zal_testing::FakeClock::client_nanos() / 1000000;}
 
-#endif  // ZAL_TESTING__SCRIPTED_LINK_H_
+#endif  // ZAL_TESTING__SCRIPTED_LINK_HPP_

@@ -1,5 +1,5 @@
-#ifndef DAXWIRE_CLIENT__TRANSPORT__TEST__LOOPBACK_H_
-#define DAXWIRE_CLIENT__TRANSPORT__TEST__LOOPBACK_H_
+#ifndef DAXWIRE_CLIENT__TRANSPORT__TEST__LOOPBACK_HPP_
+#define DAXWIRE_CLIENT__TRANSPORT__TEST__LOOPBACK_HPP_
 
 // Peers for the transport tests: sockets on the loopback interface with
 // ephemeral ports, descriptor counting, and a thread that interrupts the test's
@@ -184,4 +184,4 @@ private:
 
 }  // namespace daxwire_test
 
-#endif  // DAXWIRE_CLIENT__TRANSPORT__TEST__LOOPBACK_H_
+#endif  // DAXWIRE_CLIENT__TRANSPORT__TEST__LOOPBACK_HPP_

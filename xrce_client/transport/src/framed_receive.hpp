@@ -1,12 +1,12 @@
-#ifndef DAXWIRE_CLIENT__TRANSPORT__FRAMED_RECEIVE_H_
-#define DAXWIRE_CLIENT__TRANSPORT__FRAMED_RECEIVE_H_
+#ifndef DAXWIRE_CLIENT__TRANSPORT__FRAMED_RECEIVE_HPP_
+#define DAXWIRE_CLIENT__TRANSPORT__FRAMED_RECEIVE_HPP_
 
 #include <cstddef>
 #include <cstdint>
 
 #include "daxwire_client/framing.h"
 
-namespace daxwire
+namespace daxwire_client_detail
 {
 
 // The receive of the framed transports: reads frames while none has come and
@@ -19,6 +19,6 @@ bool receive_framed(
   size_t capacity, uint8_t remote_address, int32_t timeout, uint8_t ** buffer, size_t * length,
   uint8_t * kind_error);
 
-}  // namespace daxwire
+}  // namespace daxwire_client_detail
 
-#endif  // DAXWIRE_CLIENT__TRANSPORT__FRAMED_RECEIVE_H_
+#endif  // DAXWIRE_CLIENT__TRANSPORT__FRAMED_RECEIVE_HPP_

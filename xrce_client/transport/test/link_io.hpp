@@ -1,5 +1,5 @@
-#ifndef DAXWIRE_CLIENT__TRANSPORT__TEST__LINK_IO_H_
-#define DAXWIRE_CLIENT__TRANSPORT__TEST__LINK_IO_H_
+#ifndef DAXWIRE_CLIENT__TRANSPORT__TEST__LINK_IO_HPP_
+#define DAXWIRE_CLIENT__TRANSPORT__TEST__LINK_IO_HPP_
 
 // Whole messages through a transport's link, as a session moves them.
 
@@ -34,4 +34,4 @@ inline bool send_message(const dax_link_t & link, const Bytes & message)
 
 }  // namespace daxwire_test
 
-#endif  // DAXWIRE_CLIENT__TRANSPORT__TEST__LINK_IO_H_
+#endif  // DAXWIRE_CLIENT__TRANSPORT__TEST__LINK_IO_HPP_

@@ -1,5 +1,5 @@
-#ifndef DAXWIRE_CLIENT__TRANSPORT__POSIX__IO_H_
-#define DAXWIRE_CLIENT__TRANSPORT__POSIX__IO_H_
+#ifndef DAXWIRE_CLIENT__TRANSPORT__POSIX__IO_HPP_
+#define DAXWIRE_CLIENT__TRANSPORT__POSIX__IO_HPP_
 
 // The few POSIX calls the transports share: wait-then-read, one write, connect
 // and close. Porting the transports to another platform means replacing this
@@ -10,7 +10,7 @@
 
 #include "daxwire_client/link.h"
 
-namespace daxwire::posix
+namespace daxwire_client_detail::posix
 {
 
 // What a read of 0 bytes means on the descriptor.
@@ -47,6 +47,6 @@ void watch_input(dax_poll_fd_t * poll_fd, int fd);
 // the close succeeded.
 bool close_descriptor(dax_poll_fd_t * poll_fd);
 
-}  // namespace daxwire::posix
+}  // namespace daxwire_client_detail::posix
 
-#endif  // DAXWIRE_CLIENT__TRANSPORT__POSIX__IO_H_
+#endif  // DAXWIRE_CLIENT__TRANSPORT__POSIX__IO_HPP_
