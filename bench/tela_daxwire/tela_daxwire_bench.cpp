@@ -42,6 +42,8 @@
 #include "tela_daxwire/config.h"
 #include "tela_daxwire/tela_daxwire.h"
 
+using tela_daxwire_detail::on_topic;
+
 namespace
 {
 

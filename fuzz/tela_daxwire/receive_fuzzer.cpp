@@ -23,6 +23,10 @@
 #include "zalidl_test_interfaces/srv/query.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 
+using tela_daxwire_detail::on_reply;
+using tela_daxwire_detail::on_request;
+using tela_daxwire_detail::on_topic;
+
 namespace
 {
 

@@ -3,11 +3,18 @@
 
 #include "agent_utilities.hpp"
 
+using tela_daxwire_detail::session_in_use;
+
+namespace tela_daxwire_detail
+{
+
 tela_context_impl_t * session_in_use()
 {
   tela_daxce_mempool_item_t * head = session_memory.allocated;
   return head != nullptr ? static_cast<tela_context_impl_t *>(head->data) : nullptr;
 }
+
+}  // namespace tela_daxwire_detail
 
 extern "C" {
 

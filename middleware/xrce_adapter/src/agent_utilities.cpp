@@ -11,6 +11,10 @@
 #include "entities.hpp"
 #include "identifier.hpp"
 
+using tela_daxwire_detail::discover_agent_on;
+using tela_daxwire_detail::live_record;
+using tela_daxwire_detail::null_or_same_identifier;
+
 namespace
 {
 
@@ -63,10 +67,13 @@ tela_ret_t set_context_timeout(
 
 bool foreign(const char * identifier)
 {
-  return !tela_daxwire::null_or_same_identifier(identifier);
+  return !null_or_same_identifier(identifier);
 }
 
 }  // namespace
+
+namespace tela_daxwire_detail
+{
 
 bool on_agent_found(const TransportLocator * locator, void * args)
 {
@@ -120,6 +127,8 @@ tela_ret_t discover_agent_on(
   }
   return init_options->impl->agent_address[0] == '\0' ? TELA_RET_TIMEOUT : TELA_RET_OK;
 }
+
+}  // namespace tela_daxwire_detail
 
 extern "C" {
 

@@ -8,6 +8,9 @@
 #include "daxwire_client/discovery.h"
 #include "tela_daxwire/tela_daxwire.h"
 
+namespace tela_daxwire_detail
+{
+
 // The session record at the head of the session pool's in-use list; null
 // when no context is initialised.
 tela_context_impl_t * session_in_use();
@@ -25,5 +28,7 @@ bool on_agent_found(const TransportLocator * locator, void * args);
 tela_ret_t discover_agent_on(
   tela_init_options_t * init_options, const TransportLocator * locators, size_t count,
   int period_ms);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__AGENT_UTILITIES_HPP_

@@ -10,6 +10,12 @@
 #include "receive_callbacks.hpp"
 #include "tela_daxwire/tela_daxwire.h"
 
+using tela_daxwire_detail::null_or_same_identifier;
+using tela_daxwire_detail::on_reply;
+using tela_daxwire_detail::on_request;
+using tela_daxwire_detail::on_status;
+using tela_daxwire_detail::on_topic;
+
 namespace
 {
 
@@ -109,7 +115,7 @@ tela_ret_t close_context(tela_context_t * context, bool zero_on_success)
   if (context == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(context->implementation_identifier)) {
+  if (!null_or_same_identifier(context->implementation_identifier)) {
     return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   }
   const tela_context_impl_t * impl = context->impl;
@@ -148,7 +154,7 @@ tela_ret_t tela_init(const tela_init_options_t * options, tela_context_t * conte
   if (options == nullptr || context == nullptr || options->impl == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(options->implementation_identifier)) {
+  if (!null_or_same_identifier(options->implementation_identifier)) {
     return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   }
   context->instance_id = options->instance_id;

@@ -33,6 +33,9 @@ const char * what_of(int32_t entity_type, bool many)
 
 }  // namespace
 
+namespace tela_daxwire_detail
+{
+
 void note_dropped(tela_daxce_dropped_t & dropped, size_t length, int64_t now)
 {
   if (dropped.count == 0u) {
@@ -59,6 +62,8 @@ tela_ret_t report_dropped(tela_daxce_dropped_t & dropped, int32_t entity_type)
   dropped = tela_daxce_dropped_t{};
   return TELA_RET_ERROR;
 }
+
+}  // namespace tela_daxwire_detail
 
 extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
 {

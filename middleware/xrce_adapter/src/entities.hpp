@@ -10,6 +10,9 @@
 #include "daxwire_client/time.h"
 #include "tela_daxwire/tela_daxwire.h"
 
+namespace tela_daxwire_detail
+{
+
 // Milliseconds of `timeout` left since `start`, a dax_millis reading; 0 or
 // less once it is used up.
 inline int64_t millis_left(int64_t start, int32_t timeout)
@@ -111,5 +114,7 @@ tela_context_impl_t * context_of(const Record * record)
 // Copies a name of at most 59 characters into a record's buffer; false when
 // it is longer.
 bool copy_name(char (&field)[TELA_DAXCE_NAME_BUFFER_SIZE], const char * name);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__ENTITIES_HPP_

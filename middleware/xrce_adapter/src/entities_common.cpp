@@ -24,6 +24,9 @@ bool format_fits(char * buffer, size_t size, const char * format, Args ... args)
 
 }  // namespace
 
+namespace tela_daxwire_detail
+{
+
 bool run_xrce_session(
   tela_context_impl_t * context, const dax_stream_id_t * stream_id, uint16_t request_id,
   int32_t timeout)
@@ -219,3 +222,5 @@ bool copy_name(char (&field)[TELA_DAXCE_NAME_BUFFER_SIZE], const char * name)
   std::memcpy(field, name, length + 1u);
   return true;
 }
+
+}  // namespace tela_daxwire_detail

@@ -7,6 +7,8 @@
 #include "identifier.hpp"
 #include "tela_daxwire/tela_daxwire.h"
 
+using tela_daxwire_detail::null_or_same_identifier;
+
 namespace
 {
 
@@ -16,7 +18,7 @@ tela_ret_t event_init(tela_event_t * event, const Handle * entity, tela_event_ty
   if (event == nullptr || entity == nullptr || entity->data == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(entity->implementation_identifier)) {
+  if (!null_or_same_identifier(entity->implementation_identifier)) {
     return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   }
   if (event_type < TELA_EVENT_LIVELINESS_CHANGED || event_type >= TELA_EVENT_INVALID) {

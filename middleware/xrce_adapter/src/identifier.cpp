@@ -22,7 +22,7 @@ const char * tela_get_implementation_identifier(void)
 
 }  // extern "C"
 
-namespace tela_daxwire
+namespace tela_daxwire_detail
 {
 
 bool same_identifier(const char * identifier)
@@ -30,10 +30,10 @@ bool same_identifier(const char * identifier)
   return identifier != nullptr && std::strcmp(identifier, kIdentifier) == 0;
 }
 
-}  // namespace tela_daxwire
-
 bool is_daxce_tela_identifier_valid(const char * identifier)
 {
   return identifier != nullptr &&
          std::strcmp(identifier, tela_get_implementation_identifier()) == 0;
 }
+
+}  // namespace tela_daxwire_detail

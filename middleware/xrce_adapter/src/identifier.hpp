@@ -2,7 +2,7 @@
 #ifndef TELA_DAXWIRE__SRC__IDENTIFIER_HPP_
 #define TELA_DAXWIRE__SRC__IDENTIFIER_HPP_
 
-namespace tela_daxwire
+namespace tela_daxwire_detail
 {
 
 // Whether a non-null text equals the implementation's identifier; texts are
@@ -16,9 +16,9 @@ inline bool null_or_same_identifier(const char * identifier)
   return identifier == nullptr || same_identifier(identifier);
 }
 
-}  // namespace tela_daxwire
-
 // False for null; true when the text equals tela_get_implementation_identifier.
 bool is_daxce_tela_identifier_valid(const char * identifier);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__IDENTIFIER_HPP_

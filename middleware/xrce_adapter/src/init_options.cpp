@@ -10,6 +10,10 @@
 #include "platform.hpp"
 #include "tela_daxwire/tela_daxwire.h"
 
+using tela_daxwire_detail::next_random;
+using tela_daxwire_detail::null_or_same_identifier;
+using tela_daxwire_detail::seed_random;
+
 namespace
 {
 
@@ -44,10 +48,10 @@ void fill_defaults(tela_init_options_impl_t * record)
 {
   copy_cut(record->agent_address, kDefaultAgentAddress);
   copy_cut(record->agent_port, kDefaultAgentPort);
-  tela_daxwire::seed_random(static_cast<uint32_t>(dax_nanos()));
+  seed_random(static_cast<uint32_t>(dax_nanos()));
   uint32_t key = 0u;
   while (key == 0u) {
-    key = tela_daxwire::next_random();
+    key = next_random();
   }
   record->client_key = key;
 }
@@ -92,7 +96,7 @@ tela_ret_t tela_init_options_copy(const tela_init_options_t * src, tela_init_opt
   if (src == nullptr || dst == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(src->implementation_identifier)) {
+  if (!null_or_same_identifier(src->implementation_identifier)) {
     return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   }
   if (dst->implementation_identifier != nullptr ||
@@ -140,7 +144,7 @@ tela_ret_t tela_init_options_fini(tela_init_options_t * init_options)
   if (init_options == nullptr || !corva_allocator_is_valid(&init_options->allocator)) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(init_options->implementation_identifier)) {
+  if (!null_or_same_identifier(init_options->implementation_identifier)) {
     return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   }
   if (init_options->impl == nullptr ||

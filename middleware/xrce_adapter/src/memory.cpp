@@ -7,6 +7,8 @@
 
 #include "identifier.hpp"
 
+using tela_daxwire_detail::same_identifier;
+
 extern "C" {
 
 tela_daxce_mempool_t session_memory;
@@ -124,7 +126,7 @@ template<typename Handle>
 bool handle_of_other_implementation(const Handle * handle)
 {
   return handle->implementation_identifier != nullptr &&
-         !tela_daxwire::same_identifier(handle->implementation_identifier);
+         !same_identifier(handle->implementation_identifier);
 }
 
 // Clears the handle and gives its record back; the handle lives inside the

@@ -5,6 +5,14 @@
 #include "entities.hpp"
 #include "identifier.hpp"
 
+using tela_daxwire_detail::copy_name;
+using tela_daxwire_detail::generate_participant_name;
+using tela_daxwire_detail::kCreationMode;
+using tela_daxwire_detail::next_object_id;
+using tela_daxwire_detail::null_or_same_identifier;
+using tela_daxwire_detail::queue_delete;
+using tela_daxwire_detail::run_xrce_session;
+
 namespace
 {
 
@@ -47,7 +55,7 @@ tela_node_t * tela_create_node(
 {
   if (context == nullptr || context->impl == nullptr || name == nullptr ||
     namespace_ == nullptr || name[0] == '\0' || namespace_[0] == '\0' ||
-    !tela_daxwire::null_or_same_identifier(context->implementation_identifier))
+    !null_or_same_identifier(context->implementation_identifier))
   {
     return nullptr;
   }
@@ -89,7 +97,7 @@ tela_ret_t tela_destroy_node(tela_node_t * node)
   if (node == nullptr || node->data == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(node->implementation_identifier)) {
+  if (!null_or_same_identifier(node->implementation_identifier)) {
     return TELA_RET_ERROR;
   }
   auto * record = static_cast<tela_daxce_node_t *>(node->data);

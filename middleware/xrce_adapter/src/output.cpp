@@ -16,6 +16,9 @@ constexpr uint8_t kZeros[64] = {};
 
 }  // namespace
 
+namespace tela_daxwire_detail
+{
+
 bool flush_session(dax_session_t * session, void * args)
 {
   const auto * publisher = static_cast<const tela_daxce_publisher_t *>(args);
@@ -55,3 +58,5 @@ bool send_output(tela_context_impl_t * context, dax_stream_id_t stream_id, int32
   }
   return dax_run_session_until_confirm_delivery(&context->session, timeout);
 }
+
+}  // namespace tela_daxwire_detail

@@ -10,6 +10,9 @@
 
 #include "tela_daxwire/tela_daxwire.h"
 
+namespace tela_daxwire_detail
+{
+
 // The flush callback of a fragmented publish: runs the session until the
 // oldest message in flight on the publisher's stream is acknowledged (which
 // frees its slot) or the publisher's session_timeout ends.
@@ -25,5 +28,7 @@ void zero_slack(marl_buffer_t * mb, size_t length);
 // session until the agent confirms delivery or `timeout` ms end (whether it
 // confirmed).
 bool send_output(tela_context_impl_t * context, dax_stream_id_t stream_id, int32_t timeout);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__OUTPUT_HPP_

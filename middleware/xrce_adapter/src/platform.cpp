@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace tela_daxwire
+namespace tela_daxwire_detail
 {
 
 void seed_random(uint32_t seed)
@@ -15,4 +15,4 @@ uint32_t next_random()
   return static_cast<uint32_t>(std::rand());
 }
 
-}  // namespace tela_daxwire
+}  // namespace tela_daxwire_detail

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tela_daxwire
+namespace tela_daxwire_detail
 {
 
 // Seeds the platform's pseudo-random generator.
@@ -12,6 +12,6 @@ void seed_random(uint32_t seed);
 // The generator's next value.
 uint32_t next_random();
 
-}  // namespace tela_daxwire
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__PLATFORM_HPP_

@@ -7,6 +7,13 @@
 #include "identifier.hpp"
 #include "output.hpp"
 
+using tela_daxwire_detail::context_of;
+using tela_daxwire_detail::flush_session;
+using tela_daxwire_detail::is_daxce_tela_identifier_valid;
+using tela_daxwire_detail::live_record;
+using tela_daxwire_detail::send_output;
+using tela_daxwire_detail::zero_slack;
+
 extern "C" {
 
 tela_ret_t tela_publish(

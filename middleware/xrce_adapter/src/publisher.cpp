@@ -3,6 +3,20 @@
 #include "entities.hpp"
 #include "identifier.hpp"
 
+using tela_daxwire_detail::convert_qos_profile;
+using tela_daxwire_detail::copy_name;
+using tela_daxwire_detail::create_topic;
+using tela_daxwire_detail::destroy_topic;
+using tela_daxwire_detail::is_daxce_tela_identifier_valid;
+using tela_daxwire_detail::kCreationMode;
+using tela_daxwire_detail::message_callbacks_of;
+using tela_daxwire_detail::next_object_id;
+using tela_daxwire_detail::node_record;
+using tela_daxwire_detail::output_stream_for;
+using tela_daxwire_detail::queue_delete;
+using tela_daxwire_detail::run_xrce_session;
+using tela_daxwire_detail::run_xrce_session_all;
+
 namespace
 {
 

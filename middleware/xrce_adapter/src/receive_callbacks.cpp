@@ -12,6 +12,8 @@
 #include "take.hpp"
 #include "tela_daxwire/memory.h"
 
+using tela_daxwire_detail::note_dropped;
+
 namespace
 {
 
@@ -78,6 +80,9 @@ tela_daxce_static_input_buffer_t * store_payload(
 }
 
 }  // namespace
+
+namespace tela_daxwire_detail
+{
 
 void on_status(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint8_t status,
@@ -149,3 +154,5 @@ void on_reply(
     buffer->related.reply_id = static_cast<int64_t>(reply_id);
   }
 }
+
+}  // namespace tela_daxwire_detail

@@ -7,6 +7,9 @@
 
 #include "daxwire_client/session.h"
 
+namespace tela_daxwire_detail
+{
+
 void on_status(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint8_t status,
   void * args);
@@ -19,5 +22,7 @@ void on_request(
 void on_reply(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint16_t reply_id,
   marl_buffer_t * mb, uint16_t length, void * args);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__RECEIVE_CALLBACKS_HPP_

@@ -10,6 +10,16 @@
 #include "output.hpp"
 #include "take.hpp"
 
+using tela_daxwire_detail::check_handle;
+using tela_daxwire_detail::consume_buffer;
+using tela_daxwire_detail::context_of;
+using tela_daxwire_detail::report_dropped;
+using tela_daxwire_detail::report_due;
+using tela_daxwire_detail::request_callbacks;
+using tela_daxwire_detail::response_callbacks;
+using tela_daxwire_detail::send_output;
+using tela_daxwire_detail::zero_slack;
+
 namespace
 {
 

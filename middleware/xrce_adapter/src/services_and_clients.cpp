@@ -5,6 +5,22 @@
 #include "entities.hpp"
 #include "identifier.hpp"
 
+using tela_daxwire_detail::convert_qos_profile;
+using tela_daxwire_detail::copy_name;
+using tela_daxwire_detail::generate_service_topics;
+using tela_daxwire_detail::generate_service_types;
+using tela_daxwire_detail::input_stream_for;
+using tela_daxwire_detail::is_daxce_tela_identifier_valid;
+using tela_daxwire_detail::kCreationMode;
+using tela_daxwire_detail::kTypeNameSize;
+using tela_daxwire_detail::next_object_id;
+using tela_daxwire_detail::node_record;
+using tela_daxwire_detail::output_stream_for;
+using tela_daxwire_detail::queue_delete;
+using tela_daxwire_detail::run_xrce_session;
+using tela_daxwire_detail::service_callbacks_of;
+using tela_daxwire_detail::unlimited_delivery;
+
 namespace
 {
 

@@ -7,6 +7,11 @@
 
 #include <marl/buffer.h>
 
+using tela_daxwire_detail::check_handle;
+using tela_daxwire_detail::consume_buffer;
+using tela_daxwire_detail::report_dropped;
+using tela_daxwire_detail::report_due;
+
 namespace
 {
 
@@ -41,6 +46,9 @@ tela_ret_t take_one(
 
 }  // namespace
 
+namespace tela_daxwire_detail
+{
+
 bool consume_buffer(
   tela_daxce_static_input_buffer_t * buffer, const zalidl_daxwire_message_callbacks_t * callbacks,
   void * message)
@@ -65,6 +73,8 @@ const zalidl_daxwire_message_callbacks_t * response_callbacks(
 {
   return service != nullptr ? message_callbacks_of_getter(service->response_getter) : nullptr;
 }
+
+}  // namespace tela_daxwire_detail
 
 extern "C" {
 

@@ -6,6 +6,9 @@
 #include "entities.hpp"
 #include "identifier.hpp"
 
+namespace tela_daxwire_detail
+{
+
 // 0 with the live record in `*record`; 11 for a null or zero handle or one
 // whose entity was destroyed; 12 for a handle of another implementation.
 template<typename Record, typename Handle>
@@ -15,7 +18,7 @@ tela_ret_t check_handle(const Handle * handle, const tela_daxce_mempool_t & pool
   if (handle == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
-  if (!tela_daxwire::null_or_same_identifier(handle->implementation_identifier)) {
+  if (!null_or_same_identifier(handle->implementation_identifier)) {
     return TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
   }
   *record = live_record<Record>(handle, pool);
@@ -45,5 +48,7 @@ const zalidl_daxwire_message_callbacks_t * request_callbacks(
   const zalidl_daxwire_service_callbacks_t * service);
 const zalidl_daxwire_message_callbacks_t * response_callbacks(
   const zalidl_daxwire_service_callbacks_t * service);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__TAKE_HPP_

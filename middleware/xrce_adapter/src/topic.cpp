@@ -2,6 +2,9 @@
 
 #include "entities.hpp"
 
+namespace tela_daxwire_detail
+{
+
 tela_daxce_topic_t * create_topic(
   tela_daxce_node_t * node, const char * topic_name,
   const zalidl_daxwire_message_callbacks_t * message_type_support_callbacks,
@@ -66,3 +69,5 @@ size_t topic_count(const tela_daxce_node_t * node)
   }
   return count;
 }
+
+}  // namespace tela_daxwire_detail

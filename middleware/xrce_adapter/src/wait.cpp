@@ -11,6 +11,11 @@
 #include "identifier.hpp"
 #include "wait.hpp"
 
+using tela_daxwire_detail::context_of;
+using tela_daxwire_detail::is_daxce_tela_identifier_valid;
+using tela_daxwire_detail::millis_left;
+using tela_daxwire_detail::wait_timeout_ms;
+
 namespace
 {
 
@@ -191,6 +196,9 @@ tela_daxce_wait_set_t * wait_set_record_of(const tela_wait_set_t * handle)
 
 }  // namespace
 
+namespace tela_daxwire_detail
+{
+
 int32_t wait_timeout_ms(const tela_time_t * wait_timeout)
 {
   const tela_time_t infinite = TELA_DURATION_INFINITE;
@@ -201,6 +209,8 @@ int32_t wait_timeout_ms(const tela_time_t * wait_timeout)
   return ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() :
          static_cast<int32_t>(ms);
 }
+
+}  // namespace tela_daxwire_detail
 
 extern "C" {
 

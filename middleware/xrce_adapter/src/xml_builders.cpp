@@ -72,6 +72,9 @@ bool profile_name(const char * topic_name, const char * suffix, char * buffer, s
 
 }  // namespace
 
+namespace tela_daxwire_detail
+{
+
 size_t build_participant_xml(
   size_t domain_id, const char * participant_name, char * buffer, size_t size)
 {
@@ -217,3 +220,5 @@ bool build_datareader_profile(const char * topic_name, char * buffer, size_t siz
 {
   return profile_name(topic_name, "__dr", buffer, size);
 }
+
+}  // namespace tela_daxwire_detail

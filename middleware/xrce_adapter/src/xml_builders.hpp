@@ -9,6 +9,9 @@
 #include "daxwire_client/xrce_protocol.h"
 #include "tela_daxwire/types.h"
 
+namespace tela_daxwire_detail
+{
+
 // Each XML builder returns the length written, 0 when a name or the text
 // does not fit.
 size_t build_participant_xml(
@@ -43,5 +46,7 @@ bool build_participant_profile(char * buffer, size_t size);
 bool build_topic_profile(const char * topic_name, char * buffer, size_t size);
 bool build_datawriter_profile(const char * topic_name, char * buffer, size_t size);
 bool build_datareader_profile(const char * topic_name, char * buffer, size_t size);
+
+}  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__XML_BUILDERS_HPP_

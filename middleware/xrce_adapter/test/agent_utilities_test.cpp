@@ -10,6 +10,8 @@
 #include "agent_utilities.hpp"
 #include "test_types.hpp"
 
+using tela_daxwire_detail::discover_agent_on;
+
 namespace
 {
 

@@ -7,6 +7,19 @@
 
 #include "xml_builders.hpp"
 
+using tela_daxwire_detail::build_datareader_profile;
+using tela_daxwire_detail::build_datareader_xml;
+using tela_daxwire_detail::build_datawriter_profile;
+using tela_daxwire_detail::build_datawriter_xml;
+using tela_daxwire_detail::build_participant_profile;
+using tela_daxwire_detail::build_participant_xml;
+using tela_daxwire_detail::build_publisher_xml;
+using tela_daxwire_detail::build_service_xml;
+using tela_daxwire_detail::build_subscriber_xml;
+using tela_daxwire_detail::build_topic_profile;
+using tela_daxwire_detail::build_topic_xml;
+using tela_daxwire_detail::generate_name;
+
 namespace
 {
 

@@ -12,6 +12,8 @@
 #include "test_types.hpp"
 #include "std_msgs/msg/header__type_support_daxwire.h"
 
+using tela_daxwire_detail::topic_count;
+
 namespace
 {
 

@@ -6,6 +6,15 @@
 
 #include "entities.hpp"
 
+using tela_daxwire_detail::convert_qos_profile;
+using tela_daxwire_detail::generate_participant_name;
+using tela_daxwire_detail::generate_service_topics;
+using tela_daxwire_detail::generate_service_types;
+using tela_daxwire_detail::generate_topic_name;
+using tela_daxwire_detail::generate_type_name;
+using tela_daxwire_detail::kTypeNameSize;
+using tela_daxwire_detail::next_object_id;
+
 namespace
 {
 

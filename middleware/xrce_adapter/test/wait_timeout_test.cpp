@@ -4,6 +4,8 @@
 
 #include "wait.hpp"
 
+using tela_daxwire_detail::wait_timeout_ms;
+
 namespace
 {
 
