@@ -119,8 +119,9 @@ void on_clock_jump(const nex_time_jump_t * jump, bool before_jump, void * user_d
 
 constexpr nex_jump_threshold_t kTimerJumpThreshold = {true, 1, -1};
 
-// The common checks of the getters: 11 for a null timer, 800 without record,
-// then 11 for a null output.
+// The common checks of the getters: NEX_RET_INVALID_ARGUMENT for a null
+// timer, NEX_RET_TIMER_INVALID without record, then NEX_RET_INVALID_ARGUMENT
+// for a null output.
 template<typename Out>
 nex_ret_t check_timer_and_output(const nex_timer_t * timer, const Out * out)
 {

@@ -34,20 +34,24 @@ nex_node_t nex_get_zero_initialized_node(void);
 
 /* Validates the name and namespace (an empty namespace is "/", one without a
  * leading "/" gets one), creates the middleware node and wraps its graph guard
- * condition. 11 for a null node, name, namespace, context or options, or an
- * invalid allocator; 100 for a node that already has a record; 101 for a
- * context that is not valid; 201 for an invalid name, 202 for an invalid
- * namespace (the node is untouched); 10 when the namespace cannot be
- * prefixed or the record allocated; 1 for every later failure, after which
- * the node is in its zero value. */
+ * condition. NEX_RET_INVALID_ARGUMENT for a null node, name, namespace,
+ * context or options, or an invalid allocator; NEX_RET_ALREADY_INIT for a node
+ * that already has a record; NEX_RET_NOT_INIT for a context that is not
+ * valid; NEX_RET_NODE_INVALID_NAME for an invalid name,
+ * NEX_RET_NODE_INVALID_NAMESPACE for an invalid namespace, the converted
+ * middleware code when either check cannot run (the node is untouched);
+ * NEX_RET_BAD_ALLOC when the namespace cannot be prefixed or the record
+ * allocated; NEX_RET_ERROR for every later failure, memory included, after
+ * which the node is in its zero value. */
 nex_ret_t nex_node_init(
   nex_node_t * node, const char * name, const char * namespace_, nex_context_t * context,
   const nex_node_options_t * options);
 
 /* Destroys the middleware node (unless the context's shutdown already did)
- * and frees the node's record; the context pointer stays. 200 for a null
- * node; 0 for a node without record; 1 when the middleware destroy or the
- * graph guard condition's fini failed (every step runs regardless). */
+ * and frees the node's record; the context pointer stays. NEX_RET_NODE_INVALID
+ * for a null node; NEX_RET_OK for a node without record; NEX_RET_ERROR when
+ * the middleware destroy or the graph guard condition's fini failed (every
+ * step runs regardless). */
 nex_ret_t nex_node_fini(nex_node_t * node);
 
 /* Node, record and middleware node present. */
@@ -68,8 +72,9 @@ const char * nex_node_get_logger_name(const nex_node_t * node);
 /* The context's instance id; 0 when the node is not valid except context. */
 uint32_t nex_node_get_nex_instance_id(const nex_node_t * node);
 
-/* The context's domain id. 200 for a node that is not valid (its context
- * included); 11 for a null output. */
+/* The context's domain id. NEX_RET_NODE_INVALID for a node that is not valid
+ * (its context included); NEX_RET_INVALID_ARGUMENT for a null output or a
+ * context without record. */
 nex_ret_t nex_node_get_domain_id(const nex_node_t * node, size_t * domain_id);
 
 /* A new text allocated with `allocator`: the node name for the root
@@ -83,12 +88,13 @@ char * nex_create_node_logger_name(
  * qualified name: expansion with the default (empty) substitutions, then the
  * middleware's full topic name check. On success *output_name receives a new
  * text allocated with `allocator` that the caller frees with it.
- * Returns 11 for a null node or output; NEX_RET_ERROR for a node without
- * implementation or middleware node; the expansion's code (11, 10, 103, 105,
- * 201, 202) when it fails; NEX_RET_TOPIC_NAME_INVALID for a name whose
- * expansion or final check fails, NEX_RET_SERVICE_NAME_INVALID instead when
- * is_service is true; 10 or NEX_RET_ERROR when the substitution map cannot be
- * made. */
+ * Returns NEX_RET_INVALID_ARGUMENT for a null node or output; NEX_RET_ERROR
+ * for a node without implementation or middleware node; the code of
+ * nex_expand_topic_name when the expansion fails; NEX_RET_TOPIC_NAME_INVALID
+ * for a name whose expansion or final check fails, NEX_RET_SERVICE_NAME_INVALID
+ * instead when is_service is true; NEX_RET_BAD_ALLOC or NEX_RET_ERROR when the
+ * substitution map cannot be made; NEX_RET_ERROR when the final check cannot
+ * run or the map cannot be finalised. */
 nex_ret_t nex_node_resolve_name(
   const nex_node_t * node,
   const char * input_name,

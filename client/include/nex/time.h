@@ -65,8 +65,11 @@ typedef struct nex_jump_callback_info_s
   void * user_data;
 } nex_jump_callback_info_t;
 
-/* A clock's time source: writes now and returns a nex_ret_t-compatible code
- * (the platform clock's own codes pass through). */
+/* A clock's time source: writes now and returns NEX_RET_OK or a failure
+ * code. The system and steady sources pass the platform clock's codes through
+ * unconverted: CORVA_RET_INVALID_ARGUMENT for a null output and
+ * CORVA_RET_ERROR for a reading before the clock's origin or beyond the
+ * nanosecond range, whose value 2 is that of NEX_RET_TIMEOUT. */
 typedef nex_ret_t (*nex_time_source_t)(void * data, corva_time_point_value_t * now);
 
 /* The data of a ZAL-time clock. */
@@ -100,21 +103,25 @@ typedef struct nex_time_point_s
 
 /* Initialises a clock of the given type: clears its callbacks and data and
  * copies the allocator. Type 0 has no time source; ZAL time allocates its
- * zeroed storage (failure: 10, the type stays 0). 11 for a null or invalid
- * allocator, a null clock or an unknown type (the clock is left untouched). */
+ * zeroed storage (failure: NEX_RET_BAD_ALLOC, the type stays 0).
+ * NEX_RET_INVALID_ARGUMENT for a null or invalid allocator, a null clock or an
+ * unknown type (the clock is left untouched). */
 nex_ret_t nex_clock_init(
   nex_clock_type_t clock_type, nex_clock_t * clock, corva_allocator_t * allocator);
 
-/* The same with a fixed type; 11 for a null clock or allocator. */
+/* The same with a fixed type; NEX_RET_INVALID_ARGUMENT for a null clock or
+ * allocator. */
 nex_ret_t nex_zal_clock_init(nex_clock_t * clock, corva_allocator_t * allocator);
 nex_ret_t nex_system_clock_init(nex_clock_t * clock, corva_allocator_t * allocator);
 nex_ret_t nex_steady_clock_init(nex_clock_t * clock, corva_allocator_t * allocator);
 
-/* Frees the callback array (and the ZAL storage). 11 for a null clock or a
- * clock of type 0 or unknown; 1 when the clock's allocator is invalid. */
+/* Frees the callback array (and the ZAL storage). NEX_RET_INVALID_ARGUMENT for
+ * a null clock or a clock of type 0 or unknown; NEX_RET_ERROR when the clock's
+ * allocator is invalid. */
 nex_ret_t nex_clock_fini(nex_clock_t * clock);
 
-/* The same for a clock of the named type; 1 for a clock of another type. */
+/* The same for a clock of the named type; NEX_RET_ERROR for a clock of
+ * another type. */
 nex_ret_t nex_zal_clock_fini(nex_clock_t * clock);
 nex_ret_t nex_system_clock_fini(nex_clock_t * clock);
 nex_ret_t nex_steady_clock_fini(nex_clock_t * clock);
@@ -122,28 +129,32 @@ nex_ret_t nex_steady_clock_fini(nex_clock_t * clock);
 /* Non-null, type not 0 and a time source set. */
 bool nex_clock_valid(nex_clock_t * clock);
 
-/* Reads the clock. 11 for a null clock or output; 1 for type 0 or a missing
- * time source; otherwise the time source's code. */
+/* Reads the clock. NEX_RET_INVALID_ARGUMENT for a null clock or output;
+ * NEX_RET_ERROR for type 0 or a missing time source; otherwise the time
+ * source's code. */
 nex_ret_t nex_clock_get_now(nex_clock_t * clock, corva_time_point_value_t * time_point_value);
 
 /* The clock is initialised, reads without failure and reads above 0. */
 bool nex_clock_time_started(nex_clock_t * clock);
 
-/* *delta = finish - start, saturated at the 64-bit limits. 11 for a null
- * argument; 1 when the two points are of different clock types. */
+/* *delta = finish - start, saturated at the 64-bit limits.
+ * NEX_RET_INVALID_ARGUMENT for a null argument; NEX_RET_ERROR when the two
+ * points are of different clock types. */
 nex_ret_t nex_difference_times(
   const nex_time_point_t * start, const nex_time_point_t * finish,
   corva_time_point_value_t * delta);
 
 /* Time sources. The system and steady sources ignore their data; the ZAL
  * source takes its storage and reads the simulated time while the override is
- * on, the system time otherwise (11 for null storage). */
+ * on, the system time otherwise (NEX_RET_INVALID_ARGUMENT for null storage or
+ * output). */
 nex_ret_t nex_get_system_time(void * data, corva_time_point_value_t * current_time);
 nex_ret_t nex_get_steady_time(void * data, corva_time_point_value_t * current_time);
 nex_ret_t nex_get_zal_time(void * data, corva_time_point_value_t * current_time);
 
-/* The ZAL time override. 11 for a null clock (or output); 1 for a clock that
- * is not of ZAL type or has no storage. Switching it on or off calls the jump
+/* The ZAL time override. NEX_RET_INVALID_ARGUMENT for a null clock (or
+ * output); NEX_RET_ERROR for a clock that is not of ZAL type or has no
+ * storage. Switching it on or off calls the jump
  * callbacks that ask for clock changes, before and after the switch; a set
  * while it is on calls those whose thresholds the jump meets, before and after
  * the new time is stored; a set while it is off only stores the time. */
@@ -152,18 +163,20 @@ nex_ret_t nex_disable_zal_time_override(nex_clock_t * clock);
 nex_ret_t nex_is_enabled_zal_time_override(nex_clock_t * clock, bool * is_enabled);
 nex_ret_t nex_set_zal_time_override(nex_clock_t * clock, corva_time_point_value_t time_value);
 
-/* Registers a jump callback last in the clock's list. 11 for a null clock or
- * callback, an invalid allocator, a negative min_forward or a positive
- * min_backward; 1 when the same callback with the same user data is already
- * registered; 10 when the list cannot grow (it stays as it was). */
+/* Registers a jump callback last in the clock's list. NEX_RET_INVALID_ARGUMENT
+ * for a null clock or callback, an invalid allocator, a negative min_forward
+ * or a positive min_backward; NEX_RET_ERROR when the same callback with the
+ * same user data is already registered; NEX_RET_BAD_ALLOC when the list cannot
+ * grow (it stays as it was). */
 nex_ret_t nex_clock_add_jump_callback(
   nex_clock_t * clock, nex_jump_threshold_t threshold, nex_jump_callback_t callback,
   void * user_data);
 
 /* Removes the entry with this callback and user data; later entries move down
- * one place. 11 for a null clock or callback or an invalid allocator; 1 when
- * there is no such entry; 10 when the shrunk list cannot be reallocated (the
- * entry is removed all the same and the list keeps its old block). */
+ * one place. NEX_RET_INVALID_ARGUMENT for a null clock or callback or an
+ * invalid allocator; NEX_RET_ERROR when there is no such entry;
+ * NEX_RET_BAD_ALLOC when the shrunk list cannot be reallocated (the entry is
+ * removed all the same and the list keeps its old block). */
 nex_ret_t nex_clock_remove_jump_callback(
   nex_clock_t * clock, nex_jump_callback_t callback, void * user_data);
 
