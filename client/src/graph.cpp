@@ -163,7 +163,7 @@ bool elapsed_since(corva_time_point_value_t start, int64_t * elapsed)
 
 // The body of the loop that waits on the node's graph guard condition until
 // the count reaches `expected` or the time runs out. Ends with success set
-// and 0, or with the code that ended the loop.
+// and NEX_RET_OK, or with the code that ended the loop.
 nex_ret_t wait_loop(
   const nex_node_t * node, nex_wait_set_t * wait_set, const char * topic_name, size_t expected,
   int64_t timeout, corva_time_point_value_t start, CountQuery query, bool * success)

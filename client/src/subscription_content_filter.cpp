@@ -10,7 +10,7 @@ bool has_handle(const nex_subscription_t * subscription)
          subscription->impl->tela_subscription != nullptr;
 }
 
-// Finalises a content-filter record; 0 or the converted failure.
+// Finalises a content-filter record; NEX_RET_OK or the converted failure.
 nex_ret_t fini_filter(
   tela_subscription_content_filter_options_t * filter, const corva_allocator_t & allocator)
 {

@@ -55,42 +55,48 @@ bool nex_wait_set_is_valid(const nex_wait_set_t * wait_set);
 
 /* Sizes the wait set for the given numbers of entities of each kind, with
  * every slot empty, and makes its middleware wait set on the context. Every
- * array comes from `allocator`. 11 for a null wait set, an invalid allocator
- * or a null context; 100 when the wait set is already initialised; 101 for a
- * context that is not valid; 10 when memory runs out; 900 when the middleware
- * wait set cannot be made. On failure the wait set is left zero. */
+ * array comes from `allocator`. NEX_RET_INVALID_ARGUMENT for a null wait set,
+ * an invalid allocator or a null context; NEX_RET_ALREADY_INIT when the wait
+ * set is already initialised; NEX_RET_NOT_INIT for a context that is not
+ * valid; NEX_RET_BAD_ALLOC when memory runs out; NEX_RET_WAIT_SET_INVALID
+ * when the middleware wait set cannot be made, or cannot be destroyed after a
+ * later failure. On failure a wait set given without record is left without
+ * one, and zero once init has begun to fill it. */
 nex_ret_t nex_wait_set_init(
   nex_wait_set_t * wait_set, size_t number_of_subscriptions, size_t number_of_guard_conditions,
   size_t number_of_timers, size_t number_of_clients, size_t number_of_services,
   size_t number_of_events, nex_context_t * context, corva_allocator_t allocator);
 
 /* Destroys the middleware wait set and frees every array and the record; the
- * wait set ends zero. 11 for null; 0 for a zero wait set; 900 when the
- * middleware wait set could not be destroyed (the rest is freed all the
- * same). */
+ * wait set ends zero. NEX_RET_INVALID_ARGUMENT for null; NEX_RET_OK for a
+ * wait set without record; NEX_RET_WAIT_SET_INVALID when the middleware wait
+ * set could not be destroyed (the rest is freed all the same). */
 nex_ret_t nex_wait_set_fini(nex_wait_set_t * wait_set);
 
-/* Copies the wait set's allocator out. 11 for a null wait set or output; 900
- * for a wait set that is not initialised. */
+/* Copies the wait set's allocator out. NEX_RET_INVALID_ARGUMENT for a null
+ * wait set or output; NEX_RET_WAIT_SET_INVALID for a wait set that is not
+ * initialised. */
 nex_ret_t nex_wait_set_get_allocator(const nex_wait_set_t * wait_set, corva_allocator_t * allocator);
 
-/* Empties every slot; the sizes stay. 11 for null; 900 for a wait set that is
- * not initialised. */
+/* Empties every slot; the sizes stay. NEX_RET_INVALID_ARGUMENT for null;
+ * NEX_RET_WAIT_SET_INVALID for a wait set that is not initialised. */
 nex_ret_t nex_wait_set_clear(nex_wait_set_t * wait_set);
 
 /* Gives every kind its new number of slots, all empty (the entities added
- * before are dropped). 11 for null; 900 for a wait set that is not
- * initialised; 10 when memory runs out, after which the kind that failed has
+ * before are dropped). NEX_RET_INVALID_ARGUMENT for null;
+ * NEX_RET_WAIT_SET_INVALID for a wait set that is not initialised;
+ * NEX_RET_BAD_ALLOC when memory runs out, after which the kind that failed has
  * no slots (and the kinds after it keep their old slots, emptied or not). */
 nex_ret_t nex_wait_set_resize(
   nex_wait_set_t * wait_set, size_t subscriptions_size, size_t guard_conditions_size,
   size_t timers_size, size_t clients_size, size_t services_size, size_t events_size);
 
 /* Adds an entity to the next free slot of its kind and reports the slot's
- * index through `index` when it is not null. 11 for a null wait set or
- * entity; 900 for a wait set that is not initialised; 902 when the kind has
- * no free slot; 1 for an entity without a middleware handle (an event: one
- * that is not valid), which is refused and takes no slot. */
+ * index through `index` when it is not null. NEX_RET_INVALID_ARGUMENT for a
+ * null wait set or entity; NEX_RET_WAIT_SET_INVALID for a wait set that is
+ * not initialised; NEX_RET_WAIT_SET_FULL when the kind has no free slot;
+ * NEX_RET_ERROR for an entity without a middleware handle (an event: one that
+ * is not valid), which is refused and takes no slot. */
 nex_ret_t nex_wait_set_add_subscription(
   nex_wait_set_t * wait_set, const nex_subscription_t * subscription, size_t * index);
 nex_ret_t nex_wait_set_add_guard_condition(
@@ -102,8 +108,9 @@ nex_ret_t nex_wait_set_add_service(
 nex_ret_t nex_wait_set_add_event(
   nex_wait_set_t * wait_set, const nex_event_t * event, size_t * index);
 /* A timer's guard condition (woken by a reset or a clock jump) is watched as
- * well. A timer without a guard condition is added and only polled; one whose
- * guard condition has no middleware handle is refused with 1. */
+ * well. A timer without a guard condition (one without record included) is
+ * added and only polled; one whose guard condition has no middleware handle
+ * is refused with NEX_RET_ERROR. */
 nex_ret_t nex_wait_set_add_timer(
   nex_wait_set_t * wait_set, const nex_timer_t * timer, size_t * index);
 
@@ -113,11 +120,13 @@ nex_ret_t nex_wait_set_add_timer(
  * entity is not ready is null: a timer's slot stays while it is due,
  * cancelled timers are dropped, and QoS events are never reported ready (the
  * middleware reports no status changes).
- * 0 when something is ready or the wait was cut short by a timer (even when
- * nothing is ready then); 2 when the time ran out with nothing ready; 11 for
- * null; 900 for a wait set that is not initialised; 901 when every kind has 0
- * slots; a timer's code when one cannot be read; 1 when the middleware wait
- * fails. */
+ * NEX_RET_OK when something is ready or the wait was cut short by a timer
+ * (even when nothing is ready then); NEX_RET_TIMEOUT when the time ran out
+ * with nothing ready; NEX_RET_INVALID_ARGUMENT for null;
+ * NEX_RET_WAIT_SET_INVALID for a wait set that is not initialised;
+ * NEX_RET_WAIT_SET_EMPTY when every kind has 0 slots; a timer's code when one
+ * cannot be read (NEX_RET_TIMER_INVALID for one without record, else the code
+ * of nex_clock_get_now); NEX_RET_ERROR when the middleware wait fails. */
 nex_ret_t nex_wait(nex_wait_set_t * wait_set, int64_t timeout);
 
 #ifdef __cplusplus
