@@ -13,8 +13,9 @@ extern "C" {
 struct corva_array_list_impl_s;
 
 /* A growable array of fixed-size elements, copied in and out by value. The
- * zero handle (impl null) is the uninitialised list. Every function returns 11
- * for a null handle and 13 for an uninitialised one. */
+ * zero handle (impl null) is the uninitialised list. Every function but init
+ * returns CORVA_RET_INVALID_ARGUMENT for a null handle and
+ * CORVA_RET_NOT_INITIALIZED for an uninitialised one. */
 typedef struct corva_array_list_s
 {
   struct corva_array_list_impl_s * impl;
@@ -22,9 +23,10 @@ typedef struct corva_array_list_s
 
 corva_array_list_t corva_get_zero_initialized_array_list(void);
 
-/* 11 for a null list, an invalid allocator, a zero capacity or element size,
- * or a list that is already initialised; 10 when memory is missing. The
- * allocator is copied. */
+/* CORVA_RET_INVALID_ARGUMENT for a null list, an invalid allocator, a zero
+ * capacity or element size, or a list that is already initialised;
+ * CORVA_RET_BAD_ALLOC when memory is missing or the block size would overflow.
+ * The allocator is copied. */
 corva_ret_t corva_array_list_init(
   corva_array_list_t * array_list, size_t initial_capacity, size_t data_size,
   const corva_allocator_t * allocator);
@@ -33,18 +35,20 @@ corva_ret_t corva_array_list_init(
 corva_ret_t corva_array_list_fini(corva_array_list_t * array_list);
 
 /* Copies data_size bytes from data to the end, doubling the capacity when
- * full (10, list unchanged, when that fails). 11 for null data. */
+ * full (CORVA_RET_BAD_ALLOC, list unchanged, when that fails).
+ * CORVA_RET_INVALID_ARGUMENT for null data. */
 corva_ret_t corva_array_list_add(corva_array_list_t * array_list, const void * data);
 
-/* Copy one element in or out. 11 for null data or an index not below the
- * size. */
+/* Copy one element in or out. CORVA_RET_INVALID_ARGUMENT for null data or an
+ * index not below the size. */
 corva_ret_t corva_array_list_set(corva_array_list_t * array_list, size_t index, const void * data);
 corva_ret_t corva_array_list_get(const corva_array_list_t * array_list, size_t index, void * data);
 
-/* Removes one element; the ones after it move down. 11 for an index not below
- * the size. */
+/* Removes one element; the ones after it move down. CORVA_RET_INVALID_ARGUMENT
+ * for an index not below the size. */
 corva_ret_t corva_array_list_remove(corva_array_list_t * array_list, size_t index);
 
+/* CORVA_RET_INVALID_ARGUMENT for a null size. */
 corva_ret_t corva_array_list_get_size(const corva_array_list_t * array_list, size_t * size);
 
 #ifdef __cplusplus

@@ -29,8 +29,9 @@ typedef struct corva_char_array_s
 /* All fields zero, zero allocator. */
 corva_char_array_t corva_get_zero_initialized_char_array(void);
 
-/* Every function below answers a null array or an invalid allocator with
- * CORVA_RET_ERROR (2), a failed allocation with CORVA_RET_BAD_ALLOC (10). */
+/* Every function below answers a null array, or an invalid allocator when it
+ * needs one, with CORVA_RET_ERROR, a failed allocation with
+ * CORVA_RET_BAD_ALLOC. */
 
 /* Owns its buffer from the start; capacity 0 allocates nothing, otherwise the
  * buffer holds the empty text. On failure the capacity is 0. */
@@ -41,7 +42,8 @@ corva_ret_t corva_char_array_init(
  * capacity 0. */
 corva_ret_t corva_char_array_fini(corva_char_array_t * char_array);
 
-/* Sets the capacity to exactly new_capacity (11 for 0). A borrowed buffer is
+/* Sets the capacity to exactly new_capacity (CORVA_RET_INVALID_ARGUMENT for
+ * 0). A borrowed buffer is
  * replaced by an owned one holding the content that fits. When the content is
  * cut, the buffer stays terminated at its last byte. */
 corva_ret_t corva_char_array_resize(corva_char_array_t * char_array, size_t new_capacity);
@@ -49,21 +51,26 @@ corva_ret_t corva_char_array_resize(corva_char_array_t * char_array, size_t new_
 /* Grows to exactly `needed` bytes when the capacity is smaller. */
 corva_ret_t corva_char_array_expand_as_needed(corva_char_array_t * char_array, size_t needed);
 
-/* Prints the formatted text into the buffer, growing it to fit. */
+/* Prints the formatted text into the buffer, growing it to fit.
+ * CORVA_RET_ERROR also for a null format or a format that cannot be printed. */
 corva_ret_t corva_char_array_vsprintf(
   corva_char_array_t * char_array, const char * format, va_list args);
 
-/* Copies n bytes (no terminator added); length = n. */
+/* Copies n bytes (no terminator added); length = n.
+ * CORVA_RET_INVALID_ARGUMENT for a null src with n above 0. */
 corva_ret_t corva_char_array_memcpy(corva_char_array_t * char_array, const char * src, size_t n);
 
-/* Copies the text with its NUL; length = strlen(src) + 1. A null src is 11. */
+/* Copies the text with its NUL; length = strlen(src) + 1. A null src is
+ * CORVA_RET_INVALID_ARGUMENT. */
 corva_ret_t corva_char_array_strcpy(corva_char_array_t * char_array, const char * src);
 
 /* Appends at most n characters of src to the text held (a buffer that holds no
- * text yet counts as ""); length = strlen(old text) + n + 1. */
+ * text yet counts as ""); length = strlen(old text) + n + 1.
+ * CORVA_RET_INVALID_ARGUMENT for a null src; CORVA_RET_BAD_ALLOC also when the
+ * length would overflow. */
 corva_ret_t corva_char_array_strncat(corva_char_array_t * char_array, const char * src, size_t n);
 
-/* Appends the whole text. */
+/* Appends the whole text; CORVA_RET_INVALID_ARGUMENT for a null src. */
 corva_ret_t corva_char_array_strcat(corva_char_array_t * char_array, const char * src);
 
 #ifdef __cplusplus

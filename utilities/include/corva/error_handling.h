@@ -28,8 +28,9 @@ typedef struct corva_error_string_s
   char str[1];
 } corva_error_string_t;
 
-/* 0 at once when already initialised; 11 for an invalid allocator (only
- * checked, never used); otherwise clears the state and returns 0. */
+/* CORVA_RET_OK at once when already initialised; CORVA_RET_INVALID_ARGUMENT
+ * for an invalid allocator (only checked, never used); otherwise clears the
+ * state and returns CORVA_RET_OK. */
 corva_ret_t corva_initialize_error_handling_thread_local_storage(corva_allocator_t allocator);
 
 /* Records an error at the given line. Does nothing when either text is null. */

@@ -28,7 +28,8 @@ extern "C" {
  *   CORVA_COLORIZED_OUTPUT          "": colour on a terminal; "0": never; "1": always
  *   CORVA_CONSOLE_OUTPUT_FORMAT     the line format (at most 2047 characters used)
  *   CORVA_CONSOLE_STDOUT_LINE_BUFFERED  read, value not used
- * Any other value of the first three makes initialisation fail with 11.
+ * Any other value of the first three makes initialisation fail with
+ * CORVA_RET_INVALID_ARGUMENT.
  *
  * The line format is text with tokens in braces: {severity}, {name},
  * {message}, {function_name}, {file_name}, {line_number}, {time} (seconds),
@@ -70,22 +71,27 @@ extern corva_allocator_t g_corva_logging_allocator;
 extern corva_logging_output_handler_t g_corva_logging_output_handler;
 extern int g_corva_logging_default_logger_level;
 
-/* 0 when already initialised; 11 for an invalid allocator or an environment
- * value outside the table above; 2 when the stream's buffering cannot be set;
- * 31 when the logger-level map cannot be set up (logging then works, but
- * logger levels cannot be stored). After 2 or 11 from the stream and colour
- * settings logging stays uninitialised; an unreadable format gives 11 with
- * logging initialised on the default format. */
+/* CORVA_RET_OK when already initialised; CORVA_RET_INVALID_ARGUMENT for an
+ * invalid allocator, or an environment value outside the table above or that
+ * cannot be read; CORVA_RET_ERROR when the stream's buffering cannot be set or
+ * CORVA_CONSOLE_STDOUT_LINE_BUFFERED cannot be read;
+ * CORVA_RET_STRING_MAP_INVALID when the logger-level map cannot be set up
+ * (logging then works, but logger levels cannot be stored). After
+ * CORVA_RET_ERROR or CORVA_RET_INVALID_ARGUMENT from the stream and colour
+ * settings logging stays uninitialised; an unreadable format gives
+ * CORVA_RET_INVALID_ARGUMENT with logging initialised on the default format. */
 corva_ret_t corva_logging_initialize_with_allocator(corva_allocator_t allocator);
 corva_ret_t corva_logging_initialize(void);
 
-/* Forgets every logger level and marks logging uninitialised. 0, or 40 when
- * the level map cannot be freed. */
+/* Forgets every logger level and marks logging uninitialised. CORVA_RET_OK, or
+ * CORVA_RET_LOGGING_SEVERITY_MAP_INVALID when the level map cannot be freed. */
 corva_ret_t corva_logging_shutdown(void);
 
-/* Converts a severity name, in any case, to its value. 11 for null arguments
- * or an invalid allocator; 10 when the working copy cannot be allocated; 41
- * when the name matches none of the six. */
+/* Converts a severity name, in any case, to its value.
+ * CORVA_RET_INVALID_ARGUMENT for null arguments or an invalid allocator;
+ * CORVA_RET_BAD_ALLOC when the working copy cannot be allocated;
+ * CORVA_RET_LOGGING_SEVERITY_STRING_INVALID when the name matches none of the
+ * six. */
 corva_ret_t corva_logging_severity_level_from_string(
   const char * severity_string, int * severity, corva_allocator_t allocator);
 
@@ -107,9 +113,10 @@ int corva_logging_get_logger_leveln(const char * name, size_t name_length);
  * the default level. -1 for a null name. */
 int corva_logging_get_logger_effective_level(const char * name);
 
-/* Stores a logger's level. An empty name sets the default level. 11 for a null
- * name or a level without a name; 40 when the level map cannot be used; 2
- * when storing fails. */
+/* Stores a logger's level. An empty name sets the default level.
+ * CORVA_RET_INVALID_ARGUMENT for a null name or a level without a name;
+ * CORVA_RET_LOGGING_SEVERITY_MAP_INVALID when the level map cannot be used;
+ * CORVA_RET_ERROR when storing fails. */
 corva_ret_t corva_logging_set_logger_level(const char * name, int level);
 
 /* Whether a record of this severity passes the logger's threshold (the
@@ -123,9 +130,10 @@ void corva_log(
   ...) CORVA_PRINTF_ATTRIBUTE(4, 5);
 
 /* Appends one line, built from the current output format, to
- * logging_output. 0 also when the format ends in an unclosed brace (the rest
- * is copied as it is); 2 when a token cannot be expanded; a failed append
- * returns the char array's code; 11 for a null output. */
+ * logging_output. CORVA_RET_OK also when the format ends in an unclosed brace
+ * (the rest is copied as it is); CORVA_RET_ERROR when a token cannot be
+ * expanded; a failed append returns the char array's code;
+ * CORVA_RET_INVALID_ARGUMENT for a null output. */
 corva_ret_t corva_logging_format_message(
   const corva_log_location_t * location, int severity, const char * name,
   corva_time_point_value_t timestamp, const char * msg, corva_char_array_t * logging_output);

@@ -9,9 +9,10 @@
 extern "C" {
 #endif
 
-/* Sorts count items of `size` bytes with the platform's quicksort. 11 for a
- * null comparison; 0 without touching anything for fewer than 2 items;
- * 11 for null items. */
+/* Sorts count items of `size` bytes with the platform's quicksort.
+ * CORVA_RET_INVALID_ARGUMENT for a null comparison; CORVA_RET_OK without
+ * touching anything for fewer than 2 items; CORVA_RET_INVALID_ARGUMENT for
+ * null items. */
 corva_ret_t corva_qsort(
   void * ptr, size_t count, size_t size, int (*comp)(const void *, const void *));
 

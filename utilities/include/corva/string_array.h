@@ -22,21 +22,25 @@ typedef struct corva_string_array_s
 /* Size 0, data null, zero allocator. */
 corva_string_array_t corva_get_zero_initialized_string_array(void);
 
-/* `size` null entries. 11 for a null argument or invalid allocator, 10 when
- * the entries cannot be allocated. */
+/* `size` null entries. CORVA_RET_INVALID_ARGUMENT for a null argument or an
+ * invalid allocator, CORVA_RET_BAD_ALLOC when the entries cannot be
+ * allocated. */
 corva_ret_t corva_string_array_init(
   corva_string_array_t * string_array, size_t size, const corva_allocator_t * allocator);
 
-/* Frees every text and the entries; size 0. 0 for an array without data. */
+/* Frees every text and the entries; size 0. CORVA_RET_OK for an array without
+ * data; CORVA_RET_INVALID_ARGUMENT for null, or for data with an invalid
+ * allocator. */
 corva_ret_t corva_string_array_fini(corva_string_array_t * string_array);
 
-/* New entries are null; texts beyond a smaller size are freed. On failure (10)
- * nothing changes. */
+/* New entries are null; texts beyond a smaller size are freed.
+ * CORVA_RET_INVALID_ARGUMENT for null or an invalid allocator; on failure
+ * (CORVA_RET_BAD_ALLOC) nothing changes. */
 corva_ret_t corva_string_array_resize(corva_string_array_t * string_array, size_t new_size);
 
 /* Stores in *result the first non-zero strcmp over the common entries,
- * otherwise -1, 0 or 1 by the sizes. 11 for a null argument or an array
- * without data, 2 for a null entry. */
+ * otherwise -1, 0 or 1 by the sizes. CORVA_RET_INVALID_ARGUMENT for a null
+ * argument or an array without data, CORVA_RET_ERROR for a null entry. */
 corva_ret_t corva_string_array_cmp(
   const corva_string_array_t * lhs, const corva_string_array_t * rhs, int * result);
 

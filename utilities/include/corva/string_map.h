@@ -16,8 +16,8 @@ struct corva_string_map_impl_s;
 /* A map from texts to texts. Keys and values are copied in and owned by the
  * map. Entries sit in slots; removing one leaves a hole that a later new key
  * fills. The zero handle (impl null) is the uninitialised map. Unless stated
- * otherwise functions return 11 for null arguments and 31 for a map without
- * implementation. */
+ * otherwise functions return CORVA_RET_INVALID_ARGUMENT for null arguments and
+ * CORVA_RET_STRING_MAP_INVALID for a map without implementation. */
 typedef struct corva_string_map_s
 {
   struct corva_string_map_impl_s * impl;
@@ -25,14 +25,15 @@ typedef struct corva_string_map_s
 
 corva_string_map_t corva_get_zero_initialized_string_map(void);
 
-/* 11 for a null map or an invalid allocator; 30 when the map is already
- * initialised; 10 when memory is missing (the handle stays zero). The
+/* CORVA_RET_INVALID_ARGUMENT for a null map or an invalid allocator;
+ * CORVA_RET_STRING_MAP_ALREADY_INIT when the map is already initialised;
+ * CORVA_RET_BAD_ALLOC when memory is missing (the handle stays zero). The
  * allocator is copied. */
 corva_ret_t corva_string_map_init(
   corva_string_map_t * string_map, size_t initial_capacity, corva_allocator_t allocator);
 
-/* Frees every key and value; the handle becomes zero. 0 for an uninitialised
- * map, 11 for null. */
+/* Frees every key and value; the handle becomes zero. CORVA_RET_OK for an
+ * uninitialised map, CORVA_RET_INVALID_ARGUMENT for null. */
 corva_ret_t corva_string_map_fini(corva_string_map_t * string_map);
 
 corva_ret_t corva_string_map_get_capacity(
@@ -42,24 +43,28 @@ corva_ret_t corva_string_map_get_size(const corva_string_map_t * string_map, siz
 /* Sets the number of slots. Never below the number of entries: a smaller
  * request is raised to it, and a shrink first moves the entries, in slot
  * order, to the front so none is lost. 0 frees the slots of an empty map.
- * 10 when memory is missing or the size would overflow (map unchanged). */
+ * CORVA_RET_BAD_ALLOC when memory is missing or the size would overflow (map
+ * unchanged). */
 corva_ret_t corva_string_map_reserve(corva_string_map_t * string_map, size_t capacity);
 
 /* Removes every entry; the capacity stays. */
 corva_ret_t corva_string_map_clear(corva_string_map_t * string_map);
 
 /* Stores a copy of value under key without growing: an existing key's value
- * is replaced; a new key takes the first free slot, 12 when there is none.
- * 10 when a copy fails (the map is unchanged). */
+ * is replaced; a new key takes the first free slot, CORVA_RET_NOT_ENOUGH_SPACE
+ * when there is none. CORVA_RET_BAD_ALLOC when a copy fails (the map is
+ * unchanged). */
 corva_ret_t corva_string_map_set_no_resize(
   corva_string_map_t * string_map, const char * key, const char * value);
 
 /* As corva_string_map_set_no_resize, but a full map doubles its capacity (1
- * when it is 0) and the set is tried once more. */
+ * when it is 0) and the set is tried once more; CORVA_RET_BAD_ALLOC when the
+ * growth fails. */
 corva_ret_t corva_string_map_set(
   corva_string_map_t * string_map, const char * key, const char * value);
 
-/* Frees the key's entry; its slot becomes a hole. 32 when the key is absent. */
+/* Frees the key's entry; its slot becomes a hole. CORVA_RET_STRING_KEY_NOT_FOUND
+ * when the key is absent. */
 corva_ret_t corva_string_map_unset(corva_string_map_t * string_map, const char * key);
 
 /* False for null arguments or an uninitialised map. */
@@ -86,8 +91,9 @@ const char * corva_string_map_get_next_key(
   const corva_string_map_t * string_map, const char * key);
 
 /* Sets every entry of source into destination, in slot order, growing the
- * destination as corva_string_map_set does. 31 when either map has no
- * implementation. */
+ * destination as corva_string_map_set does. CORVA_RET_STRING_MAP_INVALID when
+ * either map has no implementation. A failing set stops the copy with its
+ * code; the entries set before it stay. */
 corva_ret_t corva_string_map_copy(
   const corva_string_map_t * source, corva_string_map_t * destination);
 

@@ -22,16 +22,19 @@ typedef struct corva_uint8_array_s
 
 corva_uint8_array_t corva_get_zero_initialized_uint8_array(void);
 
-/* 11 for a null array or invalid allocator; capacity 0 allocates nothing;
- * 10, with length and capacity 0, when the allocation fails. */
+/* CORVA_RET_INVALID_ARGUMENT for a null array or invalid allocator; capacity
+ * 0 allocates nothing; CORVA_RET_BAD_ALLOC, with length and capacity 0, when
+ * the allocation fails. */
 corva_ret_t corva_uint8_array_init(
   corva_uint8_array_t * uint8_array, size_t buffer_capacity, const corva_allocator_t * allocator);
 
-/* Frees the buffer; every field but the allocator zero. */
+/* Frees the buffer; every field but the allocator zero.
+ * CORVA_RET_INVALID_ARGUMENT for null or an invalid allocator. */
 corva_ret_t corva_uint8_array_fini(corva_uint8_array_t * uint8_array);
 
-/* 11 for null, a capacity of 0 or an invalid allocator. On failure (10) the
- * old buffer is freed and the array left empty. */
+/* CORVA_RET_INVALID_ARGUMENT for null, a capacity of 0 or an invalid
+ * allocator. On failure (CORVA_RET_BAD_ALLOC) the old buffer is freed and the
+ * array left empty. */
 corva_ret_t corva_uint8_array_resize(corva_uint8_array_t * uint8_array, size_t new_capacity);
 
 #ifdef __cplusplus

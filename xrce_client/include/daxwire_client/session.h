@@ -127,9 +127,9 @@ bool dax_prepare_stream_to_write_submessage(
 
 /* ---- The session on the agent ---------------------------------------------- */
 
-/* True only when the agent answered with status 0. A refusal leaves the
- * agent's status in info.last_requested_status. With 0 attempts the request is
- * sent once and nothing is awaited (false). */
+/* True only when the agent answered with DAX_STATUS_SUCCESS. A refusal leaves
+ * the agent's status in info.last_requested_status. With 0 attempts the
+ * request is sent once and nothing is awaited (false). */
 bool dax_create_session_retries(dax_session_t * session, size_t retries);
 bool dax_create_session(dax_session_t * session);
 bool dax_delete_session_retries(dax_session_t * session, size_t retries);

@@ -33,15 +33,16 @@ typedef struct tela_message_info_sequence_s
 tela_message_sequence_t tela_get_zero_initialized_message_sequence(void);
 tela_message_info_sequence_t tela_get_zero_initialized_message_info_sequence(void);
 
-/* Size 0, capacity `size` (no block for 0), and the allocator. 11 for a null
- * sequence or an invalid allocator; 10 when the block cannot be allocated. */
+/* Size 0, capacity `size` (no block for 0), and the allocator.
+ * TELA_RET_INVALID_ARGUMENT for a null sequence or an invalid allocator;
+ * TELA_RET_BAD_ALLOC when the block cannot be allocated. */
 tela_ret_t tela_message_sequence_init(
   tela_message_sequence_t * sequence, size_t size, corva_allocator_t * allocator);
 tela_ret_t tela_message_info_sequence_init(
   tela_message_info_sequence_t * sequence, size_t size, corva_allocator_t * allocator);
 
-/* Frees the block and clears every field. 11 for a null sequence, or a block
- * without a valid allocator. */
+/* Frees the block and clears every field. TELA_RET_INVALID_ARGUMENT for a null
+ * sequence, or a block without a valid allocator. */
 tela_ret_t tela_message_sequence_fini(tela_message_sequence_t * sequence);
 tela_ret_t tela_message_info_sequence_fini(tela_message_info_sequence_t * sequence);
 

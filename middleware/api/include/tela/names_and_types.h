@@ -22,16 +22,20 @@ typedef struct tela_names_and_types_s
 /* Names the zero string array, types null. */
 tela_names_and_types_t tela_get_zero_initialized_names_and_types(void);
 
-/* 0 for a zero record; 11 for null or a record holding anything. */
+/* TELA_RET_OK for a zero record; TELA_RET_INVALID_ARGUMENT for null or a
+ * record holding anything. */
 tela_ret_t tela_names_and_types_check_zero(tela_names_and_types_t * names_and_types);
 
-/* `size` null names, each with an empty type array. 11 for a null argument or
- * an invalid allocator, 10 when memory runs out (nothing is kept). */
+/* `size` null names, each with an empty type array. TELA_RET_INVALID_ARGUMENT
+ * for a null argument or an invalid allocator, TELA_RET_BAD_ALLOC when memory
+ * runs out (nothing is kept). */
 tela_ret_t tela_names_and_types_init(
   tela_names_and_types_t * names_and_types, size_t size, corva_allocator_t * allocator);
 
-/* Frees every type array, the types and the names; the record ends zero. 11 for
- * null or a names allocator that is not valid while types are held. */
+/* Frees every type array, the types and the names; the record ends zero.
+ * TELA_RET_INVALID_ARGUMENT for null, a names allocator that is not valid
+ * while types are held, or a name or type array that holds texts without a
+ * valid allocator. */
 tela_ret_t tela_names_and_types_fini(tela_names_and_types_t * names_and_types);
 
 #ifdef __cplusplus

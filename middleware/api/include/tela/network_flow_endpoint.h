@@ -50,8 +50,8 @@ const char * tela_network_flow_endpoint_get_internet_protocol_string(
   const tela_internet_protocol_t internet_protocol);
 
 /* Copies at most `size` characters of the text, and a NUL, into the address
- * field. 11 for a null argument or a size of TELA_INET6_ADDRSTRLEN or more;
- * 1 when the copy fails. */
+ * field. TELA_RET_INVALID_ARGUMENT for a null argument or a size of
+ * TELA_INET6_ADDRSTRLEN or more; TELA_RET_ERROR when the copy fails. */
 tela_ret_t tela_network_flow_endpoint_set_internet_address(
   tela_network_flow_endpoint_t * network_flow_endpoint,
   const char * internet_address,

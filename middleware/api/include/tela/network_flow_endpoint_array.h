@@ -21,20 +21,21 @@ typedef struct tela_network_flow_endpoint_array_s
 
 tela_network_flow_endpoint_array_t tela_get_zero_initialized_network_flow_endpoint_array(void);
 
-/* 0 for a zero array, 1 when any field is set, 11 for null. */
+/* TELA_RET_OK for a zero array, TELA_RET_ERROR when any field is set,
+ * TELA_RET_INVALID_ARGUMENT for null. */
 tela_ret_t tela_network_flow_endpoint_array_check_zero(
   tela_network_flow_endpoint_array_t * network_flow_endpoint_array);
 
-/* `size` zero endpoints from the allocator's allocate; keeps the allocator. 11
- * for a null argument or an invalid allocator; 10 when the allocation gives
- * null. */
+/* `size` zero endpoints from the allocator's allocate; keeps the allocator.
+ * TELA_RET_INVALID_ARGUMENT for a null argument or an invalid allocator;
+ * TELA_RET_BAD_ALLOC when the allocation gives null. */
 tela_ret_t tela_network_flow_endpoint_array_init(
   tela_network_flow_endpoint_array_t * network_flow_endpoint_array,
   size_t size,
   corva_allocator_t * allocator);
 
-/* Frees the endpoints and clears the record. 11 for a null array or one
- * without a valid allocator. */
+/* Frees the endpoints and clears the record. TELA_RET_INVALID_ARGUMENT for a
+ * null array or one without a valid allocator. */
 tela_ret_t tela_network_flow_endpoint_array_fini(
   tela_network_flow_endpoint_array_t * network_flow_endpoint_array);
 

@@ -27,8 +27,9 @@ typedef int32_t tela_ret_t;
 /* The node named in a graph query does not exist (graph queries only). */
 #define TELA_RET_NODE_NAME_NON_EXISTENT 203
 
-/* Keeps 0, 10 and 11 of the utilities' codes and turns every other code into
- * TELA_RET_ERROR. */
+/* CORVA_RET_OK, CORVA_RET_BAD_ALLOC and CORVA_RET_INVALID_ARGUMENT become
+ * TELA_RET_OK, TELA_RET_BAD_ALLOC and TELA_RET_INVALID_ARGUMENT; every other
+ * code becomes TELA_RET_ERROR. */
 tela_ret_t tela_convert_corva_ret_to_tela_ret(corva_ret_t corva_ret);
 
 #ifdef __cplusplus

@@ -8,8 +8,8 @@
 extern "C" {
 #endif
 
-/* 0 for a zero string array; 1 (TELA_RET_ERROR) when the array is null or its
- * size or data is set. */
+/* TELA_RET_OK for a zero string array; TELA_RET_ERROR when the array is null
+ * or its size or data is set. */
 tela_ret_t tela_check_zero_tela_string_array(corva_string_array_t * array);
 
 #ifdef __cplusplus

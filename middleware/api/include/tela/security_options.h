@@ -30,22 +30,24 @@ tela_security_options_t tela_get_default_security_options(void);
 
 /* Copies the source's enforcement value and root path text (made with the
  * allocator) into the destination, freeing the destination's old text with the
- * same allocator. 11 for a null argument or an invalid allocator; 10 when the
- * text cannot be copied, and the destination keeps its old text. */
+ * same allocator. TELA_RET_INVALID_ARGUMENT for a null argument or an invalid
+ * allocator; TELA_RET_BAD_ALLOC when the text cannot be copied, and the
+ * destination keeps its old text. */
 tela_ret_t tela_security_options_copy(
   const tela_security_options_t * source,
   const corva_allocator_t * allocator,
   tela_security_options_t * destination);
 
-/* Stores a copy of the text, freeing the old one. 11 for a null argument or an
- * invalid allocator; 10 when the copy fails, and the old text stays. */
+/* Stores a copy of the text, freeing the old one. TELA_RET_INVALID_ARGUMENT
+ * for a null argument or an invalid allocator; TELA_RET_BAD_ALLOC when the
+ * copy fails, and the old text stays. */
 tela_ret_t tela_security_options_set_root_path(
   const char * security_root_path,
   const corva_allocator_t * allocator,
   tela_security_options_t * security_options);
 
-/* Frees the text and clears the record. 11 for a null argument or an invalid
- * allocator. */
+/* Frees the text and clears the record. TELA_RET_INVALID_ARGUMENT for a null
+ * argument or an invalid allocator. */
 tela_ret_t tela_security_options_fini(
   tela_security_options_t * security_options, const corva_allocator_t * allocator);
 

@@ -75,23 +75,36 @@ const char * tela_get_implementation_identifier(void);
 
 /* ---- Init options, init and shutdown ------------------------------------------ */
 
-/* 11: null options, an invalid allocator, or options already initialised. */
+/* TELA_RET_INVALID_ARGUMENT for null options, an invalid allocator, or options
+ * already initialised; TELA_RET_ERROR when no implementation record is free. */
 tela_ret_t tela_init_options_init(tela_init_options_t * init_options, corva_allocator_t allocator);
 /* The destination must be zero-initialised. The enclave is copied with the
- * source's allocator. */
+ * source's allocator. TELA_RET_INVALID_ARGUMENT for a null argument, a
+ * destination that is not zero or a source allocator that is not valid;
+ * TELA_RET_INCORRECT_TELA_IMPLEMENTATION for options of another
+ * implementation; TELA_RET_BAD_ALLOC when the enclave cannot be copied;
+ * TELA_RET_ERROR when no implementation record is free. On failure the
+ * destination is the zero init options. */
 tela_ret_t tela_init_options_copy(const tela_init_options_t * src, tela_init_options_t * dst);
 /* Gives back the implementation's record and the enclave; the options become
- * the zero init options. */
+ * the zero init options. TELA_RET_INVALID_ARGUMENT for null options or an
+ * invalid allocator; TELA_RET_INCORRECT_TELA_IMPLEMENTATION for options of
+ * another implementation; TELA_RET_ERROR for options without a record in use. */
 tela_ret_t tela_init_options_fini(tela_init_options_t * init_options);
 
-/* The agent's address and port from the command line: argv[1] and argv[2]. */
+/* The agent's address and port from the command line: argv[1] and argv[2],
+ * each cut to its field. TELA_RET_INVALID_ARGUMENT for fewer than 3 arguments,
+ * a null text, or options without a record. */
 tela_ret_t tela_pixo_init_options(
   int argc, const char * const argv[], tela_init_options_t * init_options);
-/* An IPv4 address of at most 15 characters and a port text of at most 5. */
+/* An IPv4 address of at most 15 characters and a port text of at most 5.
+ * TELA_RET_INVALID_ARGUMENT for a null argument, options without a record or a
+ * text too long (the options then stay as they were). */
 tela_ret_t tela_pixo_options_set_udp_address(
   const char * ip, const char * port, tela_init_options_t * init_options);
+/* TELA_RET_INVALID_ARGUMENT for null options or options without a record. */
 tela_ret_t tela_pixo_options_set_client_key(uint32_t client_key, tela_init_options_t * init_options);
-/* 11 when the build has no serial transport. */
+/* TELA_RET_INVALID_ARGUMENT always: this build has no serial transport. */
 tela_ret_t tela_pixo_options_set_serial_device(
   const char * dev, tela_init_options_t * init_options);
 
@@ -269,8 +282,10 @@ tela_wait_set_t * tela_create_wait_set(tela_context_t * context, size_t max_cond
 tela_ret_t tela_destroy_wait_set(tela_wait_set_t * wait_set);
 
 /* Every array may be null. On return each entry that is not ready is null.
- * A null time-out or the infinite duration waits without limit. 0 when
- * something is ready, TELA_RET_TIMEOUT when nothing is. */
+ * A null time-out or the infinite duration waits without limit. TELA_RET_OK
+ * when something is ready, TELA_RET_TIMEOUT when nothing is; TELA_RET_OK at
+ * once, without waiting, when the subscription, guard condition, service and
+ * client arrays are all null. */
 tela_ret_t tela_wait(
   tela_subscriptions_t * subscriptions, tela_guard_conditions_t * guard_conditions,
   tela_services_t * services, tela_clients_t * clients, tela_events_t * events,
@@ -328,10 +343,14 @@ tela_ret_t tela_service_server_is_available(
 
 /* ---- The agent ------------------------------------------------------------------------ */
 
-/* 0 when an agent was found and stored in the options, TELA_RET_TIMEOUT when
- * none answered. */
+/* TELA_RET_OK when an agent was found and stored in the options,
+ * TELA_RET_TIMEOUT when none answered (the address and port are then empty),
+ * TELA_RET_INVALID_ARGUMENT for null options or options without a record. */
 tela_ret_t tela_pixo_discover_agent(tela_init_options_t * init_options);
-/* 0 when the agent answered within `attempts` pings of `timeout_ms` each. */
+/* TELA_RET_OK when the agent answered within `attempts` pings of `timeout_ms`
+ * each, TELA_RET_ERROR when it did not. The options form pings the agent the
+ * options name; TELA_RET_INVALID_ARGUMENT for null options or options without
+ * a record. */
 tela_ret_t tela_pixo_ping_agent(int timeout_ms, uint8_t attempts);
 tela_ret_t tela_pixo_ping_agent_options(
   int timeout_ms, uint8_t attempts, tela_init_options_t * init_options);

@@ -35,14 +35,15 @@ typedef struct tela_topic_endpoint_info_s
 
 tela_topic_endpoint_info_t tela_get_zero_initialized_topic_endpoint_info(void);
 
-/* Frees the three texts with the allocator and clears the record. 11 for a
- * null argument or an invalid allocator. */
+/* Frees the three texts with the allocator and clears the record.
+ * TELA_RET_INVALID_ARGUMENT for a null argument or an invalid allocator. */
 tela_ret_t tela_topic_endpoint_info_fini(
   tela_topic_endpoint_info_t * topic_endpoint_info, corva_allocator_t * allocator);
 
 /* Each text setter frees the text held and stores a copy of the new one, made
- * with the allocator. 11 for a null argument or an invalid allocator; 10 when
- * the copy fails, and the field is then null. */
+ * with the allocator. TELA_RET_INVALID_ARGUMENT for a null argument or an
+ * invalid allocator; TELA_RET_BAD_ALLOC when the copy fails, and the field is
+ * then null. */
 tela_ret_t tela_topic_endpoint_info_set_topic_type(
   tela_topic_endpoint_info_t * topic_endpoint_info,
   const char * topic_type,
@@ -56,16 +57,16 @@ tela_ret_t tela_topic_endpoint_info_set_node_namespace(
   const char * node_namespace,
   corva_allocator_t * allocator);
 
-/* 11 for a null record. */
+/* TELA_RET_INVALID_ARGUMENT for a null record. */
 tela_ret_t tela_topic_endpoint_info_set_endpoint_type(
   tela_topic_endpoint_info_t * topic_endpoint_info, tela_endpoint_type_t type);
 
-/* Clears the 24 gid bytes and copies `size` bytes. 11 for a null argument or a
- * size above TELA_GID_STORAGE_SIZE. */
+/* Clears the 24 gid bytes and copies `size` bytes. TELA_RET_INVALID_ARGUMENT
+ * for a null argument or a size above TELA_GID_STORAGE_SIZE. */
 tela_ret_t tela_topic_endpoint_info_set_gid(
   tela_topic_endpoint_info_t * topic_endpoint_info, const uint8_t * gid, size_t size);
 
-/* 11 for a null argument. */
+/* TELA_RET_INVALID_ARGUMENT for a null argument. */
 tela_ret_t tela_topic_endpoint_info_set_qos_profile(
   tela_topic_endpoint_info_t * topic_endpoint_info, const tela_qos_profile_t * qos_profile);
 

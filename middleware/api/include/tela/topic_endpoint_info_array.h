@@ -19,20 +19,21 @@ typedef struct tela_topic_endpoint_info_array_s
 
 tela_topic_endpoint_info_array_t tela_get_zero_initialized_topic_endpoint_info_array(void);
 
-/* 0 for a zero array, 1 when it holds anything, 11 for null. */
+/* TELA_RET_OK for a zero array, TELA_RET_ERROR when it holds anything,
+ * TELA_RET_INVALID_ARGUMENT for null. */
 tela_ret_t tela_topic_endpoint_info_array_check_zero(
   tela_topic_endpoint_info_array_t * topic_endpoint_info_array);
 
-/* `size` zero endpoint infos from the allocator's allocate. 11 for a null
- * argument or an invalid allocator; 10 when the allocation gives null (also
- * for size 0). */
+/* `size` zero endpoint infos from the allocator's allocate.
+ * TELA_RET_INVALID_ARGUMENT for a null argument or an invalid allocator;
+ * TELA_RET_BAD_ALLOC when the allocation gives null (also for size 0). */
 tela_ret_t tela_topic_endpoint_info_array_init_with_size(
   tela_topic_endpoint_info_array_t * topic_endpoint_info_array,
   size_t size,
   corva_allocator_t * allocator);
 
-/* Finalises every info, frees the array; size 0. 11 for a null argument or an
- * invalid allocator. */
+/* Finalises every info, frees the array; size 0. TELA_RET_INVALID_ARGUMENT
+ * for a null argument or an invalid allocator. */
 tela_ret_t tela_topic_endpoint_info_array_fini(
   tela_topic_endpoint_info_array_t * topic_endpoint_info_array, corva_allocator_t * allocator);
 

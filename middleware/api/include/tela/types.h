@@ -226,7 +226,8 @@ typedef struct tela_event_s
 /* Identifier and data null, type TELA_EVENT_INVALID. */
 tela_event_t tela_get_zero_initialized_event(void);
 
-/* Resets the event to the zero value. 11 for a null event. */
+/* Resets the event to the zero value. TELA_RET_INVALID_ARGUMENT for a null
+ * event. */
 tela_ret_t tela_event_fini(tela_event_t * event);
 
 #ifdef __cplusplus

@@ -24,9 +24,10 @@ extern "C" {
 #define TELA_NAMESPACE_MAX_NAME_LENGTH (TELA_TOPIC_MAX_NAME_LENGTH - 2U)
 
 /* "/" alone is valid. Otherwise the namespace is checked as a full topic name
- * (results 1 to 6 with their index) and then against
- * TELA_NAMESPACE_MAX_NAME_LENGTH (result 7, index 244). Return codes as for
- * node names. */
+ * (the results TELA_NAMESPACE_INVALID_IS_EMPTY_STRING to
+ * TELA_NAMESPACE_INVALID_NAME_TOKEN_STARTS_WITH_NUMBER with their index) and
+ * then against TELA_NAMESPACE_MAX_NAME_LENGTH (TELA_NAMESPACE_INVALID_TOO_LONG,
+ * index 244). Return codes as for node names. */
 tela_ret_t tela_validate_namespace(
   const char * namespace_, int * validation_result, size_t * invalid_index);
 

@@ -21,7 +21,8 @@ extern "C" {
  * 0-9 or '_' (index of the first), a leading digit (index 0), longer than
  * TELA_NODE_NAME_MAX_NAME_LENGTH (index 254). The result goes to
  * *validation_result; the index, when invalid_index is not null, only for an
- * invalid name. Returns 11 for a null name or result pointer, else 0. */
+ * invalid name. Returns TELA_RET_INVALID_ARGUMENT for a null name or result
+ * pointer, else TELA_RET_OK. */
 tela_ret_t tela_validate_node_name(
   const char * node_name, int * validation_result, size_t * invalid_index);
 

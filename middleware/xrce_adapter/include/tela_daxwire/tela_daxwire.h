@@ -27,7 +27,8 @@ extern const char * const quenta_daxwire_identifier;
 
 /* Opens the UDP transport (IPv4) of `context` when given, else `transport`,
  * to the agent named in `init_options` when given, else "127.0.0.1" port
- * "8888". 0 on success, 1 when the transport could not be opened. */
+ * "8888". TELA_RET_OK on success, TELA_RET_ERROR when the transport could not
+ * be opened or both `context` and `transport` are null. */
 tela_ret_t tela_daxce_transport_init(
   tela_context_impl_t * context, tela_init_options_impl_t * init_options,
   dax_udp_transport_t * transport);
