@@ -224,7 +224,10 @@ void BM_Deserialize_String64(benchmark::State & state)
   marl_init_buffer(&mb, block.data(), block.size());
   std::vector<char> text(65, 'a');
   text[64] = '\0';
-  marl_serialize_string(&mb, text.data());
+  if (!marl_serialize_string(&mb, text.data())) {
+    state.SkipWithError("the block does not hold the text");
+    return;
+  }
   std::vector<char> read(65);
   for (auto _ : state) {
     marl_init_buffer(&mb, block.data(), block.size());

@@ -133,7 +133,7 @@ Outcome run(const Setting & s, bool reading, const std::vector<uint8_t> & wire, 
   chain.start(&mb, s.order);
   for (size_t i = 0; i < s.lead; ++i) {
     uint8_t byte = 0;
-    (void)(reading ? marl_deserialize_uint8_t(&mb, &byte) : marl_serialize_uint8_t(&mb, 0x11));
+    EXPECT_TRUE(reading ? marl_deserialize_uint8_t(&mb, &byte) : marl_serialize_uint8_t(&mb, 0x11));
   }
   mb.error = s.flagged;
   Outcome o{};

@@ -38,6 +38,17 @@ struct Strings
 };
 Strings g_strings;
 
+// Reads one submessage's record. Whether it was read whole does not matter
+// here: the target looks for reads past their input, and goes on with the
+// next submessage either way.
+template<typename Record>
+void read_record(bool (*read)(marl_buffer_t *, Record *), marl_buffer_t * payload, Record * record)
+{
+  if (!read(payload, record)) {
+    return;
+  }
+}
+
 // Points the string members of a record at destinations; records without
 // strings need nothing.
 template<typename R>
@@ -257,8 +268,7 @@ void fuzz_message(const uint8_t * data, size_t size, uint8_t options)
     uint8_t session_id = 0;
     uint8_t key[4] = {0, 0, 0, 0};
     marl_init_buffer(&mb, message.data(), message.size());
-    dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key);
-    if (mb.error) {
+    if (!dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key)) {
       return;
     }
   }
@@ -276,34 +286,34 @@ void fuzz_message(const uint8_t * data, size_t size, uint8_t options)
     switch (id) {
       case DAX_SUBMSG_ID_CREATE_CLIENT: {
           auto r = std::make_unique<CREATE_CLIENT_Payload>();
-          dax_deserialize_CREATE_CLIENT_Payload(&payload, r.get());
+          read_record(dax_deserialize_CREATE_CLIENT_Payload, &payload, r.get());
           break;
         }
       case DAX_SUBMSG_ID_CREATE: {
           auto r = std::make_unique<CREATE_Payload>();
-          dax_deserialize_CREATE_Payload(&payload, r.get());
+          read_record(dax_deserialize_CREATE_Payload, &payload, r.get());
           break;
         }
       case DAX_SUBMSG_ID_GET_INFO: {
           GET_INFO_Payload r{};
-          dax_deserialize_GET_INFO_Payload(&payload, &r);
+          read_record(dax_deserialize_GET_INFO_Payload, &payload, &r);
           break;
         }
       case DAX_SUBMSG_ID_DELETE: {
           DELETE_Payload r{};
-          dax_deserialize_DELETE_Payload(&payload, &r);
+          read_record(dax_deserialize_DELETE_Payload, &payload, &r);
           break;
         }
       case DAX_SUBMSG_ID_STATUS_AGENT: dax_read_create_session_status(&info, &payload); break;
       case DAX_SUBMSG_ID_STATUS: dax_read_delete_session_status(&info, &payload); break;
       case DAX_SUBMSG_ID_INFO: {
           auto r = std::make_unique<INFO_Payload>();
-          dax_deserialize_INFO_Payload(&payload, r.get());
+          read_record(dax_deserialize_INFO_Payload, &payload, r.get());
           break;
         }
       case DAX_SUBMSG_ID_READ_DATA: {
           READ_DATA_Payload r{};
-          dax_deserialize_READ_DATA_Payload(&payload, &r);
+          read_record(dax_deserialize_READ_DATA_Payload, &payload, &r);
           break;
         }
       case DAX_SUBMSG_ID_WRITE_DATA:
@@ -312,47 +322,47 @@ void fuzz_message(const uint8_t * data, size_t size, uint8_t options)
           switch (flags & 0x0Eu) {
             case 0x00: {
                 DATA_Payload_Data s{};
-                dax_deserialize_DATA_Payload_Data(&payload, &s);
+                read_record(dax_deserialize_DATA_Payload_Data, &payload, &s);
                 break;
               }
             case 0x02: {
                 auto s = std::make_unique<DATA_Payload_Sample>();
-                dax_deserialize_DATA_Payload_Sample(&payload, s.get());
+                read_record(dax_deserialize_DATA_Payload_Sample, &payload, s.get());
                 break;
               }
             case 0x08: {
                 auto s = std::make_unique<DATA_Payload_DataSeq>();
-                dax_deserialize_DATA_Payload_DataSeq(&payload, s.get());
+                read_record(dax_deserialize_DATA_Payload_DataSeq, &payload, s.get());
                 break;
               }
             case 0x0A: {
                 auto s = std::make_unique<DATA_Payload_SampleSeq>();
-                dax_deserialize_DATA_Payload_SampleSeq(&payload, s.get());
+                read_record(dax_deserialize_DATA_Payload_SampleSeq, &payload, s.get());
                 break;
               }
-            case 0x0E: dax_deserialize_DATA_Payload_PackedSamples(&payload, r.get()); break;
+            case 0x0E: read_record(dax_deserialize_DATA_Payload_PackedSamples, &payload, r.get()); break;
             default: break;
           }
           break;
         }
       case DAX_SUBMSG_ID_ACKNACK: {
           ACKNACK_Payload r{};
-          dax_deserialize_ACKNACK_Payload(&payload, &r);
+          read_record(dax_deserialize_ACKNACK_Payload, &payload, &r);
           break;
         }
       case DAX_SUBMSG_ID_HEARTBEAT: {
           HEARTBEAT_Payload r{};
-          dax_deserialize_HEARTBEAT_Payload(&payload, &r);
+          read_record(dax_deserialize_HEARTBEAT_Payload, &payload, &r);
           break;
         }
       case DAX_SUBMSG_ID_TIMESTAMP: {
           TIMESTAMP_Payload r{};
-          dax_deserialize_TIMESTAMP_Payload(&payload, &r);
+          read_record(dax_deserialize_TIMESTAMP_Payload, &payload, &r);
           break;
         }
       case DAX_SUBMSG_ID_TIMESTAMP_REPLY: {
           TIMESTAMP_REPLY_Payload r{};
-          dax_deserialize_TIMESTAMP_REPLY_Payload(&payload, &r);
+          read_record(dax_deserialize_TIMESTAMP_REPLY_Payload, &payload, &r);
           break;
         }
       default: break;

@@ -18,7 +18,9 @@ void on_topic(dax_session_t *, dax_object_id_t, uint16_t, dax_stream_id_t, marl_
 {
   uint8_t sink[64];
   size_t n = length < sizeof(sink) ? length : sizeof(sink);
-  (void)marl_deserialize_array_uint8_t(mb, sink, n);
+  if (!marl_deserialize_array_uint8_t(mb, sink, n)) {
+    // A sample cut short is what the target feeds on; nothing to do.
+  }
 }
 }  // namespace
 
@@ -38,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t * data, size_t size)
     marl_buffer_t mb;
     if (dax_prepare_stream_to_write_submessage(&session, rel, static_cast<uint16_t>(40 + 80 * i), &mb, 7u, 0u)) {
       std::vector<uint8_t> bytes(40 + 80 * i, 0x5A);
-      (void)marl_serialize_array_uint8_t(&mb, bytes.data(), bytes.size());
+      if (!marl_serialize_array_uint8_t(&mb, bytes.data(), bytes.size())) {
+        return 0;  // cannot happen: the room was reserved for the bytes
+      }
     }
     dax_flash_output_streams(&session);
   }

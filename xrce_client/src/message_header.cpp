@@ -17,45 +17,45 @@ bool carries_client_key(uint8_t session_id)
 
 extern "C" {
 
-void dax_serialize_message_header(
+bool dax_serialize_message_header(
   marl_buffer_t * buffer, uint8_t session_id, uint8_t stream_id_raw, uint16_t seq_num,
   const uint8_t * key)
 {
-  (void)marl_serialize_uint8_t(buffer, session_id);
-  (void)marl_serialize_uint8_t(buffer, stream_id_raw);
   // The sequence number is little-endian whatever the payload's byte order.
-  (void)marl_serialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, seq_num);
-  if (carries_client_key(session_id)) {
-    (void)marl_serialize_array_uint8_t(buffer, key, 4u);
+  if (!marl_serialize_uint8_t(buffer, session_id) ||
+    !marl_serialize_uint8_t(buffer, stream_id_raw) ||
+    !marl_serialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, seq_num))
+  {
+    return false;
   }
+  return !carries_client_key(session_id) || marl_serialize_array_uint8_t(buffer, key, 4u);
 }
 
-void dax_deserialize_message_header(
+bool dax_deserialize_message_header(
   marl_buffer_t * buffer, uint8_t * session_id, uint8_t * stream_id_raw, uint16_t * seq_num,
   uint8_t * key)
 {
-  (void)marl_deserialize_uint8_t(buffer, session_id);
-  (void)marl_deserialize_uint8_t(buffer, stream_id_raw);
-  (void)marl_deserialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, seq_num);
-  if (!buffer->error && carries_client_key(*session_id)) {
-    (void)marl_deserialize_array_uint8_t(buffer, key, 4u);
+  if (!marl_deserialize_uint8_t(buffer, session_id) ||
+    !marl_deserialize_uint8_t(buffer, stream_id_raw) ||
+    !marl_deserialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, seq_num))
+  {
+    return false;
   }
+  return !carries_client_key(*session_id) || marl_deserialize_array_uint8_t(buffer, key, 4u);
 }
 
-void dax_serialize_submessage_header(
+bool dax_serialize_submessage_header(
   marl_buffer_t * buffer, uint8_t id, uint8_t flags, uint16_t length)
 {
-  (void)marl_serialize_uint8_t(buffer, id);
-  (void)marl_serialize_uint8_t(buffer, flags);
-  (void)marl_serialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, length);
+  return marl_serialize_uint8_t(buffer, id) && marl_serialize_uint8_t(buffer, flags) &&
+         marl_serialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, length);
 }
 
-void dax_deserialize_submessage_header(
+bool dax_deserialize_submessage_header(
   marl_buffer_t * buffer, uint8_t * id, uint8_t * flags, uint16_t * length)
 {
-  (void)marl_deserialize_uint8_t(buffer, id);
-  (void)marl_deserialize_uint8_t(buffer, flags);
-  (void)marl_deserialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, length);
+  return marl_deserialize_uint8_t(buffer, id) && marl_deserialize_uint8_t(buffer, flags) &&
+         marl_deserialize_endian_uint16_t(buffer, MARL_LITTLE_ENDIANNESS, length);
 }
 
 bool dax_buffer_submessage_header(
@@ -63,9 +63,10 @@ bool dax_buffer_submessage_header(
 {
   marl_align_to(buffer, kSubmessageAlignment);
   buffer->endianness = MARL_LITTLE_ENDIANNESS;
-  dax_serialize_submessage_header(buffer, submessage_id, flags | kLittleEndianFlag, length);
   // A header that could not be written is no room for the payload either.
-  return !buffer->error && marl_buffer_remaining(buffer) >= length;
+  return dax_serialize_submessage_header(
+           buffer, submessage_id, static_cast<uint8_t>(flags | kLittleEndianFlag), length) &&
+         marl_buffer_remaining(buffer) >= length;
 }
 
 bool dax_read_submessage_header(
@@ -75,7 +76,9 @@ bool dax_read_submessage_header(
   if (buffer->error || marl_buffer_remaining(buffer) < DAX_SUBHEADER_SIZE) {
     return false;
   }
-  dax_deserialize_submessage_header(buffer, submessage_id, flags, length);
+  if (!dax_deserialize_submessage_header(buffer, submessage_id, flags, length)) {
+    return false;
+  }
   buffer->endianness =
     (*flags & kLittleEndianFlag) != 0u ? MARL_LITTLE_ENDIANNESS : MARL_BIG_ENDIANNESS;
   *flags = static_cast<uint8_t>(*flags & ~kLittleEndianFlag);

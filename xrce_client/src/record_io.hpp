@@ -65,14 +65,13 @@ inline bool fail(marl_buffer_t * b)
 }
 
 // Writes zeros up to the alignment of a `size`-byte value, so that no stale
-// memory (of a stream slot or a scratch block) goes out as padding.
-inline void zero_padding(marl_buffer_t * b, size_t size)
+// memory (of a stream slot or a scratch block) goes out as padding. False
+// when the padding could not be written.
+inline bool zero_padding(marl_buffer_t * b, size_t size)
 {
   static constexpr uint8_t kZeros[8] = {};
   const size_t pad = marl_buffer_alignment(b, size);
-  if (pad != 0u) {
-    (void)marl_serialize_array_uint8_t(b, kZeros, pad);
-  }
+  return pad == 0u || marl_serialize_array_uint8_t(b, kZeros, pad);
 }
 
 struct Writer
@@ -89,7 +88,9 @@ struct Writer
   bool value(const T & v)
   {
     if constexpr (sizeof(T) > 1u) {
-      zero_padding(b, sizeof(T));
+      if (!zero_padding(b, sizeof(T))) {
+        return false;
+      }
     }
     return Primitive<T>::write(b, v);
   }
@@ -105,8 +106,7 @@ struct Writer
     if (text == nullptr) {
       return fail(b);
     }
-    zero_padding(b, 4u);
-    return marl_serialize_string(b, text);
+    return zero_padding(b, 4u) && marl_serialize_string(b, text);
   }
 
   template<size_t N>
@@ -115,8 +115,7 @@ struct Writer
     if (size > N) {
       return fail(b);
     }
-    zero_padding(b, 4u);
-    return marl_serialize_sequence_uint8_t(b, data, size);
+    return zero_padding(b, 4u) && marl_serialize_sequence_uint8_t(b, data, size);
   }
 
   template<typename T>

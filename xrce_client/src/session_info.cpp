@@ -44,7 +44,10 @@ void write_header(const dax_session_info_t & info, uint8_t session_id, uint8_t s
 {
   marl_buffer_t mb;
   marl_init_buffer(&mb, buffer, DAX_MAX_HEADER_SIZE);
-  dax_serialize_message_header(&mb, session_id, stream_id_raw, seq_num, info.key);
+  if (!dax_serialize_message_header(&mb, session_id, stream_id_raw, seq_num, info.key)) {
+    // Cannot happen: DAX_MAX_HEADER_SIZE bytes hold the longest header, the
+    // one with the client key.
+  }
 }
 }  // namespace
 
@@ -109,8 +112,9 @@ bool dax_read_session_header(
   uint8_t raw = 0u;
   dax_seq_num_t number = 0u;
   uint8_t key[4] = {0u, 0u, 0u, 0u};
-  dax_deserialize_message_header(buffer, &session_id, &raw, &number, key);
-  if (buffer->error || session_id != info->id) {
+  if (!dax_deserialize_message_header(buffer, &session_id, &raw, &number, key) ||
+    session_id != info->id)
+  {
     return false;
   }
   if (session_id < DAX_SESSION_ID_WITHOUT_CLIENT_KEY &&
@@ -123,7 +127,7 @@ bool dax_read_session_header(
   return true;
 }
 
-void dax_buffer_create_session(dax_session_info_t * info, marl_buffer_t * buffer, uint16_t mtu)
+bool dax_buffer_create_session(dax_session_info_t * info, marl_buffer_t * buffer, uint16_t mtu)
 {
   info->last_request_id = kCreateSessionRequestId;
   CREATE_CLIENT_Payload payload{};
@@ -135,18 +139,19 @@ void dax_buffer_create_session(dax_session_info_t * info, marl_buffer_t * buffer
   client.session_id = info->id;
   client.optional_properties = false;
   client.mtu = mtu;
-  (void)dax_buffer_submessage_header(buffer, DAX_SUBMSG_ID_CREATE_CLIENT, kCreateClientPayloadSize, 0u);
-  (void)dax_serialize_CREATE_CLIENT_Payload(buffer, &payload);
+  return dax_buffer_submessage_header(
+           buffer, DAX_SUBMSG_ID_CREATE_CLIENT, kCreateClientPayloadSize, 0u) &&
+         dax_serialize_CREATE_CLIENT_Payload(buffer, &payload);
 }
 
-void dax_buffer_delete_session(dax_session_info_t * info, marl_buffer_t * buffer)
+bool dax_buffer_delete_session(dax_session_info_t * info, marl_buffer_t * buffer)
 {
   info->last_request_id = kDeleteSessionRequestId;
   DELETE_Payload payload{};
   put_request_id(kDeleteSessionRequestId, payload.base.request_id);
   dax_object_id_to_raw(dax_object_id(kClientObjectId, DAX_KIND_CLIENT), payload.base.object_id.data);
-  (void)dax_buffer_submessage_header(buffer, DAX_SUBMSG_ID_DELETE, kDeletePayloadSize, 0u);
-  (void)dax_serialize_DELETE_Payload(buffer, &payload);
+  return dax_buffer_submessage_header(buffer, DAX_SUBMSG_ID_DELETE, kDeletePayloadSize, 0u) &&
+         dax_serialize_DELETE_Payload(buffer, &payload);
 }
 
 void dax_read_create_session_status(dax_session_info_t * info, marl_buffer_t * buffer)

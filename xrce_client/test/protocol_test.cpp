@@ -42,7 +42,7 @@ TEST(XrceMessageHeader, WithAndWithoutClientKey)
     Bytes memory(8, 0xCC);
     marl_buffer_t mb;
     marl_init_buffer_origin_offset_endian(&mb, memory.data(), memory.size(), 0, 0, c.order);
-    dax_serialize_message_header(&mb, c.session_id, 0x80, 0x1234, kKey);
+    EXPECT_TRUE(dax_serialize_message_header(&mb, c.session_id, 0x80, 0x1234, kKey));
     EXPECT_FALSE(mb.error);
     EXPECT_EQ(used(memory, mb), c.expected);
 
@@ -50,7 +50,7 @@ TEST(XrceMessageHeader, WithAndWithoutClientKey)
     marl_init_buffer_origin_offset_endian(&mb, in.data(), in.size(), 0, 0, c.order);
     uint8_t session_id = 0, stream = 0, key[4] = {0, 0, 0, 0};
     uint16_t seq = 0;
-    dax_deserialize_message_header(&mb, &session_id, &stream, &seq, key);
+    EXPECT_TRUE(dax_deserialize_message_header(&mb, &session_id, &stream, &seq, key));
     EXPECT_FALSE(mb.error);
     EXPECT_EQ(marl_buffer_remaining(&mb), 0u);
     EXPECT_EQ(session_id, c.session_id);
@@ -59,6 +59,39 @@ TEST(XrceMessageHeader, WithAndWithoutClientKey)
     if (c.session_id < 0x80) {
       EXPECT_EQ(0, std::memcmp(key, kKey, 4));
     }
+  }
+}
+
+TEST(XrceMessageHeader, HeaderThatDoesNotFitReportsFalse)
+{
+  // Every room short of the header: the writer and the reader say so.
+  for (uint8_t session_id : {0x01, 0x80}) {
+    const size_t whole = session_id < 0x80 ? 8u : 4u;
+    for (size_t room = 0; room < whole; ++room) {
+      SCOPED_TRACE(testing::Message() << "session " << int{session_id} << " room " << room);
+      Bytes memory(8, 0xCC);
+      marl_buffer_t mb;
+      marl_init_buffer(&mb, memory.data(), room);
+      EXPECT_FALSE(dax_serialize_message_header(&mb, session_id, 0x80, 0x1234, kKey));
+      EXPECT_TRUE(mb.error);
+
+      Bytes in{session_id, 0x80, 0x34, 0x12, 0xAA, 0xBB, 0xCC, 0xDD};
+      marl_init_buffer(&mb, in.data(), room);
+      uint8_t id = 0, stream = 0, key[4] = {0, 0, 0, 0};
+      uint16_t seq = 0;
+      EXPECT_FALSE(dax_deserialize_message_header(&mb, &id, &stream, &seq, key));
+      EXPECT_TRUE(mb.error);
+    }
+  }
+  for (size_t room = 0; room < DAX_SUBHEADER_SIZE; ++room) {
+    Bytes memory(4, 0xCC);
+    marl_buffer_t mb;
+    marl_init_buffer(&mb, memory.data(), room);
+    EXPECT_FALSE(dax_serialize_submessage_header(&mb, DAX_SUBMSG_ID_DATA, 0x02, 0x0105));
+    uint8_t id = 0, flags = 0;
+    uint16_t length = 0;
+    marl_init_buffer(&mb, memory.data(), room);
+    EXPECT_FALSE(dax_deserialize_submessage_header(&mb, &id, &flags, &length));
   }
 }
 
@@ -77,7 +110,7 @@ TEST(XrceSubmessageHeader, IdsHaveTheirWireValues)
     Bytes memory(4, 0xCC);
     marl_buffer_t mb;
     marl_init_buffer(&mb, memory.data(), memory.size());
-    dax_serialize_submessage_header(&mb, static_cast<uint8_t>(id.first), 0x02, 0x0105);
+    EXPECT_TRUE(dax_serialize_submessage_header(&mb, static_cast<uint8_t>(id.first), 0x02, 0x0105));
     EXPECT_EQ(memory, (Bytes{static_cast<uint8_t>(id.second), 0x02, 0x05, 0x01}));
   }
   EXPECT_EQ(DAX_CREATE_REUSE, 0x02u);
@@ -377,7 +410,7 @@ TEST(XrceSessionInfo, CreateClientMessageOfBothHeaderForms)
     Bytes message(28, 0xCC);
     marl_buffer_t mb;
     marl_init_buffer_origin_offset(&mb, message.data(), message.size(), 0, c.header.size());
-    dax_buffer_create_session(&info, &mb, 508);
+    EXPECT_TRUE(dax_buffer_create_session(&info, &mb, 508));
     dax_stamp_create_session_header(&info, message.data());
     EXPECT_FALSE(mb.error);
     EXPECT_EQ(info.last_request_id, 1u);
@@ -388,6 +421,19 @@ TEST(XrceSessionInfo, CreateClientMessageOfBothHeaderForms)
   }
 }
 
+TEST(XrceSessionInfo, SessionMessagesThatDoNotFitReportFalse)
+{
+  dax_session_info_t info;
+  dax_init_session_info(&info, 0x81, kKeyValue);
+  Bytes message(27, 0xCC);
+  marl_buffer_t mb;
+  // One byte short of the CREATE_CLIENT submessage, and of the DELETE one.
+  marl_init_buffer_origin_offset(&mb, message.data(), 23, 0, 4);
+  EXPECT_FALSE(dax_buffer_create_session(&info, &mb, 508));
+  marl_init_buffer_origin_offset(&mb, message.data(), 11, 0, 4);
+  EXPECT_FALSE(dax_buffer_delete_session(&info, &mb));
+}
+
 TEST(XrceSessionInfo, DeleteSessionMessage)
 {
   dax_session_info_t info;
@@ -395,7 +441,7 @@ TEST(XrceSessionInfo, DeleteSessionMessage)
   Bytes message(16, 0xCC);
   marl_buffer_t mb;
   marl_init_buffer_origin_offset(&mb, message.data(), message.size(), 0, 4);
-  dax_buffer_delete_session(&info, &mb);
+  EXPECT_TRUE(dax_buffer_delete_session(&info, &mb));
   dax_stamp_session_header(&info, 0, 0, message.data());
   EXPECT_FALSE(mb.error);
   EXPECT_EQ(info.last_request_id, 2u);

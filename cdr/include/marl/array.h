@@ -19,88 +19,88 @@
 extern "C" {
 #endif
 
-bool marl_serialize_array_char(marl_buffer_t * mb, const char * array, size_t size);
-bool marl_serialize_endian_array_char(
+MARL_WARN_UNUSED bool marl_serialize_array_char(marl_buffer_t * mb, const char * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_char(
   marl_buffer_t * mb, marl_endianness_t endianness, const char * array, size_t size);
-bool marl_deserialize_array_char(marl_buffer_t * mb, char * array, size_t size);
-bool marl_deserialize_endian_array_char(
+MARL_WARN_UNUSED bool marl_deserialize_array_char(marl_buffer_t * mb, char * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_char(
   marl_buffer_t * mb, marl_endianness_t endianness, char * array, size_t size);
 
-bool marl_serialize_array_bool(marl_buffer_t * mb, const bool * array, size_t size);
-bool marl_serialize_endian_array_bool(
+MARL_WARN_UNUSED bool marl_serialize_array_bool(marl_buffer_t * mb, const bool * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_bool(
   marl_buffer_t * mb, marl_endianness_t endianness, const bool * array, size_t size);
-bool marl_deserialize_array_bool(marl_buffer_t * mb, bool * array, size_t size);
-bool marl_deserialize_endian_array_bool(
+MARL_WARN_UNUSED bool marl_deserialize_array_bool(marl_buffer_t * mb, bool * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_bool(
   marl_buffer_t * mb, marl_endianness_t endianness, bool * array, size_t size);
 
-bool marl_serialize_array_uint8_t(marl_buffer_t * mb, const uint8_t * array, size_t size);
-bool marl_serialize_endian_array_uint8_t(
+MARL_WARN_UNUSED bool marl_serialize_array_uint8_t(marl_buffer_t * mb, const uint8_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_uint8_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const uint8_t * array, size_t size);
-bool marl_deserialize_array_uint8_t(marl_buffer_t * mb, uint8_t * array, size_t size);
-bool marl_deserialize_endian_array_uint8_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_uint8_t(marl_buffer_t * mb, uint8_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_uint8_t(
   marl_buffer_t * mb, marl_endianness_t endianness, uint8_t * array, size_t size);
 
-bool marl_serialize_array_int8_t(marl_buffer_t * mb, const int8_t * array, size_t size);
-bool marl_serialize_endian_array_int8_t(
+MARL_WARN_UNUSED bool marl_serialize_array_int8_t(marl_buffer_t * mb, const int8_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_int8_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const int8_t * array, size_t size);
-bool marl_deserialize_array_int8_t(marl_buffer_t * mb, int8_t * array, size_t size);
-bool marl_deserialize_endian_array_int8_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_int8_t(marl_buffer_t * mb, int8_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_int8_t(
   marl_buffer_t * mb, marl_endianness_t endianness, int8_t * array, size_t size);
 
-bool marl_serialize_array_uint16_t(marl_buffer_t * mb, const uint16_t * array, size_t size);
-bool marl_serialize_endian_array_uint16_t(
+MARL_WARN_UNUSED bool marl_serialize_array_uint16_t(marl_buffer_t * mb, const uint16_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_uint16_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const uint16_t * array, size_t size);
-bool marl_deserialize_array_uint16_t(marl_buffer_t * mb, uint16_t * array, size_t size);
-bool marl_deserialize_endian_array_uint16_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_uint16_t(marl_buffer_t * mb, uint16_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_uint16_t(
   marl_buffer_t * mb, marl_endianness_t endianness, uint16_t * array, size_t size);
 
-bool marl_serialize_array_int16_t(marl_buffer_t * mb, const int16_t * array, size_t size);
-bool marl_serialize_endian_array_int16_t(
+MARL_WARN_UNUSED bool marl_serialize_array_int16_t(marl_buffer_t * mb, const int16_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_int16_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const int16_t * array, size_t size);
-bool marl_deserialize_array_int16_t(marl_buffer_t * mb, int16_t * array, size_t size);
-bool marl_deserialize_endian_array_int16_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_int16_t(marl_buffer_t * mb, int16_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_int16_t(
   marl_buffer_t * mb, marl_endianness_t endianness, int16_t * array, size_t size);
 
-bool marl_serialize_array_uint32_t(marl_buffer_t * mb, const uint32_t * array, size_t size);
-bool marl_serialize_endian_array_uint32_t(
+MARL_WARN_UNUSED bool marl_serialize_array_uint32_t(marl_buffer_t * mb, const uint32_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_uint32_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const uint32_t * array, size_t size);
-bool marl_deserialize_array_uint32_t(marl_buffer_t * mb, uint32_t * array, size_t size);
-bool marl_deserialize_endian_array_uint32_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_uint32_t(marl_buffer_t * mb, uint32_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_uint32_t(
   marl_buffer_t * mb, marl_endianness_t endianness, uint32_t * array, size_t size);
 
-bool marl_serialize_array_int32_t(marl_buffer_t * mb, const int32_t * array, size_t size);
-bool marl_serialize_endian_array_int32_t(
+MARL_WARN_UNUSED bool marl_serialize_array_int32_t(marl_buffer_t * mb, const int32_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_int32_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const int32_t * array, size_t size);
-bool marl_deserialize_array_int32_t(marl_buffer_t * mb, int32_t * array, size_t size);
-bool marl_deserialize_endian_array_int32_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_int32_t(marl_buffer_t * mb, int32_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_int32_t(
   marl_buffer_t * mb, marl_endianness_t endianness, int32_t * array, size_t size);
 
-bool marl_serialize_array_uint64_t(marl_buffer_t * mb, const uint64_t * array, size_t size);
-bool marl_serialize_endian_array_uint64_t(
+MARL_WARN_UNUSED bool marl_serialize_array_uint64_t(marl_buffer_t * mb, const uint64_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_uint64_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const uint64_t * array, size_t size);
-bool marl_deserialize_array_uint64_t(marl_buffer_t * mb, uint64_t * array, size_t size);
-bool marl_deserialize_endian_array_uint64_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_uint64_t(marl_buffer_t * mb, uint64_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_uint64_t(
   marl_buffer_t * mb, marl_endianness_t endianness, uint64_t * array, size_t size);
 
-bool marl_serialize_array_int64_t(marl_buffer_t * mb, const int64_t * array, size_t size);
-bool marl_serialize_endian_array_int64_t(
+MARL_WARN_UNUSED bool marl_serialize_array_int64_t(marl_buffer_t * mb, const int64_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_int64_t(
   marl_buffer_t * mb, marl_endianness_t endianness, const int64_t * array, size_t size);
-bool marl_deserialize_array_int64_t(marl_buffer_t * mb, int64_t * array, size_t size);
-bool marl_deserialize_endian_array_int64_t(
+MARL_WARN_UNUSED bool marl_deserialize_array_int64_t(marl_buffer_t * mb, int64_t * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_int64_t(
   marl_buffer_t * mb, marl_endianness_t endianness, int64_t * array, size_t size);
 
-bool marl_serialize_array_float(marl_buffer_t * mb, const float * array, size_t size);
-bool marl_serialize_endian_array_float(
+MARL_WARN_UNUSED bool marl_serialize_array_float(marl_buffer_t * mb, const float * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_float(
   marl_buffer_t * mb, marl_endianness_t endianness, const float * array, size_t size);
-bool marl_deserialize_array_float(marl_buffer_t * mb, float * array, size_t size);
-bool marl_deserialize_endian_array_float(
+MARL_WARN_UNUSED bool marl_deserialize_array_float(marl_buffer_t * mb, float * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_float(
   marl_buffer_t * mb, marl_endianness_t endianness, float * array, size_t size);
 
-bool marl_serialize_array_double(marl_buffer_t * mb, const double * array, size_t size);
-bool marl_serialize_endian_array_double(
+MARL_WARN_UNUSED bool marl_serialize_array_double(marl_buffer_t * mb, const double * array, size_t size);
+MARL_WARN_UNUSED bool marl_serialize_endian_array_double(
   marl_buffer_t * mb, marl_endianness_t endianness, const double * array, size_t size);
-bool marl_deserialize_array_double(marl_buffer_t * mb, double * array, size_t size);
-bool marl_deserialize_endian_array_double(
+MARL_WARN_UNUSED bool marl_deserialize_array_double(marl_buffer_t * mb, double * array, size_t size);
+MARL_WARN_UNUSED bool marl_deserialize_endian_array_double(
   marl_buffer_t * mb, marl_endianness_t endianness, double * array, size_t size);
 
 #ifdef __cplusplus

@@ -20,65 +20,65 @@
 extern "C" {
 #endif
 
-bool marl_serialize_char(marl_buffer_t * mb, char value);
-bool marl_serialize_endian_char(marl_buffer_t * mb, marl_endianness_t endianness, char value);
-bool marl_deserialize_char(marl_buffer_t * mb, char * value);
-bool marl_deserialize_endian_char(marl_buffer_t * mb, marl_endianness_t endianness, char * value);
+MARL_WARN_UNUSED bool marl_serialize_char(marl_buffer_t * mb, char value);
+MARL_WARN_UNUSED bool marl_serialize_endian_char(marl_buffer_t * mb, marl_endianness_t endianness, char value);
+MARL_WARN_UNUSED bool marl_deserialize_char(marl_buffer_t * mb, char * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_char(marl_buffer_t * mb, marl_endianness_t endianness, char * value);
 
-bool marl_serialize_bool(marl_buffer_t * mb, bool value);
-bool marl_serialize_endian_bool(marl_buffer_t * mb, marl_endianness_t endianness, bool value);
-bool marl_deserialize_bool(marl_buffer_t * mb, bool * value);
-bool marl_deserialize_endian_bool(marl_buffer_t * mb, marl_endianness_t endianness, bool * value);
+MARL_WARN_UNUSED bool marl_serialize_bool(marl_buffer_t * mb, bool value);
+MARL_WARN_UNUSED bool marl_serialize_endian_bool(marl_buffer_t * mb, marl_endianness_t endianness, bool value);
+MARL_WARN_UNUSED bool marl_deserialize_bool(marl_buffer_t * mb, bool * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_bool(marl_buffer_t * mb, marl_endianness_t endianness, bool * value);
 
-bool marl_serialize_uint8_t(marl_buffer_t * mb, uint8_t value);
-bool marl_serialize_endian_uint8_t(marl_buffer_t * mb, marl_endianness_t endianness, uint8_t value);
-bool marl_deserialize_uint8_t(marl_buffer_t * mb, uint8_t * value);
-bool marl_deserialize_endian_uint8_t(marl_buffer_t * mb, marl_endianness_t endianness, uint8_t * value);
+MARL_WARN_UNUSED bool marl_serialize_uint8_t(marl_buffer_t * mb, uint8_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_uint8_t(marl_buffer_t * mb, marl_endianness_t endianness, uint8_t value);
+MARL_WARN_UNUSED bool marl_deserialize_uint8_t(marl_buffer_t * mb, uint8_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_uint8_t(marl_buffer_t * mb, marl_endianness_t endianness, uint8_t * value);
 
-bool marl_serialize_int8_t(marl_buffer_t * mb, int8_t value);
-bool marl_serialize_endian_int8_t(marl_buffer_t * mb, marl_endianness_t endianness, int8_t value);
-bool marl_deserialize_int8_t(marl_buffer_t * mb, int8_t * value);
-bool marl_deserialize_endian_int8_t(marl_buffer_t * mb, marl_endianness_t endianness, int8_t * value);
+MARL_WARN_UNUSED bool marl_serialize_int8_t(marl_buffer_t * mb, int8_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_int8_t(marl_buffer_t * mb, marl_endianness_t endianness, int8_t value);
+MARL_WARN_UNUSED bool marl_deserialize_int8_t(marl_buffer_t * mb, int8_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_int8_t(marl_buffer_t * mb, marl_endianness_t endianness, int8_t * value);
 
-bool marl_serialize_uint16_t(marl_buffer_t * mb, uint16_t value);
-bool marl_serialize_endian_uint16_t(marl_buffer_t * mb, marl_endianness_t endianness, uint16_t value);
-bool marl_deserialize_uint16_t(marl_buffer_t * mb, uint16_t * value);
-bool marl_deserialize_endian_uint16_t(marl_buffer_t * mb, marl_endianness_t endianness, uint16_t * value);
+MARL_WARN_UNUSED bool marl_serialize_uint16_t(marl_buffer_t * mb, uint16_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_uint16_t(marl_buffer_t * mb, marl_endianness_t endianness, uint16_t value);
+MARL_WARN_UNUSED bool marl_deserialize_uint16_t(marl_buffer_t * mb, uint16_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_uint16_t(marl_buffer_t * mb, marl_endianness_t endianness, uint16_t * value);
 
-bool marl_serialize_int16_t(marl_buffer_t * mb, int16_t value);
-bool marl_serialize_endian_int16_t(marl_buffer_t * mb, marl_endianness_t endianness, int16_t value);
-bool marl_deserialize_int16_t(marl_buffer_t * mb, int16_t * value);
-bool marl_deserialize_endian_int16_t(marl_buffer_t * mb, marl_endianness_t endianness, int16_t * value);
+MARL_WARN_UNUSED bool marl_serialize_int16_t(marl_buffer_t * mb, int16_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_int16_t(marl_buffer_t * mb, marl_endianness_t endianness, int16_t value);
+MARL_WARN_UNUSED bool marl_deserialize_int16_t(marl_buffer_t * mb, int16_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_int16_t(marl_buffer_t * mb, marl_endianness_t endianness, int16_t * value);
 
-bool marl_serialize_uint32_t(marl_buffer_t * mb, uint32_t value);
-bool marl_serialize_endian_uint32_t(marl_buffer_t * mb, marl_endianness_t endianness, uint32_t value);
-bool marl_deserialize_uint32_t(marl_buffer_t * mb, uint32_t * value);
-bool marl_deserialize_endian_uint32_t(marl_buffer_t * mb, marl_endianness_t endianness, uint32_t * value);
+MARL_WARN_UNUSED bool marl_serialize_uint32_t(marl_buffer_t * mb, uint32_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_uint32_t(marl_buffer_t * mb, marl_endianness_t endianness, uint32_t value);
+MARL_WARN_UNUSED bool marl_deserialize_uint32_t(marl_buffer_t * mb, uint32_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_uint32_t(marl_buffer_t * mb, marl_endianness_t endianness, uint32_t * value);
 
-bool marl_serialize_int32_t(marl_buffer_t * mb, int32_t value);
-bool marl_serialize_endian_int32_t(marl_buffer_t * mb, marl_endianness_t endianness, int32_t value);
-bool marl_deserialize_int32_t(marl_buffer_t * mb, int32_t * value);
-bool marl_deserialize_endian_int32_t(marl_buffer_t * mb, marl_endianness_t endianness, int32_t * value);
+MARL_WARN_UNUSED bool marl_serialize_int32_t(marl_buffer_t * mb, int32_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_int32_t(marl_buffer_t * mb, marl_endianness_t endianness, int32_t value);
+MARL_WARN_UNUSED bool marl_deserialize_int32_t(marl_buffer_t * mb, int32_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_int32_t(marl_buffer_t * mb, marl_endianness_t endianness, int32_t * value);
 
-bool marl_serialize_uint64_t(marl_buffer_t * mb, uint64_t value);
-bool marl_serialize_endian_uint64_t(marl_buffer_t * mb, marl_endianness_t endianness, uint64_t value);
-bool marl_deserialize_uint64_t(marl_buffer_t * mb, uint64_t * value);
-bool marl_deserialize_endian_uint64_t(marl_buffer_t * mb, marl_endianness_t endianness, uint64_t * value);
+MARL_WARN_UNUSED bool marl_serialize_uint64_t(marl_buffer_t * mb, uint64_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_uint64_t(marl_buffer_t * mb, marl_endianness_t endianness, uint64_t value);
+MARL_WARN_UNUSED bool marl_deserialize_uint64_t(marl_buffer_t * mb, uint64_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_uint64_t(marl_buffer_t * mb, marl_endianness_t endianness, uint64_t * value);
 
-bool marl_serialize_int64_t(marl_buffer_t * mb, int64_t value);
-bool marl_serialize_endian_int64_t(marl_buffer_t * mb, marl_endianness_t endianness, int64_t value);
-bool marl_deserialize_int64_t(marl_buffer_t * mb, int64_t * value);
-bool marl_deserialize_endian_int64_t(marl_buffer_t * mb, marl_endianness_t endianness, int64_t * value);
+MARL_WARN_UNUSED bool marl_serialize_int64_t(marl_buffer_t * mb, int64_t value);
+MARL_WARN_UNUSED bool marl_serialize_endian_int64_t(marl_buffer_t * mb, marl_endianness_t endianness, int64_t value);
+MARL_WARN_UNUSED bool marl_deserialize_int64_t(marl_buffer_t * mb, int64_t * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_int64_t(marl_buffer_t * mb, marl_endianness_t endianness, int64_t * value);
 
-bool marl_serialize_float(marl_buffer_t * mb, float value);
-bool marl_serialize_endian_float(marl_buffer_t * mb, marl_endianness_t endianness, float value);
-bool marl_deserialize_float(marl_buffer_t * mb, float * value);
-bool marl_deserialize_endian_float(marl_buffer_t * mb, marl_endianness_t endianness, float * value);
+MARL_WARN_UNUSED bool marl_serialize_float(marl_buffer_t * mb, float value);
+MARL_WARN_UNUSED bool marl_serialize_endian_float(marl_buffer_t * mb, marl_endianness_t endianness, float value);
+MARL_WARN_UNUSED bool marl_deserialize_float(marl_buffer_t * mb, float * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_float(marl_buffer_t * mb, marl_endianness_t endianness, float * value);
 
-bool marl_serialize_double(marl_buffer_t * mb, double value);
-bool marl_serialize_endian_double(marl_buffer_t * mb, marl_endianness_t endianness, double value);
-bool marl_deserialize_double(marl_buffer_t * mb, double * value);
-bool marl_deserialize_endian_double(marl_buffer_t * mb, marl_endianness_t endianness, double * value);
+MARL_WARN_UNUSED bool marl_serialize_double(marl_buffer_t * mb, double value);
+MARL_WARN_UNUSED bool marl_serialize_endian_double(marl_buffer_t * mb, marl_endianness_t endianness, double value);
+MARL_WARN_UNUSED bool marl_deserialize_double(marl_buffer_t * mb, double * value);
+MARL_WARN_UNUSED bool marl_deserialize_endian_double(marl_buffer_t * mb, marl_endianness_t endianness, double * value);
 
 #ifdef __cplusplus
 }

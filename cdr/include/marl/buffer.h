@@ -10,6 +10,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Makes the compiler warn when a caller ignores the result of an operation
+ * whose false means that a value was not written or not read. */
+#if defined(__GNUC__) || defined(__clang__)
+#define MARL_WARN_UNUSED __attribute__((warn_unused_result))
+#else
+#define MARL_WARN_UNUSED
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -107,7 +107,7 @@ static inline void marl_cursor_step(marl_cursor_t * c, size_t bytes, uint8_t las
 
 /* One-byte types: no padding, no byte order. */
 #define MARL_CURSOR__ONE_BYTE(T, TO_BYTE, FROM_BYTE) \
-  static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  MARL_WARN_UNUSED static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
   { \
     if (marl_cursor_fits(c, 1u)) { \
       *c->iterator = (uint8_t)(TO_BYTE); \
@@ -119,7 +119,7 @@ static inline void marl_cursor_step(marl_cursor_t * c, size_t bytes, uint8_t las
     marl_cursor_begin(c, c->buffer); \
     return ok; \
   } \
-  static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
+  MARL_WARN_UNUSED static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
     if (marl_cursor_fits(c, 1u)) { \
       const uint8_t byte = *c->iterator; \
@@ -141,7 +141,7 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
 /* Wider types: the padding (fewer than N bytes) is zeroed by one store of N
  * zero bytes at the cursor, which the value then partly overwrites. */
 #define MARL_CURSOR__WIDE(T, U, N, SWAP) \
-  static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  MARL_WARN_UNUSED static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (marl_cursor_fits(c, pad + N)) { \
@@ -161,7 +161,7 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
     marl_cursor_begin(c, c->buffer); \
     return ok; \
   } \
-  static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
+  MARL_WARN_UNUSED static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (marl_cursor_fits(c, pad + N)) { \
@@ -197,7 +197,7 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
  * or 1; swapped arrays go to the exported operations, which swap in one
  * vectorised pass. */
 #define MARL_CURSOR__ARRAY(T, N, READ_HERE) \
-  static inline bool marl_cursor_serialize_array_##T(marl_cursor_t * c, const T * array, size_t count) \
+  MARL_WARN_UNUSED static inline bool marl_cursor_serialize_array_##T(marl_cursor_t * c, const T * array, size_t count) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if ((N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \
@@ -213,7 +213,7 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
     marl_cursor_begin(c, c->buffer); \
     return ok; \
   } \
-  static inline bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
+  MARL_WARN_UNUSED static inline bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (READ_HERE && (N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \

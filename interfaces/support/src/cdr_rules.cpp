@@ -140,9 +140,8 @@ bool zalidl_daxwire_write_string(marl_buffer_t * cdr, zalidl_runtime_c__String *
     return marl_serialize_sequence_char(cdr, str->data, count);
   }
   // No terminator inside the buffer: send what it holds and a NUL of our own.
-  marl_serialize_uint32_t(cdr, count);
-  marl_serialize_array_char(cdr, str->data, length);
-  return marl_serialize_char(cdr, '\0');
+  return marl_serialize_uint32_t(cdr, count) && marl_serialize_array_char(cdr, str->data, length) &&
+         marl_serialize_char(cdr, '\0');
 }
 
 bool zalidl_daxwire_write_strings(

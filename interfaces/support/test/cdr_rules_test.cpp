@@ -289,7 +289,7 @@ Written write_at(size_t lead, size_t room, bool flagged, bool through_cursor, Wr
   marl_buffer_t cdr;
   marl_init_buffer(&cdr, out.data(), out.size());
   for (size_t i = 0; i < lead; ++i) {
-    (void)marl_serialize_uint8_t(&cdr, 0x11);
+    EXPECT_TRUE(marl_serialize_uint8_t(&cdr, 0x11));
   }
   cdr.error = flagged;
   Written w{};

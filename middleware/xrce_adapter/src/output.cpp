@@ -44,9 +44,10 @@ void zero_slack(marl_buffer_t * mb, size_t length)
   // Fragments: the rest of the chain is written through the stream's own
   // callback, which also ends the chain at the announced length. A write
   // that failed has had its chain taken back already.
-  while (!mb->error && mb->offset < length) {
+  bool written = !mb->error;
+  while (written && mb->offset < length) {
     const size_t n = std::min(sizeof(kZeros), length - mb->offset);
-    (void)marl_serialize_array_uint8_t(mb, kZeros, n);
+    written = marl_serialize_array_uint8_t(mb, kZeros, n);
   }
 }
 

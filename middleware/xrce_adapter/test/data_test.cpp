@@ -936,7 +936,12 @@ TEST_F(DataTest, NotOfferedOperationsAnswerUnsupported)
 // Continuous serialisation: the size callback enlarges the payload and the
 // serialisation callback writes the bytes after the message.
 void add_four(uint32_t * length) {*length += 4u;}
-void write_tail(marl_buffer_t * mb) {(void)marl_serialize_uint32_t(mb, 0xA1B2C3D4u);}
+void write_tail(marl_buffer_t * mb)
+{
+  if (!marl_serialize_uint32_t(mb, 0xA1B2C3D4u)) {
+    // The failure stays in the buffer's error flag, which the publish reads.
+  }
+}
 
 TEST_F(DataTest, ContinuousSerialisationCallbacksExtendThePayload)
 {

@@ -85,7 +85,9 @@ inline FakeType & fake_type()
 inline bool fake_serialize(const void *, marl_buffer_t * mb)
 {
   for (uint32_t i = 0u; i < fake_type().written; ++i) {
-    (void)marl_serialize_uint8_t(mb, fake_type().fill);
+    if (!marl_serialize_uint8_t(mb, fake_type().fill)) {
+      break;  // the failure stays in the buffer's error flag
+    }
   }
   return fake_type().result;
 }

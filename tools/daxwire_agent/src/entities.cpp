@@ -391,7 +391,9 @@ void Core::route_request(
   uint8_t encoded[24];
   marl_buffer_t mb;
   marl_init_buffer(&mb, encoded, sizeof(encoded));
-  (void)dax_serialize_SampleIdentity(&mb, &identity);
+  if (!dax_serialize_SampleIdentity(&mb, &identity)) {
+    // Cannot happen: an identity is 24 bytes with no padding.
+  }
   Bytes content(encoded, encoded + sizeof(encoded));
   content.insert(content.end(), data, data + size);
   size_t repliers = 0;

@@ -30,7 +30,9 @@ Bytes message_header(uint8_t session_id, const Key & key, uint8_t stream_raw, ui
   Bytes header(header_size(session_id));
   marl_buffer_t mb;
   marl_init_buffer(&mb, header.data(), header.size());
-  dax_serialize_message_header(&mb, session_id, stream_raw, seq, key.data());
+  if (!dax_serialize_message_header(&mb, session_id, stream_raw, seq, key.data())) {
+    // Cannot happen: the header was sized for this session id.
+  }
   return header;
 }
 

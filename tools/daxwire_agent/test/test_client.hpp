@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <marl/marl.h>
 
 #include "daxwire_client/framing.h"
@@ -268,7 +270,7 @@ public:
     Bytes h(session_id < 0x80 ? 8u : 4u);
     marl_buffer_t mb;
     marl_init_buffer(&mb, h.data(), h.size());
-    dax_serialize_message_header(&mb, session_id, stream, seq, key_);
+    EXPECT_TRUE(dax_serialize_message_header(&mb, session_id, stream, seq, key_));
     return h;
   }
 
@@ -530,7 +532,7 @@ public:
     uint8_t encoded[24];
     marl_buffer_t mb;
     marl_init_buffer(&mb, encoded, sizeof(encoded));
-    (void)dax_serialize_SampleIdentity(&mb, &identity);
+    EXPECT_TRUE(dax_serialize_SampleIdentity(&mb, &identity));
     Bytes payload = request_bytes(next_request(), replier_raw);
     payload.insert(payload.end(), encoded, encoded + 24);
     payload.insert(payload.end(), data.begin(), data.end());
@@ -748,7 +750,7 @@ private:
           marl_buffer_t id_mb;
           Bytes copy(payload.begin() + 4, payload.begin() + 28);
           marl_init_buffer(&id_mb, copy.data(), copy.size());
-          (void)dax_deserialize_SampleIdentity(&id_mb, &s.identity);
+          EXPECT_TRUE(dax_deserialize_SampleIdentity(&id_mb, &s.identity));
           at = 28;
         } else if ((s.object_raw & 0xF) == DAX_KIND_REQUESTER && payload.size() >= 8) {
           s.answered = static_cast<uint16_t>((payload[4] << 8) | payload[5]);

@@ -60,7 +60,7 @@ void dax_discovery_agents_default(
  * DAX_DISCOVERY_MAX_LOCATORS locators (a longer list is cut, and the locators
  * beyond are skipped). String locators are read into scratch memory and
  * offered with a null text. False when anything could not be read. */
-bool dax_deserialize_discovery_INFO_Payload(marl_buffer_t * buffer, INFO_Payload * record);
+MARL_WARN_UNUSED bool dax_deserialize_discovery_INFO_Payload(marl_buffer_t * buffer, INFO_Payload * record);
 
 /* Opens an unconnected IPv4 datagram socket waiting for input; true when the
  * socket was opened. */
@@ -70,7 +70,7 @@ bool dax_close_udp_transport_datagram(dax_udp_transport_datagram_t * transport);
 /* One datagram to a medium (IPv4) locator's address and port; any other
  * locator format sends nothing and gives false. True when the send did not
  * fail. */
-bool dax_udp_send_datagram_to(
+MARL_WARN_UNUSED bool dax_udp_send_datagram_to(
   dax_udp_transport_datagram_t * transport, const uint8_t * buf, size_t len,
   const TransportLocator * locator);
 /* Waits up to `timeout` ms and receives at most DAX_DISCOVERY_DATAGRAM_SIZE
@@ -86,12 +86,12 @@ void dax_bytes_to_ip(const uint8_t * bytes, char * string);
 /* Address text and port to a locator: protocol 0 (IPv4) gives a medium
  * locator, 1 (IPv6) a large one. False when the text does not parse or the
  * protocol is another. */
-bool dax_ip_to_locator(
+MARL_WARN_UNUSED bool dax_ip_to_locator(
   const char * ip, uint16_t port, dax_ip_protocol_t ip_protocol, TransportLocator * locator);
 /* A medium or large locator to address text (at most `size` bytes with the
  * NUL), port and protocol; false for other formats or a text that does not
  * fit. */
-bool dax_locator_to_ip(
+MARL_WARN_UNUSED bool dax_locator_to_ip(
   const TransportLocator * locator, char * ip, size_t size, uint16_t * port,
   dax_ip_protocol_t * ip_protocol);
 

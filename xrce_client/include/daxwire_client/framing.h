@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <marl/buffer.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -101,7 +103,7 @@ size_t dax_framing_read_transport(
 /* Writes out the write buffer, repeating while the callback makes progress.
  * True, and the buffer emptied, when everything went out; on false the
  * unwritten bytes stay at the front of the buffer. */
-bool dax_framing_write_transport(
+MARL_WARN_UNUSED bool dax_framing_write_transport(
   dax_frame_codec_t * codec, dax_framing_write_fn_t write_fn, void * argument, uint8_t * error);
 
 /* Takes the next unescaped byte from the ring. False when the ring is empty,
@@ -110,7 +112,7 @@ bool dax_framing_write_transport(
 bool dax_get_next_octet(dax_frame_codec_t * codec, uint8_t * octet);
 
 /* Appends one byte to the write buffer, escaped; false when it does not fit. */
-bool dax_add_next_octet(dax_frame_codec_t * codec, uint8_t octet);
+MARL_WARN_UNUSED bool dax_add_next_octet(dax_frame_codec_t * codec, uint8_t octet);
 
 #ifdef __cplusplus
 }

@@ -29,7 +29,7 @@ bool dax_ping_agent(dax_link_t * comm, int timeout_ms);
 
 /* Writes the ping's GET_INFO message for `session_id` (no client key); true
  * when header and payload fit. */
-bool serialize_get_info_message(marl_buffer_t * mb, uint8_t session_id);
+MARL_WARN_UNUSED bool serialize_get_info_message(marl_buffer_t * mb, uint8_t session_id);
 /* One receive of up to `timeout_ms`; true when it brought an answer from an
  * available agent. */
 bool listen_info_message(dax_link_t * comm, int timeout_ms);

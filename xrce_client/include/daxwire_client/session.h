@@ -121,7 +121,7 @@ dax_stream_id_t dax_create_input_reliable_stream(
 /* Reserves a submessage of `length` payload bytes in the output stream named
  * by `stream_id` and writes its header; `mb` is left at the payload. False
  * when there is no such output stream or no room. */
-bool dax_prepare_stream_to_write_submessage(
+MARL_WARN_UNUSED bool dax_prepare_stream_to_write_submessage(
   dax_session_t * session, dax_stream_id_t stream_id, uint16_t length, marl_buffer_t * mb,
   uint8_t submessage_id, uint8_t flags);
 

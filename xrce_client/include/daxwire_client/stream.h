@@ -141,7 +141,7 @@ void dax_init_output_best_effort_stream(
   dax_output_best_effort_stream_t * stream, uint8_t * buffer, size_t size, uint8_t header_offset);
 void dax_reset_output_best_effort_stream(dax_output_best_effort_stream_t * stream);
 /* Reserves `length` bytes and lays `mb` over them; false when they do not fit. */
-bool dax_prepare_best_effort_buffer_to_write(
+MARL_WARN_UNUSED bool dax_prepare_best_effort_buffer_to_write(
   dax_output_best_effort_stream_t * stream, size_t length, marl_buffer_t * mb);
 /* Hands out the message written so far (header room included) with its
  * sequence number and starts a new one; false when nothing was written. */
@@ -168,7 +168,7 @@ void dax_reset_output_reliable_stream(dax_output_reliable_stream_t * stream);
  * past the reservation fails in `mb` and never leaves the reserved slots.
  * False, with nothing changed, when the window or the free slots do not allow
  * it. */
-bool dax_prepare_reliable_buffer_to_write(
+MARL_WARN_UNUSED bool dax_prepare_reliable_buffer_to_write(
   dax_output_reliable_stream_t * stream, size_t length, marl_buffer_t * mb);
 /* Hands out the next written slot to send (its data with the header room, its
  * used length and its sequence number); false when there is none or the

@@ -56,32 +56,34 @@ extern "C" {
 
 /* Message header: session id, raw stream id, sequence number (little-endian
  * whatever the buffer's byte order), then the 4 key bytes only when the
- * session id is below 0x80. The writer does not combine the results of its
- * single writes: the buffer's error flag tells; the reader writes each output
- * only when it read it whole. */
-void dax_serialize_message_header(
+ * session id is below 0x80. True exactly when the buffer's error flag is
+ * clear afterwards; the writer stops at the first failed write. The reader
+ * writes the session id, stream id and sequence number each only when it read
+ * it whole; a key cut short may be partly written. */
+MARL_WARN_UNUSED bool dax_serialize_message_header(
   marl_buffer_t * buffer, uint8_t session_id, uint8_t stream_id_raw, uint16_t seq_num,
   const uint8_t * key);
-void dax_deserialize_message_header(
+MARL_WARN_UNUSED bool dax_deserialize_message_header(
   marl_buffer_t * buffer, uint8_t * session_id, uint8_t * stream_id_raw, uint16_t * seq_num,
   uint8_t * key);
 
-/* Submessage header: id, flags, payload length (little-endian). */
-void dax_serialize_submessage_header(
+/* Submessage header: id, flags, payload length (little-endian). True exactly
+ * when the buffer's error flag is clear afterwards. */
+MARL_WARN_UNUSED bool dax_serialize_submessage_header(
   marl_buffer_t * buffer, uint8_t id, uint8_t flags, uint16_t length);
-void dax_deserialize_submessage_header(
+MARL_WARN_UNUSED bool dax_deserialize_submessage_header(
   marl_buffer_t * buffer, uint8_t * id, uint8_t * flags, uint16_t * length);
 
 /* Skips to a multiple of 4, makes the buffer little-endian and writes the
  * header with flags | 0x01. True when the header was written and at least
  * `length` bytes remain after it. */
-bool dax_buffer_submessage_header(
+MARL_WARN_UNUSED bool dax_buffer_submessage_header(
   marl_buffer_t * buffer, uint8_t submessage_id, uint16_t length, uint8_t flags);
 
 /* Skips to a multiple of 4 and, when 4 bytes remain, reads a header, takes the
  * payload's byte order from flag bit 0 and hands out the flags without it.
  * False, with nothing read, when fewer than 4 bytes remain. */
-bool dax_read_submessage_header(
+MARL_WARN_UNUSED bool dax_read_submessage_header(
   marl_buffer_t * buffer, uint8_t * submessage_id, uint16_t * length, uint8_t * flags);
 
 /* Bytes that bring `length` to the next multiple of 4 (0 when it is one). */
@@ -174,16 +176,18 @@ void dax_stamp_create_session_header(const dax_session_info_t * info, uint8_t * 
 
 /* False unless more than 8 bytes remain; otherwise reads a message header and
  * accepts it when it names this session (and, below 0x80, its key). */
-bool dax_read_session_header(
+MARL_WARN_UNUSED bool dax_read_session_header(
   const dax_session_info_t * info, marl_buffer_t * buffer, uint8_t * stream_id_raw,
   dax_seq_num_t * seq_num);
 
 /* CREATE_CLIENT submessage (id 0, 16-byte payload) with this session's key and
- * id and the given MTU; the last request id becomes 1. */
-void dax_buffer_create_session(dax_session_info_t * info, marl_buffer_t * buffer, uint16_t mtu);
+ * id and the given MTU; the last request id becomes 1. True when the
+ * submessage was written whole. */
+MARL_WARN_UNUSED bool dax_buffer_create_session(
+  dax_session_info_t * info, marl_buffer_t * buffer, uint16_t mtu);
 /* DELETE of the client object (id 0xFFF, kind client) with request id 2; the
- * last request id becomes 2. */
-void dax_buffer_delete_session(dax_session_info_t * info, marl_buffer_t * buffer);
+ * last request id becomes 2. True when the submessage was written whole. */
+MARL_WARN_UNUSED bool dax_buffer_delete_session(dax_session_info_t * info, marl_buffer_t * buffer);
 
 /* Read the answer to CREATE_CLIENT (a STATUS_AGENT payload) or to the
  * session's DELETE (a STATUS payload for request id 2 while the last request

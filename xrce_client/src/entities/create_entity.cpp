@@ -141,7 +141,10 @@ uint16_t dax_common_create_entity(
     return 0u;
   }
   const uint16_t request_id = dax_init_base_object_request(&session->info, object_id, &payload->base);
-  (void)dax_serialize_CREATE_Payload(&mb, payload);
+  if (!dax_serialize_CREATE_Payload(&mb, payload)) {
+    // Cannot happen: the payload was measured above to fill the reserved room
+    // exactly, with the same writer.
+  }
   return request_id;
 }
 
@@ -157,7 +160,9 @@ uint16_t dax_buffer_delete_entity(
   }
   DELETE_Payload payload{};
   const uint16_t request_id = dax_init_base_object_request(&session->info, object_id, &payload.base);
-  (void)dax_serialize_DELETE_Payload(&mb, &payload);
+  if (!dax_serialize_DELETE_Payload(&mb, &payload)) {
+    // Cannot happen: the reserved room holds the fixed-size payload.
+  }
   return request_id;
 }
 

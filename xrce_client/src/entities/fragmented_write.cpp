@@ -147,12 +147,21 @@ uint16_t dax_prepare_output_stream_fragmented(
 
   marl_init_buffer(mb, slots.header_room_end(first) + DAX_SUBHEADER_SIZE, first_length);
   const size_t write_data_length = data_size + DAX_SUBHEADER_SIZE;
-  (void)dax_buffer_submessage_header(
-    mb, DAX_SUBMSG_ID_WRITE_DATA,
-    static_cast<uint16_t>(write_data_length > kLargestWriteDataLength ? 0u : write_data_length), 0u);
+  if (!dax_buffer_submessage_header(
+      mb, DAX_SUBMSG_ID_WRITE_DATA,
+      static_cast<uint16_t>(write_data_length > kLargestWriteDataLength ? 0u : write_data_length),
+      0u))
+  {
+    // Expected: the header announces the whole WRITE_DATA while this fragment
+    // holds only its first part, so less room remains than announced. The
+    // header itself fits, as does the payload head below: a fragment holds at
+    // least kWriteDataHeadSize bytes.
+  }
   WRITE_DATA_Payload_Data payload{};
   const uint16_t request_id = dax_init_base_object_request(&session->info, entity_id, &payload.base);
-  (void)dax_serialize_WRITE_DATA_Payload_Data(mb, &payload);
+  if (!dax_serialize_WRITE_DATA_Payload_Data(mb, &payload)) {
+    // Cannot happen: see above.
+  }
   // The data's CDR alignment counts from its own first byte.
   marl_init_buffer_origin_offset_endian(
     mb, mb->iterator, static_cast<size_t>(mb->final - mb->iterator), 0u, 0u, MARL_LITTLE_ENDIANNESS);

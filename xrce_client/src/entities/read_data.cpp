@@ -39,7 +39,9 @@ uint16_t buffer_read_data(
   if (control != nullptr) {
     payload.read_specification.delivery_ctrl = *control;
   }
-  (void)dax_serialize_READ_DATA_Payload(&mb, &payload);
+  if (!dax_serialize_READ_DATA_Payload(&mb, &payload)) {
+    // Cannot happen: the reserved room holds the fixed-size payload.
+  }
   return request_id;
 }
 

@@ -32,7 +32,9 @@ uint16_t begin_write(
   }
   WRITE_DATA_Payload_Data payload{};
   const uint16_t request_id = dax_init_base_object_request(&session->info, entity_id, &payload.base);
-  (void)dax_serialize_WRITE_DATA_Payload_Data(mb, &payload);
+  if (!dax_serialize_WRITE_DATA_Payload_Data(mb, &payload)) {
+    // Cannot happen: the room for the whole payload was reserved above.
+  }
   return request_id;
 }
 
@@ -45,8 +47,8 @@ uint16_t write_bytes(
   }
   marl_buffer_t mb;
   const uint16_t request_id = begin_write(session, stream_id, entity_id, 0u, len, &mb);
-  if (request_id != 0u && len != 0u) {
-    (void)marl_serialize_array_uint8_t(&mb, buffer, len);
+  if (request_id != 0u && len != 0u && !marl_serialize_array_uint8_t(&mb, buffer, len)) {
+    // Cannot happen: begin_write reserved the room for the bytes.
   }
   return request_id;
 }
@@ -79,11 +81,12 @@ uint16_t dax_buffer_reply(
   marl_buffer_t mb;
   const uint16_t request_id =
     begin_write(session, stream_id, replier_id, kSampleIdentitySize, len, &mb);
-  if (request_id != 0u) {
-    (void)dax_serialize_SampleIdentity(&mb, sample_id);
-    if (len != 0u) {
-      (void)marl_serialize_array_uint8_t(&mb, buffer, len);
-    }
+  if (request_id != 0u &&
+    (!dax_serialize_SampleIdentity(&mb, sample_id) ||
+    (len != 0u && !marl_serialize_array_uint8_t(&mb, buffer, len))))
+  {
+    // Cannot happen: begin_write reserved the room for the identity and the
+    // bytes.
   }
   return request_id;
 }

@@ -26,9 +26,19 @@ void begin_message(dax_session_t & session, uint8_t * buffer, size_t size, marl_
   marl_init_buffer_origin_offset(mb, buffer, size, 0u, header);
 }
 
-void finish_message(dax_session_t & session, const uint8_t * buffer, const marl_buffer_t & mb)
+// Sends one message of one submessage; one that could not be written whole
+// is not sent.
+template<typename Payload>
+void send_submessage(
+  dax_session_t & session, uint8_t submessage_id, uint16_t payload_size, const Payload & payload,
+  bool (*write_payload)(marl_buffer_t *, const Payload *))
 {
-  if (!mb.error) {
+  uint8_t buffer[kMessageRoom];
+  marl_buffer_t mb;
+  begin_message(session, buffer, sizeof(buffer), &mb);
+  if (dax_buffer_submessage_header(&mb, submessage_id, payload_size, 0u) &&
+    write_payload(&mb, &payload))
+  {
     (void)send(session, buffer, marl_buffer_length(&mb));
   }
 }
@@ -49,12 +59,7 @@ void send_acknack(dax_session_t & session, uint8_t stream_id_raw)
   payload.nack_bitmap[1] = static_cast<uint8_t>(bitmap & 0xFFu);
   payload.stream_id = stream_id_raw;
 
-  uint8_t buffer[kMessageRoom];
-  marl_buffer_t mb;
-  begin_message(session, buffer, sizeof(buffer), &mb);
-  (void)dax_buffer_submessage_header(&mb, DAX_SUBMSG_ID_ACKNACK, kAcknackPayloadSize, 0u);
-  (void)dax_serialize_ACKNACK_Payload(&mb, &payload);
-  finish_message(session, buffer, mb);
+  send_submessage(session, DAX_SUBMSG_ID_ACKNACK, kAcknackPayloadSize, payload, dax_serialize_ACKNACK_Payload);
 }
 
 void send_heartbeat(
@@ -65,12 +70,7 @@ void send_heartbeat(
   payload.last_unacked_seq_nr = stream.last_sent;
   payload.stream_id = stream_id_raw;
 
-  uint8_t buffer[kMessageRoom];
-  marl_buffer_t mb;
-  begin_message(session, buffer, sizeof(buffer), &mb);
-  (void)dax_buffer_submessage_header(&mb, DAX_SUBMSG_ID_HEARTBEAT, kHeartbeatPayloadSize, 0u);
-  (void)dax_serialize_HEARTBEAT_Payload(&mb, &payload);
-  finish_message(session, buffer, mb);
+  send_submessage(session, DAX_SUBMSG_ID_HEARTBEAT, kHeartbeatPayloadSize, payload, dax_serialize_HEARTBEAT_Payload);
 }
 
 void send_info_reply(dax_session_t & session, const BaseObjectRequest & request)
@@ -80,12 +80,7 @@ void send_info_reply(dax_session_t & session, const BaseObjectRequest & request)
   INFO_Payload payload{};
   payload.base.related_request.request_id = request.request_id;
 
-  uint8_t buffer[kMessageRoom];
-  marl_buffer_t mb;
-  begin_message(session, buffer, sizeof(buffer), &mb);
-  (void)dax_buffer_submessage_header(&mb, DAX_SUBMSG_ID_INFO, kInfoReplyPayloadSize, 0u);
-  (void)dax_serialize_INFO_Payload(&mb, &payload);
-  finish_message(session, buffer, mb);
+  send_submessage(session, DAX_SUBMSG_ID_INFO, kInfoReplyPayloadSize, payload, dax_serialize_INFO_Payload);
 }
 
 void send_timestamp(dax_session_t & session, int64_t now_ns)
@@ -94,12 +89,7 @@ void send_timestamp(dax_session_t & session, int64_t now_ns)
   payload.transmit_timestamp.seconds = static_cast<int32_t>(now_ns / kNanosPerSecond);
   payload.transmit_timestamp.nanoseconds = static_cast<uint32_t>(now_ns % kNanosPerSecond);
 
-  uint8_t buffer[kMessageRoom];
-  marl_buffer_t mb;
-  begin_message(session, buffer, sizeof(buffer), &mb);
-  (void)dax_buffer_submessage_header(&mb, DAX_SUBMSG_ID_TIMESTAMP, kTimestampPayloadSize, 0u);
-  (void)dax_serialize_TIMESTAMP_Payload(&mb, &payload);
-  finish_message(session, buffer, mb);
+  send_submessage(session, DAX_SUBMSG_ID_TIMESTAMP, kTimestampPayloadSize, payload, dax_serialize_TIMESTAMP_Payload);
 }
 
 }  // namespace daxwire_client_detail::session

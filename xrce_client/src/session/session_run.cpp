@@ -168,8 +168,12 @@ bool dax_create_session_retries(dax_session_t * session, size_t retries)
   marl_init_buffer_origin_offset(
     &mb, message, sizeof(message), 0u, dax_session_header_offset(&session->info));
   const uint16_t mtu = session->comm != nullptr ? session->comm->mtu : 0u;
-  dax_buffer_create_session(
-    &session->info, &mb, static_cast<uint16_t>(mtu > kMtuReserve ? mtu - kMtuReserve : 0u));
+  if (!dax_buffer_create_session(
+      &session->info, &mb, static_cast<uint16_t>(mtu > kMtuReserve ? mtu - kMtuReserve : 0u)))
+  {
+    // Cannot happen: `message` is sized for the header and the submessage.
+    return false;
+  }
   dax_stamp_create_session_header(&session->info, message);
 
   const bool answered = wait_session_status(
@@ -192,7 +196,10 @@ bool dax_delete_session_retries(dax_session_t * session, size_t retries)
   marl_buffer_t mb;
   marl_init_buffer_origin_offset(
     &mb, message, sizeof(message), 0u, dax_session_header_offset(&session->info));
-  dax_buffer_delete_session(&session->info, &mb);
+  if (!dax_buffer_delete_session(&session->info, &mb)) {
+    // Cannot happen: `message` is sized for the header and the submessage.
+    return false;
+  }
   dax_stamp_session_header(&session->info, 0u, 0u, message);
 
   const bool answered = wait_session_status(

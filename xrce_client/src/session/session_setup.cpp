@@ -132,8 +132,11 @@ bool dax_prepare_stream_to_write_submessage(
       dax_get_output_reliable_stream(&session->streams, stream_id.index);
     available = stream != nullptr && dax_prepare_reliable_buffer_to_write(stream, reserved, mb);
   }
-  if (available) {
-    (void)dax_buffer_submessage_header(mb, submessage_id, length, flags);
+  if (available && !dax_buffer_submessage_header(mb, submessage_id, length, flags)) {
+    // No failure: the reservation holds the header and `length` bytes, but
+    // when it runs over several fragments the first one holds fewer than
+    // `length`. A header that could not be written at all stays in `mb`'s
+    // error flag, where the caller's writes meet it.
   }
   return available;
 }

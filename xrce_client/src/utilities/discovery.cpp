@@ -62,9 +62,8 @@ bool offer_answer(
   uint8_t stream_id = 0u;
   uint16_t seq_num = 0u;
   uint8_t key[4] = {};
-  dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key);
   uint16_t submessage_length = 0u;
-  if (marl_buffer_has_error(&mb) ||
+  if (!dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key) ||
     !daxwire_client_detail::info::next_is_info(&mb, &submessage_length))
   {
     return false;
@@ -152,7 +151,11 @@ void dax_discovery_agents(
   bool stop = false;
   for (uint32_t attempt = 0u; attempt < attempts && !stop; ++attempt) {
     for (size_t i = 0u; i < agent_list_size; ++i) {
-      (void)dax_udp_send_datagram_to(&transport, message, message_length, &agent_list[i]);
+      if (!dax_udp_send_datagram_to(&transport, message, message_length, &agent_list[i])) {
+        // A locator that cannot be reached now is asked again on the next
+        // attempt; the other locators are still asked on this one.
+        continue;
+      }
     }
     if (period <= 0) {
       continue;

@@ -24,8 +24,11 @@ bool write_get_info_message(
   uint32_t mask)
 {
   static constexpr uint8_t kNoKey[4] = {};
-  dax_serialize_message_header(mb, session_id, 0u, 0u, key != nullptr ? key : kNoKey);
-  (void)dax_buffer_submessage_header(mb, DAX_SUBMSG_ID_GET_INFO, kGetInfoPayloadSize, kFlagsNone);
+  if (!dax_serialize_message_header(mb, session_id, 0u, 0u, key != nullptr ? key : kNoKey) ||
+    !dax_buffer_submessage_header(mb, DAX_SUBMSG_ID_GET_INFO, kGetInfoPayloadSize, kFlagsNone))
+  {
+    return false;
+  }
   GET_INFO_Payload payload{};
   payload.base.request_id.data[0] = static_cast<uint8_t>(request_id >> 8);
   payload.base.request_id.data[1] = static_cast<uint8_t>(request_id & 0xFFu);

@@ -53,8 +53,9 @@ Heard listen(dax_link_t * comm, int timeout_ms)
   uint8_t key[4] = {};
   // Any session id is taken: an agent answers a client without a session with
   // whatever id it likes.
-  dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key);
-  if (marl_buffer_has_error(&mb) || marl_buffer_remaining(&mb) <= DAX_SUBHEADER_SIZE) {
+  if (!dax_deserialize_message_header(&mb, &session_id, &stream_id, &seq_num, key) ||
+    marl_buffer_remaining(&mb) <= DAX_SUBHEADER_SIZE)
+  {
     return Heard::kOther;
   }
   return dax_acknack_pong(&mb) != DAX_NO_PONG ? Heard::kPong : Heard::kOther;

@@ -217,11 +217,14 @@ uint16_t dax_write_framed_msg(
   }
   codec->write_buffer[0] = kFlag;
   codec->write_position = 1;
-  // The header (at most 9 escaped bytes) always fits the empty buffer.
-  (void)dax_add_next_octet(codec, codec->local_address);
-  (void)dax_add_next_octet(codec, remote_address);
-  (void)dax_add_next_octet(codec, static_cast<uint8_t>(length & 0xFF));
-  (void)dax_add_next_octet(codec, static_cast<uint8_t>(length >> 8));
+  if (!dax_add_next_octet(codec, codec->local_address) ||
+    !dax_add_next_octet(codec, remote_address) ||
+    !dax_add_next_octet(codec, static_cast<uint8_t>(length & 0xFF)) ||
+    !dax_add_next_octet(codec, static_cast<uint8_t>(length >> 8)))
+  {
+    // Cannot happen: the header (at most 9 escaped bytes) always fits the
+    // empty buffer.
+  }
 
   uint16_t crc = 0;
   for (size_t i = 0; i < length; ++i) {

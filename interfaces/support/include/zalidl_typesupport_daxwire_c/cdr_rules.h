@@ -123,9 +123,12 @@ static inline bool zalidl_daxwire_cursor_write_string(
     const char * nul = (const char *)memchr(str->data, '\0', str->capacity);
     if (nul != NULL) {
       const size_t length = (size_t)(nul - str->data);
-      if (length < UINT32_MAX && marl_cursor_fits(c, marl_cursor_padding(c, 4u) + 4u + length + 1u)) {
+      /* The count goes into the room checked for it and the text, so it is
+       * written in place. */
+      if (length < UINT32_MAX && marl_cursor_fits(c, marl_cursor_padding(c, 4u) + 4u + length + 1u) &&
+        marl_cursor_serialize_uint32_t(c, (uint32_t)(length + 1u)))
+      {
         str->size = length;
-        (void)marl_cursor_serialize_uint32_t(c, (uint32_t)(length + 1u));
         memcpy(c->iterator, str->data, length + 1u);
         marl_cursor_step(c, length + 1u, 1u);
         return true;
