@@ -201,6 +201,9 @@ TEST(CharArray, StrcpyAndMemcpySetLength)
   EXPECT_EQ(array.buffer_length, 3u);
   EXPECT_EQ(std::memcmp(array.buffer, "xyz", 3), 0);
   EXPECT_EQ(corva_char_array_strcpy(&array, nullptr), CORVA_RET_INVALID_ARGUMENT);
+  EXPECT_EQ(corva_char_array_memcpy(&array, nullptr, 1), CORVA_RET_INVALID_ARGUMENT);
+  EXPECT_EQ(corva_char_array_memcpy(&array, nullptr, 0), CORVA_RET_OK);
+  EXPECT_EQ(corva_char_array_strcat(&array, nullptr), CORVA_RET_INVALID_ARGUMENT);
   corva_char_array_fini(&array);
 }
 

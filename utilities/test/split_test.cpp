@@ -78,6 +78,11 @@ TEST(Split, NullTextGivesZeroArrayAndNullOutputIsInvalid)
   EXPECT_EQ(corva_split_last(nullptr, '/', a, &array), CORVA_RET_OK);
   EXPECT_EQ(array.data, nullptr);
   EXPECT_EQ(corva_split("a/b", '/', a, nullptr), CORVA_RET_INVALID_ARGUMENT);
+  // An invalid allocator matters only when there is a text to cut.
+  const corva_allocator_t invalid = corva_get_zero_initialized_allocator();
+  EXPECT_EQ(corva_split("a/b", '/', invalid, &array), CORVA_RET_INVALID_ARGUMENT);
+  EXPECT_EQ(corva_split_last("a/b", '/', invalid, &array), CORVA_RET_INVALID_ARGUMENT);
+  EXPECT_EQ(corva_split("", '/', invalid, &array), CORVA_RET_OK);
 }
 
 TEST(Split, RunningOutOfMemoryFinalisesTheOutput)

@@ -83,9 +83,9 @@ bool dax_udp_recv_datagram(
  * holds at least DAX_IPV4_TEXT_SIZE bytes. */
 void dax_bytes_to_ip(const uint8_t * bytes, char * string);
 
-/* Address text and port to a locator: protocol 0 (IPv4) gives a medium
- * locator, 1 (IPv6) a large one. False when the text does not parse or the
- * protocol is another. */
+/* Address text and port to a locator: DAX_IP_PROTOCOL_IPV4 gives a medium
+ * locator, DAX_IP_PROTOCOL_IPV6 a large one. False when the text does not
+ * parse or the protocol is another. */
 MARL_WARN_UNUSED bool dax_ip_to_locator(
   const char * ip, uint16_t port, dax_ip_protocol_t ip_protocol, TransportLocator * locator);
 /* A medium or large locator to address text (at most `size` bytes with the

@@ -33,16 +33,16 @@ extern "C" {
  * to 0); otherwise the text up to its first NUL, the NUL included, with the
  * size field set to that length. A text without a NUL within its capacity is
  * written as the capacity's bytes plus a NUL, never read past the buffer. */
-bool zalidl_daxwire_write_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
+MARL_WARN_UNUSED bool zalidl_daxwire_write_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
 
 /* Writes count string elements in index order, stopping at the first false;
  * the result is the last write's. */
-bool zalidl_daxwire_write_strings(
+MARL_WARN_UNUSED bool zalidl_daxwire_write_strings(
   marl_buffer_t * cdr, zalidl_runtime_c__String * strings, size_t count);
 
 /* Writes the 32-bit count of a sequence of strings or records. A count that
  * does not fit in 32 bits sets the buffer's error flag and writes nothing. */
-bool zalidl_daxwire_write_count(marl_buffer_t * cdr, size_t count);
+MARL_WARN_UNUSED bool zalidl_daxwire_write_count(marl_buffer_t * cdr, size_t count);
 
 /* ---- Reading ---- */
 
@@ -54,19 +54,19 @@ bool zalidl_daxwire_write_count(marl_buffer_t * cdr, size_t count);
  *   False: the record that holds it is not whole.
  * - Buffer exhausted: error flag set, size kept, text terminated at size.
  *   False. */
-bool zalidl_daxwire_read_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
+MARL_WARN_UNUSED bool zalidl_daxwire_read_string(marl_buffer_t * cdr, zalidl_runtime_c__String * str);
 
 /* Reads count string elements as zalidl_daxwire_read_string does; after a
  * skipped element reading goes on, after an exhausted buffer it stops. True
  * only when every element was read (true for count 0). */
-bool zalidl_daxwire_read_strings(
+MARL_WARN_UNUSED bool zalidl_daxwire_read_strings(
   marl_buffer_t * cdr, zalidl_runtime_c__String * strings, size_t count);
 
 /* Reads the 32-bit count of a sequence of strings or records into *size.
  * False when the count cannot be read (*size becomes 0) or exceeds capacity
  * (*size kept, and the buffer's error flag set: the elements cannot be skipped
  * without their types, so the whole record fails). */
-bool zalidl_daxwire_read_count(marl_buffer_t * cdr, size_t capacity, size_t * size);
+MARL_WARN_UNUSED bool zalidl_daxwire_read_count(marl_buffer_t * cdr, size_t capacity, size_t * size);
 
 /* Primitive sequences and bool arrays, one pair per CDR element type:
  *   bool zalidl_daxwire_write_sequence_<T>(cdr, const E * data, size_t size)
@@ -92,14 +92,15 @@ bool zalidl_daxwire_read_count(marl_buffer_t * cdr, size_t capacity, size_t * si
   X(double, double)
 
 #define ZALIDL_DAXWIRE__DECLARE_SEQUENCE(SUFFIX, TYPE) \
-  bool zalidl_daxwire_write_sequence_##SUFFIX(marl_buffer_t * cdr, const TYPE * data, size_t size); \
-  bool zalidl_daxwire_read_sequence_##SUFFIX( \
+  MARL_WARN_UNUSED bool zalidl_daxwire_write_sequence_##SUFFIX( \
+    marl_buffer_t * cdr, const TYPE * data, size_t size); \
+  MARL_WARN_UNUSED bool zalidl_daxwire_read_sequence_##SUFFIX( \
     marl_buffer_t * cdr, TYPE * data, size_t capacity, size_t * size);
 ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__DECLARE_SEQUENCE)
 #undef ZALIDL_DAXWIRE__DECLARE_SEQUENCE
 
 /* Reads a fixed array of bools, each stored as 0 or 1. */
-bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool * data, size_t count);
+MARL_WARN_UNUSED bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool * data, size_t count);
 
 /* ---- Writing through a cursor (marl/cursor.h) ----
  * The writes above for a serializer that keeps its position in a cursor, as
@@ -116,7 +117,7 @@ bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool * data, size_t cou
     return through_buffer_ok; \
   } while (0)
 
-static inline bool zalidl_daxwire_cursor_write_string(
+MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_string(
   marl_cursor_t * c, zalidl_runtime_c__String * str)
 {
   if (str->data != NULL) {
@@ -138,7 +139,7 @@ static inline bool zalidl_daxwire_cursor_write_string(
   ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_string(c->buffer, str));
 }
 
-static inline bool zalidl_daxwire_cursor_write_strings(
+MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_strings(
   marl_cursor_t * c, zalidl_runtime_c__String * strings, size_t count)
 {
   bool ok = true;
@@ -148,7 +149,7 @@ static inline bool zalidl_daxwire_cursor_write_strings(
   return ok;
 }
 
-static inline bool zalidl_daxwire_cursor_write_count(marl_cursor_t * c, size_t count)
+MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_count(marl_cursor_t * c, size_t count)
 {
   if (count <= UINT32_MAX) {
     return marl_cursor_serialize_uint32_t(c, (uint32_t)count);
@@ -157,7 +158,7 @@ static inline bool zalidl_daxwire_cursor_write_count(marl_cursor_t * c, size_t c
 }
 
 /* A nested record through its type's serializer, which takes the buffer. */
-static inline bool zalidl_daxwire_cursor_write_nested(
+MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_nested(
   marl_cursor_t * c, const zalidl_daxwire_message_callbacks_t * nested, const void * message)
 {
   ZALIDL_DAXWIRE__THROUGH_BUFFER(c, nested->cdr_serialize(message, c->buffer));
