@@ -125,7 +125,7 @@ def emit_unit(definition):
         out.append('#include "%s"\n' % path)
     if any(f.type.is_array for m in definition.messages for f in m.fields):
         out.append('#include "zalidl_typesupport_introspection_c/accessors.hpp"\n')
-        out.append('\nnamespace\n{\nnamespace ti = zalidl_typesupport_introspection_c;\n}  // namespace\n')
+        out.append('\nnamespace\n{\nnamespace ti = zalidl_typesupport_introspection_c_detail;\n}  // namespace\n')
     for message in definition.messages:
         out.append(_message(message))
     for service, request, response in definition.services:

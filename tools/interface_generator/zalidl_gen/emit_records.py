@@ -205,26 +205,26 @@ def _unit_of(message):
 
     seq = naming.sequence_record(record)
     trivial = 'true' if init_is_trivial(message) else 'false'
-    traits = 'zalidl_generator_c::RecordTraits<%s, %s, &%s__init, &%s__fini, &%s__are_equal, &%s__copy, %s>' % (
+    traits = 'zalidl_generator_support_detail::RecordTraits<%s, %s, &%s__init, &%s__fini, &%s__are_equal, &%s__copy, %s>' % (
         record, seq, record, record, record, record, trivial)
     out.append('\nnamespace\n{\nusing %s__traits = %s;\n}  // namespace\n' % (message.name, traits))
     t = '%s__traits' % message.name
-    out.append('\nextern "C" %s * %s__create(void)\n{\n  return zalidl_generator_c::create<%s>();\n}\n'
+    out.append('\nextern "C" %s * %s__create(void)\n{\n  return zalidl_generator_support_detail::create<%s>();\n}\n'
                % (record, record, t))
-    out.append('\nextern "C" void %s__destroy(%s * msg)\n{\n  zalidl_generator_c::destroy<%s>(msg);\n}\n'
+    out.append('\nextern "C" void %s__destroy(%s * msg)\n{\n  zalidl_generator_support_detail::destroy<%s>(msg);\n}\n'
                % (record, record, t))
     out.append('\nextern "C" bool %s__Sequence__init(%s * array, size_t size)\n{\n'
-               '  return zalidl_generator_c::sequence_init<%s>(array, size);\n}\n' % (record, seq, t))
+               '  return zalidl_generator_support_detail::sequence_init<%s>(array, size);\n}\n' % (record, seq, t))
     out.append('\nextern "C" void %s__Sequence__fini(%s * array)\n{\n'
-               '  zalidl_generator_c::sequence_fini<%s>(array);\n}\n' % (record, seq, t))
+               '  zalidl_generator_support_detail::sequence_fini<%s>(array);\n}\n' % (record, seq, t))
     out.append('\nextern "C" bool %s__Sequence__are_equal(const %s * lhs, const %s * rhs)\n{\n'
-               '  return zalidl_generator_c::sequence_are_equal<%s>(lhs, rhs);\n}\n' % (record, seq, seq, t))
+               '  return zalidl_generator_support_detail::sequence_are_equal<%s>(lhs, rhs);\n}\n' % (record, seq, seq, t))
     out.append('\nextern "C" bool %s__Sequence__copy(const %s * input, %s * output)\n{\n'
-               '  return zalidl_generator_c::sequence_copy<%s>(input, output);\n}\n' % (record, seq, seq, t))
+               '  return zalidl_generator_support_detail::sequence_copy<%s>(input, output);\n}\n' % (record, seq, seq, t))
     out.append('\nextern "C" %s * %s__Sequence__create(size_t size)\n{\n'
-               '  return zalidl_generator_c::sequence_create<%s>(size);\n}\n' % (seq, record, t))
+               '  return zalidl_generator_support_detail::sequence_create<%s>(size);\n}\n' % (seq, record, t))
     out.append('\nextern "C" void %s__Sequence__destroy(%s * array)\n{\n'
-               '  zalidl_generator_c::sequence_destroy<%s>(array);\n}\n' % (record, seq, t))
+               '  zalidl_generator_support_detail::sequence_destroy<%s>(array);\n}\n' % (record, seq, t))
     return ''.join(out)
 
 
@@ -252,7 +252,7 @@ def _fini_member(m):
         return ['%s(&msg->%s);' % (m.sequence_functions()[1], m.name)]
     fini = m.element_functions()[1]
     if t.array == 'fixed':
-        return ['zalidl_generator_c::fini_array(msg->%s, %d, &%s);' % (m.name, t.array_size, fini)]
+        return ['zalidl_generator_support_detail::fini_array(msg->%s, %d, &%s);' % (m.name, t.array_size, fini)]
     return ['%s(&msg->%s);' % (fini, m.name)]
 
 
@@ -291,7 +291,7 @@ def _init_member(m, type_name, undo_index):
             out.append(_store_sequence_default(m, undo_index + 1, type_name))
     elif t.array == 'fixed':
         init, fini = m.element_functions()[:2]
-        out.append('  if (!zalidl_generator_c::init_array(msg->%s, %d, &%s, &%s)) {\n%s  }\n'
+        out.append('  if (!zalidl_generator_support_detail::init_array(msg->%s, %d, &%s, &%s)) {\n%s  }\n'
                    % (name, t.array_size, init, fini, _fail(undo_index, type_name)))
         if default:
             out.append(_store_text_array_default(m, undo_index + 1, type_name))
@@ -307,7 +307,7 @@ def _init_member(m, type_name, undo_index):
 def _assign_text(t, target, value):
     if t.is_wstring:
         units = ', '.join('%d' % u for u in u16_units(value))
-        return 'zalidl_generator_c::assign_u16(%s, {%s})' % (target, units)
+        return 'zalidl_generator_support_detail::assign_u16(%s, {%s})' % (target, units)
     return 'zalidl_runtime_c__String__assign(%s, %s)' % (target, string_literal(value))
 
 

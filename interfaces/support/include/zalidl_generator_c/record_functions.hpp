@@ -14,7 +14,7 @@
 #include "corva/allocator.h"
 #include "zalidl_runtime/u16string.h"
 
-namespace zalidl_generator_c
+namespace zalidl_generator_support_detail
 {
 
 // Everything the templates need to know of one record type R and its
@@ -237,6 +237,6 @@ void sequence_destroy(typename T::Sequence * array)
   allocator.deallocate(array, allocator.state);
 }
 
-}  // namespace zalidl_generator_c
+}  // namespace zalidl_generator_support_detail
 
 #endif  // ZALIDL_GENERATOR_C__RECORD_FUNCTIONS_HPP_

@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-namespace zalidl_typesupport_introspection_c
+namespace zalidl_typesupport_introspection_c_detail
 {
 
 // The element type of a sequence record S (data, size, capacity).
@@ -96,6 +96,6 @@ void array_assign(void * field, size_t index, const void * element)
   memcpy(static_cast<E *>(field) + index, element, sizeof(E));
 }
 
-}  // namespace zalidl_typesupport_introspection_c
+}  // namespace zalidl_typesupport_introspection_c_detail
 
 #endif  // ZALIDL_TYPESUPPORT_INTROSPECTION_C__ACCESSORS_HPP_
