@@ -1,5 +1,6 @@
 """Naming rules of the generated code and the literals it spells."""
 
+import types
 import unittest
 
 from zalidl_gen import naming
@@ -49,6 +50,33 @@ class NamingTest(unittest.TestCase):
         self.assertEqual(naming.header_path('std_msgs', 'msg', 'ColorRGBA'),
                          'std_msgs/msg/color_rgba.h')
         self.assertEqual(naming.header_guard('std_msgs/msg/color_rgba.h'), 'STD_MSGS_MSG_COLOR_RGBA_H_')
+
+    def test_definition_file_names_the_source_of_a_unit(self):
+        cases = [
+            (('std_msgs', 'msg', 'Header'), 'std_msgs/msg/Header.msg'),
+            (('std_srvs', 'srv', 'SetBool'), 'std_srvs/srv/SetBool.srv'),
+            (('example_interfaces', 'action', 'Fibonacci'),
+             'example_interfaces/action/Fibonacci.action'),
+        ]
+        for (package, kind, name), expected in cases:
+            with self.subTest(expected=expected):
+                definition = types.SimpleNamespace(package=package, kind=kind, name=name)
+                self.assertEqual(naming.definition_file(definition), expected)
+
+    def test_namespace_spellings_of_a_type(self):
+        # The XRCE type names scope with '::'; the introspection records give
+        # the prefix of the C record names. The two must not be mixed up.
+        cases = [
+            ('std_msgs', 'msg', 'std_msgs::msg', 'std_msgs__msg'),
+            ('std_srvs', 'srv', 'std_srvs::srv', 'std_srvs__srv'),
+            ('example_interfaces', 'action', 'example_interfaces::action',
+             'example_interfaces__action'),
+        ]
+        for package, kind, scoped, prefix in cases:
+            with self.subTest(package=package, kind=kind):
+                self.assertEqual(naming.scoped_namespace(package, kind), scoped)
+                self.assertEqual(naming.record_prefix_namespace(package, kind), prefix)
+                self.assertTrue(naming.record_name(package, kind, 'T').startswith(prefix + '__'))
 
     def test_member_types(self):
         cases = [

@@ -10,7 +10,7 @@ easy to get wrong live in zalidl_typesupport_daxwire_c/cdr_rules.h.
 
 from . import naming
 from .definition import PRIMITIVES
-from .emit_records import BANNER, _source_name, nested_includes
+from .emit_records import BANNER, nested_includes
 
 IDENTIFIER = naming.DAXWIRE
 
@@ -22,7 +22,7 @@ def has_wstring(message):
 def emit_header(definition):
     path = naming.daxwire_header_path(definition.package, definition.kind, definition.name)
     guard = naming.header_guard(path)
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#ifndef %s\n#define %s\n\n' % (guard, guard))
     out.append('#include <stdbool.h>\n#include <stddef.h>\n\n')
     out.append('#include "zalidl_typesupport_daxwire_c/message_type_support.h"\n')
@@ -49,7 +49,7 @@ def emit_header(definition):
 
 
 def emit_unit(definition):
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#include "%s"\n\n' % naming.daxwire_header_path(
         definition.package, definition.kind, definition.name))
     out.append('#include <stdint.h>\n\n')
@@ -71,16 +71,13 @@ def emit_unit(definition):
     return ''.join(out)
 
 
-def _namespace_text(message):
-    return '%s::%s' % (message.package, message.kind)
-
-
 def _callbacks_and_handle(message):
     record = naming.message_record(message)
     name = message.name
     out = ['\nnamespace\n{\n']
     out.append('const zalidl_daxwire_message_callbacks_t __callbacks_%s = {\n' % name)
-    out.append('  "%s",\n  "%s",\n' % (_namespace_text(message), name))
+    namespace = naming.scoped_namespace(message.package, message.kind)
+    out.append('  "%s",\n  "%s",\n' % (namespace, name))
     out.append('  _%s__cdr_serialize,\n  _%s__cdr_deserialize,\n  _%s__get_serialized_size,\n'
                % (name, name, name))
     out.append('  %s,\n  _%s__max_serialized_size,\n};\n\n' % (naming.size_function(record), name))

@@ -14,7 +14,7 @@ action_msgs, the record that an action server or client is given.
 """
 
 from . import naming
-from .emit_records import BANNER, _source_name
+from .emit_records import BANNER
 
 # The implementations every map lists, in this order.
 IMPLEMENTATIONS = (naming.INTROSPECTION, naming.DAXWIRE)
@@ -27,7 +27,7 @@ STATUS_MESSAGE = ('action_msgs', 'msg', 'GoalStatusArray')
 def emit_header(definition):
     path = naming.dispatch_header_path(definition.package, definition.kind, definition.name)
     guard = naming.header_guard(path)
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#ifndef %s\n#define %s\n\n' % (guard, guard))
     out.append('#include "zalidl_runtime/type_support.h"\n')
     out.append('\n#ifdef __cplusplus\nextern "C" {\n#endif\n\n')
@@ -54,7 +54,7 @@ def emit_header(definition):
 
 def emit_unit(definition):
     package, kind, name = definition.package, definition.kind, definition.name
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#include "%s"\n\n' % naming.dispatch_header_path(package, kind, name))
     out.append('#include "%s"\n' % naming.daxwire_header_path(package, kind, name))
     out.append('#include "%s"\n' % naming.introspection_header_path(package, kind, name))

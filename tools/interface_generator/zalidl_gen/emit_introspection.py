@@ -10,7 +10,7 @@ the service getter fills on its first call.
 """
 
 from . import naming
-from .emit_records import BANNER, _source_name, nested_includes
+from .emit_records import BANNER, nested_includes
 
 # Element kind -> the zalidl_introspection_field_type name of its type_id.
 FIELD_TYPE = {
@@ -62,10 +62,6 @@ def _signature(operation):
     return dict(ACCESSORS)[operation]
 
 
-def _namespace_text(message):
-    return '%s__%s' % (message.package, message.kind)
-
-
 def _names(message):
     record = naming.message_record(message)
     name = message.name
@@ -83,7 +79,7 @@ def _names(message):
 def emit_header(definition):
     path = naming.introspection_header_path(definition.package, definition.kind, definition.name)
     guard = naming.header_guard(path)
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#ifndef %s\n#define %s\n\n' % (guard, guard))
     out.append('#include <stdbool.h>\n#include <stddef.h>\n\n')
     out.append('#include "zalidl_typesupport_introspection_c/message_introspection.h"\n')
@@ -115,7 +111,7 @@ def emit_header(definition):
 
 
 def emit_unit(definition):
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#include "%s"\n\n' % naming.introspection_header_path(
         definition.package, definition.kind, definition.name))
     out.append('#include <stddef.h>\n#include <stdint.h>\n\n')
@@ -214,7 +210,8 @@ def _message(message):
     out.append('};\n')
 
     out.append('\nconst zalidl_typesupport_introspection_c__MessageMembers %s = {\n' % names['members'])
-    out.append('  "%s",  // message_namespace\n' % _namespace_text(message))
+    namespace = naming.record_prefix_namespace(message.package, message.kind)
+    out.append('  "%s",  // message_namespace\n' % namespace)
     out.append('  "%s",  // message_name\n' % message.name)
     out.append('  %d,  // member_count\n' % len(members))
     out.append('  sizeof(%s),  // size_of\n' % record)

@@ -63,7 +63,7 @@ def runtime_includes(definition):
 def emit_header(definition):
     path = naming.header_path(definition.package, definition.kind, definition.name)
     guard = naming.header_guard(path)
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#ifndef %s\n#define %s\n\n' % (guard, guard))
     out.append('#include <stdbool.h>\n#include <stddef.h>\n#include <stdint.h>\n\n')
     for include in runtime_includes(definition) + nested_includes(definition):
@@ -73,10 +73,6 @@ def emit_header(definition):
         out.append(_record_declarations(message))
     out.append('\n#ifdef __cplusplus\n}\n#endif\n\n#endif  // %s\n' % guard)
     return ''.join(out)
-
-
-def _source_name(definition):
-    return '%s/%s/%s.%s' % (definition.package, definition.kind, definition.name, definition.kind)
 
 
 def _record_declarations(message):
@@ -120,7 +116,7 @@ def _record_declarations(message):
 
 def emit_unit(definition):
     header = naming.header_path(definition.package, definition.kind, definition.name)
-    out = [BANNER % _source_name(definition)]
+    out = [BANNER % naming.definition_file(definition)]
     out.append('#include "%s"\n\n' % header)
     out.append('#include "zalidl_generator_c/record_functions.hpp"\n')
     for message in definition.messages:

@@ -56,6 +56,24 @@ def snake_case(name):
     return text.lower()
 
 
+def definition_file(definition):
+    """The definition file a unit is generated from, as the unit's banner names it:
+    'std_msgs/msg/Header.msg', 'example_interfaces/action/Fibonacci.action'."""
+    return '%s/%s/%s.%s' % (definition.package, definition.kind, definition.name, definition.kind)
+
+
+def scoped_namespace(package, kind):
+    """The namespace of a type as a scoped name, as the XRCE type names are spelt
+    ('std_msgs::msg' -> type 'std_msgs::msg::dds_::Header_')."""
+    return '%s::%s' % (package, kind)
+
+
+def record_prefix_namespace(package, kind):
+    """The namespace of a type as the prefix of its C record names, as the
+    introspection records give it: 'std_msgs__msg'."""
+    return '%s__%s' % (package, kind)
+
+
 def record_name(package, kind, name):
     """The C name of a record: package, kind and type joined by '__'."""
     return '%s__%s__%s' % (package, kind, name)
