@@ -135,6 +135,42 @@ class ParseDefinitionTest(unittest.TestCase):
         self.assertEqual([s[0] for s in d.services], ['Count_SendGoal', 'Count_GetResult'])
         self.assertTrue(all(m.kind == 'action' for m in d.messages))
 
+    def test_comment_lines_describe_the_file_or_the_next_declaration(self):
+        d = defs.parse_definition('pkg', 'pkg/msg/Thing.msg', (
+            '# The file.\n#\n#  Indented paragraph.\n'
+            '\n'
+            '# How many.\n#In units.\nint32 count\n'
+            'string name  # on the line of a declaration: dropped\n'
+            '\n'
+            '   # A constant.\n'
+            '\n'
+            'uint8 KIND=1\n'
+            'string tag "#1 is no comment"\n'
+            '# After the last declaration: describes nothing.\n'))
+        self.assertEqual(d.comment, ['The file.', '', ' Indented paragraph.'])
+        (message,) = d.messages
+        self.assertEqual([(f.name, f.line, f.comment) for f in message.fields], [
+            ('count', 7, ['How many.', 'In units.']), ('name', 8, []), ('tag', 13, [])])
+        self.assertEqual([(c.name, c.line, c.comment) for c in message.constants],
+                         [('KIND', 12, ['A constant.'])])
+
+    def test_a_top_comment_is_the_file_s_even_without_a_blank_line(self):
+        cases = [
+            # (path, text, file comment, comment of each record's first field)
+            ('pkg/msg/State.msg', '# A state.\nuint8 id\n', ['A state.'], [[]]),
+            ('pkg/msg/Plain.msg', 'uint8 id\n# Not the file.\nuint8 other\n', [], [[]]),
+            ('pkg/srv/Ask.srv', '# Asks.\nstring q\n---\n# The answer.\nstring a\n',
+             ['Asks.'], [[], ['The answer.']]),
+            ('pkg/action/Go.action', '# Goes.\nint32 to\n---\n# Where.\nint32 at\n---\nint32 now\n',
+             ['Goes.'], [[], ['Where.'], []]),
+        ]
+        for path, text, file_comment, first_comments in cases:
+            with self.subTest(path=path):
+                d = defs.parse_definition('pkg', path, text)
+                self.assertEqual(d.comment, file_comment)
+                records = d.messages[:len(first_comments)]
+                self.assertEqual([m.fields[0].comment for m in records], first_comments)
+
     def test_wrong_section_count_and_duplicates_are_refused(self):
         cases = [
             ('pkg/msg/A.msg', 'int32 a\n---\nint32 b\n', 2, 'has 1 section'),

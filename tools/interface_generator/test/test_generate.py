@@ -20,6 +20,12 @@ FILES = {
                       'uint8[16] bytes\n'),
     'msg/Wide.msg': 'wstring text\n',
     'srv/Ask.srv': 'string question\n---\n',
+    'msg/Noted.msg': ('# A noted record; a */ in a comment ends nothing.\n'
+                      'int32 plain\n'
+                      '# How many.\n'
+                      '#\n'
+                      '# Never negative.\n'
+                      'int32 count\n'),
 }
 
 
@@ -118,6 +124,19 @@ class GenerateTest(unittest.TestCase):
                 '"pkg::msg",\n  "Mixed",'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)
+
+    def test_definition_comments_stand_beside_what_they_describe(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        header = self.read('include/pkg/msg/noted.h')
+        self.assertIn('#endif\n\n/* A noted record; a * / in a comment ends nothing. */\n\n'
+                      '// pkg__msg__Noted\n', header)
+        self.assertIn('{\n  int32_t plain;\n'
+                      '  /* How many.\n   *\n   * Never negative. */\n  int32_t count;\n}', header)
+        # A definition without comments gets none.
+        self.assertNotIn('/*', self.read('include/pkg/msg/stamp.h'))
+        unit = self.read('src/pkg/msg/noted__type_support_c.cpp')
+        self.assertIn('// Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n'
+                      '  bool ok = true;\n  // plain\n  ok = marl_deserialize_int32_t(', unit)
 
     def test_wide_string_type_is_refused_by_its_type_support(self):
         self.assertEqual(self.run_generator()[0], 0)

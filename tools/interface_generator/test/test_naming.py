@@ -4,7 +4,7 @@ import types
 import unittest
 
 from zalidl_gen import naming
-from zalidl_gen.c_literals import primitive_literal, string_literal, u16_units
+from zalidl_gen.c_literals import block_comment, primitive_literal, string_literal, u16_units
 from zalidl_gen.definition import FieldType
 
 
@@ -129,3 +129,23 @@ class LiteralTest(unittest.TestCase):
 
 if __name__ == '__main__':
     unittest.main()
+
+    def test_block_comment_keeps_the_text_inside_the_comment(self):
+        cases = [
+            # (comment lines, indent, C text)
+            ([], '', ''),
+            (['', ''], '  ', ''),
+            (['One line.'], '', '/* One line. */\n'),
+            (['', 'First.', '', 'Second.  ', ''], '  ', '  /* First.\n   *\n   * Second. */\n'),
+            (['ends */ here'], '', '/* ends * / here */\n'),
+            (['opens /* here'], '', '/* opens / * here */\n'),
+            (['*/*', '/*/', '**/'], '', '/* * / *\n * / * /\n * ** / */\n'),
+        ]
+        for lines, indent, expected in cases:
+            with self.subTest(lines=lines):
+                text = block_comment(lines, indent)
+                self.assertEqual(text, expected)
+                if text:
+                    body = text.strip()[2:-2]
+                    self.assertNotIn('*/', body)
+                    self.assertNotIn('/*', body)

@@ -1,4 +1,4 @@
-"""C and C++ spellings of default values."""
+"""C and C++ spellings of default values and of carried comments."""
 
 import struct
 
@@ -64,3 +64,24 @@ def _float_text(value):
     if 'e' not in text and '.' not in text:
         text += '.0'
     return text
+
+
+def block_comment(lines, indent=''):
+    """A C block comment of the texts of a definition file's comment lines, one
+    line each, or '' for none. A '*/' in the text would end the comment and a
+    '/*' would nest one, so both are broken up by a space; blank lines at the
+    edges are dropped."""
+    texts = [line.rstrip() for line in lines]
+    while texts and not texts[0]:
+        texts.pop(0)
+    while texts and not texts[-1]:
+        texts.pop()
+    if not texts:
+        return ''
+    texts = [text.replace('*/', '* /').replace('/*', '/ *') for text in texts]
+    out = []
+    for index, text in enumerate(texts):
+        lead = '/*' if index == 0 else ' *'
+        out.append(('%s%s %s' % (indent, lead, text)).rstrip())
+    return '\n'.join(out) + ' */\n'
+

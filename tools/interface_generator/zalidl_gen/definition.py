@@ -9,6 +9,11 @@ package/Type, each optionally followed by [N], [<=N] or []. A '#' starts a
 comment except inside a quoted text. Services separate request and response
 with a line '---'; actions separate goal, result and feedback with two.
 
+Comment lines are kept for the generated headers: those at the top of a file,
+up to its first blank line or declaration, describe the file; any other run of
+comment lines describes the field or constant declared next. A comment after a
+declaration on the same line is dropped.
+
 Every fault raises DefinitionError carrying the file and line, so that a bad
 definition stops the build at the line that is wrong.
 """
@@ -132,20 +137,23 @@ class FieldType:
 
 
 class Field:
-    def __init__(self, name, type_, default=None, line=0):
+    def __init__(self, name, type_, default=None, line=0, comment=()):
         self.name = name
         self.type = type_
         # None, or the parsed value: bool, int, float, str, or a list of those.
         self.default = default
         self.line = line
+        # The text of the comment lines before the declaration, without '#'.
+        self.comment = list(comment)
 
 
 class Constant:
-    def __init__(self, name, type_, value, line=0):
+    def __init__(self, name, type_, value, line=0, comment=()):
         self.name = name
         self.type = type_
         self.value = value
         self.line = line
+        self.comment = list(comment)
 
 
 class Message:
@@ -176,13 +184,14 @@ class Definition:
     """One definition file: a message, a service (two halves) or an action
     (eight records, two services)."""
 
-    def __init__(self, package, kind, name, path, messages, services=()):
+    def __init__(self, package, kind, name, path, messages, services=(), comment=()):
         self.package = package
         self.kind = kind
         self.name = name
         self.path = path
         self.messages = messages        # every record of the file, in order
         self.services = list(services)  # (service name, request, response)
+        self.comment = list(comment)    # the comment lines at the top of the file
 
 
 def parse_type(text, package, path, line):
@@ -363,6 +372,28 @@ def parse_default(field_type, text, path, line):
     return values
 
 
+def comment_text(text):
+    """The text of a comment line ('# text' -> 'text'), or None for any other
+    line. One space after the '#' is taken as the separator; the rest is kept."""
+    stripped = text.strip()
+    if not stripped.startswith('#'):
+        return None
+    body = stripped[1:]
+    return body[1:] if body.startswith(' ') else body
+
+
+def file_comment(lines):
+    """The comment lines at the top of a file, up to its first blank line or
+    declaration: (their texts, how many lines they take)."""
+    texts = []
+    for text in lines:
+        body = comment_text(text)
+        if body is None:
+            break
+        texts.append(body)
+    return texts, len(texts)
+
+
 def parse_line(text, package, path, line):
     """Parses one line into a Field, a Constant or None (blank or comment)."""
     content = _strip_comment(text).strip()
@@ -400,11 +431,17 @@ def parse_section(lines, first_line, package, kind, name, path):
     fields = []
     constants = []
     seen = {}
+    comment = []
     for index, text in enumerate(lines):
         line = first_line + index
+        body = comment_text(text)
+        if body is not None:
+            comment.append(body)
+            continue
         item = parse_line(text, package, path, line)
         if item is None:
             continue
+        item.comment, comment = comment, []
         if item.name in seen:
             raise DefinitionError(path, line, "'%s' is declared twice (first on line %d)"
                                   % (item.name, seen[item.name]))
@@ -446,17 +483,20 @@ def parse_definition(package, path, text=None):
                               "a .%s file has %d section(s), found %d"
                               % (kind, expected, len(sections)))
 
+    comment, taken = file_comment(sections[0][1])
+    sections[0] = (sections[0][0] + taken, sections[0][1][taken:])
+
     def section(i, record_name):
         first, lines = sections[i]
         return parse_section(lines, first, package, kind, record_name, path)
 
     if kind == 'msg':
-        return Definition(package, kind, stem, path, [section(0, stem)])
+        return Definition(package, kind, stem, path, [section(0, stem)], comment=comment)
     if kind == 'srv':
         request = section(0, stem + '_Request')
         response = section(1, stem + '_Response')
         return Definition(package, kind, stem, path, [request, response],
-                          [(stem, request, response)])
+                          [(stem, request, response)], comment)
     goal = section(0, stem + '_Goal')
     result = section(1, stem + '_Result')
     feedback = section(2, stem + '_Feedback')
@@ -479,7 +519,7 @@ def parse_definition(package, path, text=None):
                 get_result_request, get_result_response, feedback_message]
     services = [(stem + '_SendGoal', send_goal_request, send_goal_response),
                 (stem + '_GetResult', get_result_request, get_result_response)]
-    return Definition(package, kind, stem, path, messages, services)
+    return Definition(package, kind, stem, path, messages, services, comment)
 
 
 def definition_files(directory):

@@ -131,7 +131,8 @@ def _message(message):
     out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
     out.append('  auto * ros_message = static_cast<%s *>(untyped_ros_message);\n' % record)
     out.append('  // A member skipped because it did not fit leaves the stream in step and\n'
-               '  // reading goes on, but the record is not whole: the result is false.\n')
+               '  // reading goes on, but the record is not whole: the result is false.\n'
+               '  // Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n')
     out.append('  bool ok = true;\n')
     for field in members:
         out.append('  // %s\n' % field.name)
