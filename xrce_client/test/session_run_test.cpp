@@ -104,6 +104,35 @@ TEST(SessionRun, OldestConfirmedReturnsOnceTheOldestMessageInFlightIsConfirmed)
       &f.session, dax_stream_id(1u, DAX_STREAM_KIND_RELIABLE, DAX_STREAM_DIR_OUT), 0));
 }
 
+TEST(SessionRun, OldestConfirmedAsksWithAHeartbeatWhenNoAcknowledgementComes)
+{
+  // An agent that acknowledges only when asked is asked after a millisecond,
+  // not after the periodic heartbeat's hundred; one that acknowledges at once
+  // is not asked.
+  SessionFixture f;
+  f.add_streams();
+  const Bytes asked = {0x81, 0x00, 0x00, 0x00, 0x0B, 0x01, 0x05, 0x00,
+    0x01, 0x00,   // first unacknowledged: 1
+    0x01, 0x00,   // last sent: 1
+    0x80};
+  f.link.on_send = [asked](const Bytes & sent, zal_testing::ScriptedLink & link) {
+      if (sent == asked) {
+        link.deliver(message(0u, 0u, {acknack(2u, 0u, 0x80u)}));
+      }
+    };
+  ASSERT_TRUE(f.write(kReliableOut, 0x07u, {1, 2, 3, 4}));
+  f.link.deliver(message(0u, 0u, {acknack(1u, 0u, 0x80u)}));
+  EXPECT_TRUE(dax_run_session_until_oldest_confirmed(&f.session, kReliableOut, 350));
+  EXPECT_EQ(f.link.sent.size(), 1u);
+
+  ASSERT_TRUE(f.write(kReliableOut, 0x07u, {5, 6, 7, 8}));
+  EXPECT_TRUE(dax_run_session_until_oldest_confirmed(&f.session, kReliableOut, 350));
+  ASSERT_EQ(f.link.sent.size(), 3u);
+  EXPECT_EQ(f.link.sent[2].bytes, asked);
+  EXPECT_EQ(f.link.sent[2].at_ms - f.link.sent[1].at_ms, 1);
+  EXPECT_TRUE(dax_is_output_up_to_date(dax_get_output_reliable_stream(&f.session.streams, 0u)));
+}
+
 TEST(SessionRun, ConfirmDeliveryWithZeroTimeOutListensOnceWithoutWaiting)
 {
   SessionFixture f;

@@ -152,7 +152,8 @@ bool dax_run_session_until_confirm_delivery(dax_session_t * session, int32_t tim
  * is free again, or until `timeout` ms end. Whether that happened; false for
  * a stream id that names no reliable output stream. A fragmented write asks
  * for this when it finds no free slot, and goes on filling while the
- * messages after the oldest one are still in flight. */
+ * messages after the oldest one are still in flight. When no confirmation
+ * has come after a millisecond, one HEARTBEAT asks the agent for it. */
 bool dax_run_session_until_oldest_confirmed(
   dax_session_t * session, dax_stream_id_t stream_id, int32_t timeout);
 /* Request ids of 0 mark requests that did not fit their stream: they are not

@@ -17,6 +17,11 @@ namespace
 constexpr size_t kCreateSessionMessageSize = 28u;
 constexpr size_t kDeleteSessionMessageSize = 16u;
 constexpr uint16_t kMtuReserve = 4u;  // the agent sizes its answers below our MTU by this
+// How long a full window waits for the agent's own acknowledgement before it
+// asks with a HEARTBEAT. An agent may acknowledge only when asked: without
+// the question, every full window of a fragmented write would stand until the
+// periodic heartbeat (DAX_HEARTBEAT_PERIOD_MS).
+constexpr int32_t kAskForAcknowledgementAfterMs = 1;
 
 int32_t clamp_to_int32(int64_t value)
 {
@@ -306,8 +311,18 @@ bool dax_run_session_until_oldest_confirmed(
   if (timeout >= 0) {
     const int64_t start = dax_millis();
     int32_t remaining = timeout;
+    bool asked = false;
     while (!confirmed_more() && remaining >= 0) {
-      (void)listen_message_reliably(*session, remaining);
+      const int32_t waited = timeout - remaining;
+      if (!asked && waited >= kAskForAcknowledgementAfterMs) {
+        send_heartbeat(
+          *session, *stream,
+          dax_stream_id(stream_id.index, DAX_STREAM_KIND_RELIABLE, DAX_STREAM_DIR_OUT).raw);
+        asked = true;
+      }
+      const int32_t wait =
+        asked ? remaining : std::min(remaining, kAskForAcknowledgementAfterMs - waited);
+      (void)listen_message_reliably(*session, wait);
       remaining = remaining_since(start, timeout);
     }
   }
