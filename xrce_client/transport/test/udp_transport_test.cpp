@@ -100,6 +100,23 @@ TEST_F(UdpTransport, TimeOutIsFalseWithErrorZero)
   EXPECT_EQ(transport.comm.comm_error(), 0);
 }
 
+TEST_F(UdpTransport, QueuedDatagramsAreReadInOrderAndAnEmptyOneIsNothing)
+{
+  const Bytes hello{0};
+  ASSERT_TRUE(transport.comm.send_msg(transport.comm.instance, hello.data(), hello.size()));
+  ASSERT_EQ(peer_receive(), hello);
+  peer_send({1, 2});
+  peer_send({});
+  peer_send({3});
+  Bytes received;
+  ASSERT_TRUE(receive(&received, 1000));
+  EXPECT_EQ(received, (Bytes{1, 2}));
+  EXPECT_FALSE(receive(&received, 1000));
+  EXPECT_EQ(transport.comm.comm_error(), 0);
+  ASSERT_TRUE(receive(&received, 1000));
+  EXPECT_EQ(received, (Bytes{3}));
+}
+
 TEST_F(UdpTransport, InterruptedWaitIsRetried)
 {
   const Bytes hello{0};

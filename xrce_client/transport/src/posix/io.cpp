@@ -89,6 +89,20 @@ size_t wait_and_read(
   if (length == 0) {
     return 0;
   }
+  // A datagram already queued is taken without the poll: the agent's
+  // acknowledgements of a window of messages in flight mostly arrive before
+  // they are waited for, and a poll ahead of each read doubles the system
+  // calls per answer. Only an empty socket is waited on.
+  if (medium == Medium::kDatagram && poll_fd.fd >= 0) {
+    const ssize_t count = read_retrying(poll_fd.fd, medium, buffer, length);
+    if (count >= 0) {
+      return static_cast<size_t>(count);
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = 1;
+      return 0;
+    }
+  }
   pollfd p{poll_fd.fd, poll_fd.events, 0};
   const int ready = poll_retrying(&p, timeout);
   if (ready < 0 || (p.revents & POLLNVAL) != 0) {

@@ -21,8 +21,9 @@ enum class Medium
   kFile,      // end of file: an error
 };
 
-// Waits up to `timeout` ms for input, then reads once at most `length` bytes.
-// An interrupted wait or read is retried with the time left. Returns the count;
+// Waits up to `timeout` ms for input, then reads once at most `length` bytes;
+// a datagram already queued is read without waiting. An interrupted wait or
+// read is retried with the time left. Returns the count;
 // 0 with `*error` 0 for a time-out, 0 with 1 for a failure or end of stream.
 size_t wait_and_read(
   const dax_poll_fd_t & poll_fd, Medium medium, uint8_t * buffer, size_t length, int32_t timeout,
