@@ -1,5 +1,5 @@
 // Byte-swapped copies of arrays, for streams in the other byte order than the
-// machine's. One pass over the bytes: 32 bytes at a time with AVX2 where the
+// machine's. One pass over the bytes: 128 bytes a round with AVX2 where the
 // processor has it (chosen when the program first swaps), else 16 at a time
 // with SSE2 (the x86-64 baseline), else a plain loop that compilers vectorise
 // wherever the target has a byte shuffle (NEON, for one).
@@ -91,17 +91,32 @@ template <> struct Reverse<8>
     7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8};
 };
 
+// Four vectors a round: with one vector a round the loop ran at half the
+// speed of a plain copy of the same bytes; four loads ahead of their stores
+// keep the load and store ports busy.
 template <size_t N>
 __attribute__((target("avx2"))) size_t swap_avx2(uint8_t * to, const uint8_t * from, size_t count)
 {
   constexpr size_t kPerVector = 32U / N;
   const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i *>(Reverse<N>::kMask));
-  size_t i = 0;
-  for (; i + kPerVector <= count; i += kPerVector) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + i * N));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + i * N), _mm256_shuffle_epi8(v, mask));
+  const auto * in = reinterpret_cast<const __m256i *>(from);
+  auto * out = reinterpret_cast<__m256i *>(to);
+  const size_t vectors = count / kPerVector;
+  size_t v = 0;
+  for (; v + 4U <= vectors; v += 4U) {
+    const __m256i v0 = _mm256_loadu_si256(in + v);
+    const __m256i v1 = _mm256_loadu_si256(in + v + 1U);
+    const __m256i v2 = _mm256_loadu_si256(in + v + 2U);
+    const __m256i v3 = _mm256_loadu_si256(in + v + 3U);
+    _mm256_storeu_si256(out + v, _mm256_shuffle_epi8(v0, mask));
+    _mm256_storeu_si256(out + v + 1U, _mm256_shuffle_epi8(v1, mask));
+    _mm256_storeu_si256(out + v + 2U, _mm256_shuffle_epi8(v2, mask));
+    _mm256_storeu_si256(out + v + 3U, _mm256_shuffle_epi8(v3, mask));
   }
-  return i;
+  for (; v < vectors; ++v) {
+    _mm256_storeu_si256(out + v, _mm256_shuffle_epi8(_mm256_loadu_si256(in + v), mask));
+  }
+  return v * kPerVector;
 }
 
 // Asked once; every thread that asks first gets the same answer.
