@@ -53,6 +53,18 @@ extern "C" {
 #define MARL_CURSOR__SWAP64(x) (x)
 #endif
 
+/* The operations below are forced inline in optimised builds: a cursor is
+ * only fast while no call outside sees its address, as an outlined operation
+ * would, which makes the compiler keep the cursor in memory and reload it
+ * after every store of a byte (that store might have changed it). Unoptimised
+ * builds leave the choice to the compiler: there forcing buys nothing, and
+ * the paths that constant arguments rule out would stay and draw warnings. */
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__OPTIMIZE__)
+#define MARL_CURSOR_INLINE static inline __attribute__((always_inline))
+#else
+#define MARL_CURSOR_INLINE static inline
+#endif
+
 typedef struct marl_cursor_t
 {
   marl_buffer_t * buffer;  /* the record the cursor runs over */
@@ -67,7 +79,7 @@ typedef struct marl_cursor_t
 } marl_cursor_t;
 
 /* Takes up the buffer's position. */
-static inline void marl_cursor_begin(marl_cursor_t * c, marl_buffer_t * mb)
+MARL_CURSOR_INLINE void marl_cursor_begin(marl_cursor_t * c, marl_buffer_t * mb)
 {
   c->buffer = mb;
   c->iterator = mb->iterator;
@@ -78,7 +90,7 @@ static inline void marl_cursor_begin(marl_cursor_t * c, marl_buffer_t * mb)
 }
 
 /* Hands the position back to the buffer; true when its error flag is clear. */
-static inline bool marl_cursor_end(marl_cursor_t * c)
+MARL_CURSOR_INLINE bool marl_cursor_end(marl_cursor_t * c)
 {
   c->buffer->iterator = c->iterator;
   c->buffer->offset = c->offset;
@@ -87,27 +99,64 @@ static inline bool marl_cursor_end(marl_cursor_t * c)
 }
 
 /* Padding before a value of power-of-two size n at the cursor. */
-static inline size_t marl_cursor_padding(const marl_cursor_t * c, size_t n)
+MARL_CURSOR_INLINE size_t marl_cursor_padding(const marl_cursor_t * c, size_t n)
 {
   return c->last_data_size >= n ? 0u : ((0u - c->offset) & (n - 1u));
 }
 
 /* Whether `bytes` more bytes can be moved in the current block now. */
-static inline bool marl_cursor_fits(const marl_cursor_t * c, size_t bytes)
+MARL_CURSOR_INLINE bool marl_cursor_fits(const marl_cursor_t * c, size_t bytes)
 {
   return (size_t)(c->end - c->iterator) >= bytes;
 }
 
-static inline void marl_cursor_step(marl_cursor_t * c, size_t bytes, uint8_t last_data_size)
+MARL_CURSOR_INLINE void marl_cursor_step(marl_cursor_t * c, size_t bytes, uint8_t last_data_size)
 {
   c->iterator += bytes;
   c->offset += bytes;
   c->last_data_size = last_data_size;
 }
 
+/* n bytes, w <= n <= 2w (w at most 16), as their first and last w bytes. */
+MARL_CURSOR_INLINE void marl_cursor__copy_ends(uint8_t * to, const uint8_t * from, size_t n, size_t w)
+{
+  uint8_t head[16];
+  uint8_t tail[16];
+  memcpy(head, from, w);
+  memcpy(tail, from + n - w, w);
+  memcpy(to, head, w);
+  memcpy(to + n - w, tail, w);
+}
+
+/* memcpy of n bytes for the short texts a type support writes: up to 32
+ * bytes by two fixed-size copies that overlap in the middle, so that no call
+ * is paid; longer runs by memcpy. Exactly the n bytes at `to` are written.
+ * Not for arrays: where the compiler sees an array's size, it would warn
+ * about the copies that only a count beyond that size reaches. */
+MARL_CURSOR_INLINE void marl_cursor__copy(uint8_t * to, const void * from, size_t n)
+{
+  const uint8_t * f = (const uint8_t *)from;
+  if (n >= 16u && n <= 32u) {
+    marl_cursor__copy_ends(to, f, n, 16u);
+  } else if (n >= 8u && n < 16u) {
+    marl_cursor__copy_ends(to, f, n, 8u);
+  } else if (n >= 4u && n < 8u) {
+    marl_cursor__copy_ends(to, f, n, 4u);
+  } else if (n != 0u && n < 4u) {
+    const uint8_t first = f[0];
+    const uint8_t middle = f[n / 2u];
+    const uint8_t last = f[n - 1u];
+    to[0] = first;
+    to[n / 2u] = middle;
+    to[n - 1u] = last;
+  } else if (n != 0u) {
+    memcpy(to, f, n);
+  }
+}
+
 /* One-byte types: no padding, no byte order. */
 #define MARL_CURSOR__ONE_BYTE(T, TO_BYTE, FROM_BYTE) \
-  MARL_WARN_UNUSED static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
   { \
     if (marl_cursor_fits(c, 1u)) { \
       *c->iterator = (uint8_t)(TO_BYTE); \
@@ -119,7 +168,7 @@ static inline void marl_cursor_step(marl_cursor_t * c, size_t bytes, uint8_t las
     marl_cursor_begin(c, c->buffer); \
     return ok; \
   } \
-  MARL_WARN_UNUSED static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
     if (marl_cursor_fits(c, 1u)) { \
       const uint8_t byte = *c->iterator; \
@@ -141,7 +190,7 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
 /* Wider types: the padding (fewer than N bytes) is zeroed by one store of N
  * zero bytes at the cursor, which the value then partly overwrites. */
 #define MARL_CURSOR__WIDE(T, U, N, SWAP) \
-  MARL_WARN_UNUSED static inline bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (marl_cursor_fits(c, pad + N)) { \
@@ -161,7 +210,7 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
     marl_cursor_begin(c, c->buffer); \
     return ok; \
   } \
-  MARL_WARN_UNUSED static inline bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (marl_cursor_fits(c, pad + N)) { \
@@ -192,18 +241,21 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
 /* Arrays whose bytes travel as they lie in memory (one-byte types, or the
  * machine's byte order) and that fit: one copy after the zeroed padding
  * (`count - 1` wraps for an empty array, which goes to the exported
- * operation: it must fail on a buffer in error, which fits nothing). A
+ * operation: it must fail on a buffer in error, which fits nothing). The
+ * padding, fewer than N bytes, is zeroed by a store of N zero bytes that the
+ * first element then overwrites: at least one element follows. A
  * bool array is read by the exported operation, which stores each byte as 0
  * or 1; swapped arrays go to the exported operations, which swap in one
  * vectorised pass. */
 #define MARL_CURSOR__ARRAY(T, N, READ_HERE) \
-  MARL_WARN_UNUSED static inline bool marl_cursor_serialize_array_##T(marl_cursor_t * c, const T * array, size_t count) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_array_##T(marl_cursor_t * c, const T * array, size_t count) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if ((N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \
       marl_cursor_fits(c, pad + count * N)) \
     { \
-      memset(c->iterator, 0, pad); \
+      const uint64_t zero = 0u; \
+      memcpy(c->iterator, &zero, N); \
       memcpy(c->iterator + pad, array, count * N); \
       marl_cursor_step(c, pad + count * N, N); \
       return true; \
@@ -213,7 +265,7 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
     marl_cursor_begin(c, c->buffer); \
     return ok; \
   } \
-  MARL_WARN_UNUSED static inline bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (READ_HERE && (N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \

@@ -366,6 +366,37 @@ TEST(CursorWriteTest, EveryCursorWriteDoesWhatTheBufferWriteDoes)
   }
 }
 
+// The cursor finds a text's length a word at a time and copies short texts
+// in fixed-size pieces: every length on both sides of a word, of the copy
+// sizes and of the part searched inline, in buffers cut just after the text
+// (the sanitizer build catches a read past them), with bytes that have the
+// high bit set or are 0x01 before the NUL and more NULs after it.
+TEST(CursorWriteTest, TextsOfEveryLengthAreWrittenAsTheBufferWriteDoes)
+{
+  const uint8_t pattern[] = {'a', 0x80, 0x01, 0xFF, 0x7F, 0xFE, 0x81, 'z'};
+  for (size_t capacity = 1; capacity <= 80U; ++capacity) {
+    for (size_t length = 0; length <= capacity; ++length) {
+      SCOPED_TRACE(testing::Message() << "capacity " << capacity << " length " << length);
+      const auto string = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t * size) {
+          // Exactly `capacity` bytes on the heap; length == capacity has no NUL.
+          std::vector<char> text(capacity);
+          for (size_t i = 0; i < capacity; ++i) {
+            text[i] = i < length ? static_cast<char>(pattern[i % sizeof(pattern)]) :
+              (i % 2U == 0U ? '\0' : 'q');
+          }
+          zalidl_runtime_c__String s{text.data(), 3, capacity};
+          const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_write_string(cursor, &s) :
+            zalidl_daxwire_write_string(cdr, &s);
+          *size = s.size;
+          return ok;
+        };
+      for (size_t room : {capacity + 6U, capacity + 12U}) {
+        EXPECT_EQ(write_at(1, room, false, false, string), write_at(1, room, false, true, string));
+      }
+    }
+  }
+}
+
 TEST(CursorWriteTest, CountsBeyondThirtyTwoBitsAreRefusedThroughTheCursorToo)
 {
   if (sizeof(size_t) <= 4) {

@@ -108,8 +108,11 @@ class GenerateTest(unittest.TestCase):
         unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')
         for text in (
                 'ok = zalidl_daxwire_cursor_write_string(&cursor, &ros_message->name);',
-                'ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &ros_message->stamps.data[i]);',
+                'ok = zalidl_daxwire_cursor_write_nested(&cursor, cdr_serialize_pkg__msg__Stamp, '
+                '&ros_message->stamps.data[i]);',
                 'marl_cursor_end(&cursor);\n  return ok;',
+                'const size_t element = get_serialized_size_pkg__msg__Stamp(&ros_message->stamps.data[i], '
+                'current_alignment);',
                 'ok = zalidl_daxwire_read_sequence_int64_t(cdr, ros_message->values.data, '
                 'ros_message->values.capacity, &ros_message->values.size) && ok;',
                 'if (!zalidl_daxwire_read_count(cdr, ros_message->stamps.capacity, '
@@ -141,7 +144,8 @@ class GenerateTest(unittest.TestCase):
     def test_wide_string_type_is_refused_by_its_type_support(self):
         self.assertEqual(self.run_generator()[0], 0)
         unit = self.read('src/pkg/msg/wide__type_support_c.cpp')
-        self.assertIn('bool _Wide__cdr_serialize(const void *, marl_buffer_t *)\n{\n  return false;', unit)
+        self.assertIn('bool cdr_serialize_pkg__msg__Wide(const void *, marl_buffer_t *)\n{\n  return false;',
+                      unit)
         self.assertIn('*full_bounded = false;\n  return 0;', unit)
 
     def test_service_bundles_its_halves_by_their_getters(self):

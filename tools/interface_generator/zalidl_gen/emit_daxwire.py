@@ -1,8 +1,9 @@
 """XRCE CDR type support: one header and one C++ unit per definition file.
 
-Each message type gets static serialize, deserialize and size functions
-behind a constant callbacks record and handle, and three exported functions:
-the handle getter, the size from a position and the maximum size. Each
+Each message type gets static deserialize and size functions behind a
+constant callbacks record and handle, and four exported functions:
+the handle getter, the serializer (which enclosing types call directly for a
+nested member), the size from a position and the maximum size. Each
 service gets a callbacks record of its two halves' getters and a handle.
 Members are handled in declaration order, one call each; the rules that are
 easy to get wrong live in zalidl_typesupport_daxwire_c/cdr_rules.h.
@@ -33,6 +34,10 @@ def emit_header(definition):
         record = naming.message_record(message)
         out.append('\n// %s\n' % record)
         out.append('const zalidl_message_type_support_t * %s(void);\n' % naming.daxwire_getter(record))
+        out.append('// The serializer of the handle\'s callbacks record, which enclosing types\n'
+                   '// call directly for their nested members.\n')
+        out.append('bool %s(const void * untyped_ros_message, marl_buffer_t * cdr);\n'
+                   % naming.serialize_function(record))
         out.append('// Serialized size of the record from stream position current_alignment,\n'
                    '// alignment included; 0 for a null record.\n')
         out.append('size_t %s(const void * untyped_ros_message, size_t current_alignment);\n'
@@ -78,8 +83,8 @@ def _callbacks_and_handle(message):
     out.append('const zalidl_daxwire_message_callbacks_t __callbacks_%s = {\n' % name)
     namespace = naming.scoped_namespace(message.package, message.kind)
     out.append('  "%s",\n  "%s",\n' % (namespace, name))
-    out.append('  _%s__cdr_serialize,\n  _%s__cdr_deserialize,\n  _%s__get_serialized_size,\n'
-               % (name, name, name))
+    out.append('  %s,\n  _%s__cdr_deserialize,\n  _%s__get_serialized_size,\n'
+               % (naming.serialize_function(record), name, name))
     out.append('  %s,\n  _%s__max_serialized_size,\n};\n\n' % (naming.size_function(record), name))
     out.append('const zalidl_message_type_support_t _%s__type_support = {\n' % name)
     out.append('  kIdentifier,\n  &__callbacks_%s,\n  get_message_typesupport_handle_function,\n};\n'
@@ -110,22 +115,6 @@ def _message(message):
     members = message.members()
     out = ['\n// %s\n\nnamespace\n{\n' % record]
 
-    # Serialize.
-    out.append('\nbool _%s__cdr_serialize(const void * untyped_ros_message, marl_buffer_t * cdr)\n{\n'
-               % name)
-    out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
-    out.append('  // Writing a string stores its length in the record\'s size field.\n')
-    out.append('  auto * ros_message = static_cast<%s *>(const_cast<void *>(untyped_ros_message));\n'
-               % record)
-    out.append('  // The position runs in a cursor (registers, not the buffer record) and\n'
-               '  // goes back to the buffer around nested records and at the end.\n')
-    out.append('  marl_cursor_t cursor;\n  marl_cursor_begin(&cursor, cdr);\n')
-    out.append('  bool ok = true;\n')
-    for field in members:
-        out.append('  // %s\n' % field.name)
-        out.append(_write(field))
-    out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
-
     # Deserialize.
     out.append('\nbool _%s__cdr_deserialize(marl_buffer_t * cdr, void * untyped_ros_message)\n{\n' % name)
     out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
@@ -145,6 +134,22 @@ def _message(message):
     out.append('\nsize_t _%s__max_serialized_size()\n{\n  bool full_bounded = true;\n'
                '  return %s(&full_bounded, 0);\n}\n' % (name, naming.max_size_function(record)))
     out.append('\n}  // namespace\n')
+
+    # Serialize.
+    out.append('\nextern "C" bool %s(const void * untyped_ros_message, marl_buffer_t * cdr)\n{\n'
+               % naming.serialize_function(record))
+    out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
+    out.append('  // Writing a string stores its length in the record\'s size field.\n')
+    out.append('  auto * ros_message = static_cast<%s *>(const_cast<void *>(untyped_ros_message));\n'
+               % record)
+    out.append('  // The position runs in a cursor (registers, not the buffer record) and\n'
+               '  // goes back to the buffer around nested records and at the end.\n')
+    out.append('  marl_cursor_t cursor;\n  marl_cursor_begin(&cursor, cdr);\n')
+    out.append('  bool ok = true;\n')
+    for field in members:
+        out.append('  // %s\n' % field.name)
+        out.append(_write(field))
+    out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Size from a position.
     out.append('\nextern "C" size_t %s(const void * untyped_ros_message, size_t current_alignment)\n{\n'
@@ -179,11 +184,12 @@ def _unsupported_message(message):
     name = message.name
     out = ['\n// %s: holds a wide string, which this type support does not carry.\n\nnamespace\n{\n'
            % record]
-    out.append('\nbool _%s__cdr_serialize(const void *, marl_buffer_t *)\n{\n  return false;\n}\n' % name)
     out.append('\nbool _%s__cdr_deserialize(marl_buffer_t *, void *)\n{\n  return false;\n}\n' % name)
     out.append('\nuint32_t _%s__get_serialized_size(const void *)\n{\n  return 0;\n}\n' % name)
     out.append('\nsize_t _%s__max_serialized_size()\n{\n  return 0;\n}\n' % name)
     out.append('\n}  // namespace\n')
+    out.append('\nextern "C" bool %s(const void *, marl_buffer_t *)\n{\n  return false;\n}\n'
+               % naming.serialize_function(record))
     out.append('\nextern "C" size_t %s(const void *, size_t)\n{\n  return 0;\n}\n'
                % naming.size_function(record))
     out.append('\nextern "C" size_t %s(bool * full_bounded, size_t)\n{\n'
@@ -219,16 +225,18 @@ def _write(field):
         return ('  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
                 '  if (ok) {\n    ok = zalidl_daxwire_cursor_write_strings(&cursor, %s.data, %s.size);\n'
                 '  }\n' % (m, m, m))
+    # Nested records go through their type's exported serializer.
+    write = naming.serialize_function(naming.nested_record(t))
     if t.array is None:
-        return _nested_block(t, '  ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &%s);\n' % m)
+        return '  ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s);\n' % (write, m)
     if t.array == 'fixed':
-        return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
-                                '    ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &%s[i]);\n'
-                                '    if (!ok) {\n      break;\n    }\n  }\n' % (t.array_size, m))
-    return _nested_block(t, '  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
-                            '  for (size_t i = 0; ok && i < %s.size; ++i) {\n'
-                            '    ok = zalidl_daxwire_cursor_write_nested(&cursor, nested, &%s.data[i]);\n'
-                            '  }\n' % (m, m, m))
+        return ('  for (size_t i = 0; i < %d; ++i) {\n'
+                '    ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s[i]);\n'
+                '    if (!ok) {\n      break;\n    }\n  }\n' % (t.array_size, write, m))
+    return ('  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
+            '  for (size_t i = 0; ok && i < %s.size; ++i) {\n'
+            '    ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s.data[i]);\n'
+            '  }\n' % (m, m, write, m))
 
 
 def _read(field):
@@ -288,19 +296,17 @@ def _size(field):
             return '  %s += zalidl_daxwire_strings_size(%s, %d, %s);\n' % (c, m, t.array_size, c)
         return ('  %s += zalidl_daxwire_count_size(%s);\n'
                 '  %s += zalidl_daxwire_strings_size(%s.data, %s.size, %s);\n' % (c, c, c, m, m, c))
-    record = naming.nested_record(t)
+    size = naming.size_function(naming.nested_record(t))
     if t.array is None:
-        return '  %s += %s(&%s, %s);\n' % (c, naming.size_function(record), m, c)
+        return '  %s += %s(&%s, %s);\n' % (c, size, m, c)
     if t.array == 'fixed':
-        return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
-                                '    %s += nested->get_serialized_size_from_offset(&%s[i], %s);\n  }\n'
-                                % (t.array_size, c, m, c))
+        return ('  for (size_t i = 0; i < %d; ++i) {\n    %s += %s(&%s[i], %s);\n  }\n'
+                % (t.array_size, c, size, m, c))
     return ('  %s += zalidl_daxwire_count_size(%s);\n' % (c, c)
-            + _nested_block(t, '  for (size_t i = 0; i < %s.size; ++i) {\n'
-                               '    const size_t element =\n'
-                               '      nested->get_serialized_size_from_offset(&%s.data[i], %s);\n'
-                               '    %s += zalidl_daxwire_record_element_size(%s, element);\n  }\n'
-                               % (m, m, c, c, c)))
+            + '  for (size_t i = 0; i < %s.size; ++i) {\n'
+              '    const size_t element = %s(&%s.data[i], %s);\n'
+              '    %s += zalidl_daxwire_record_element_size(%s, element);\n  }\n'
+              % (m, size, m, c, c, c))
 
 
 def _max(field):

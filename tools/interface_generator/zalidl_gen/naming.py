@@ -231,5 +231,9 @@ def max_size_function(record):
     return 'max_serialized_size_' + record
 
 
+def serialize_function(record):
+    return 'cdr_serialize_' + record
+
+
 def header_guard(path):
     return re.sub(r'[^A-Za-z0-9]', '_', path).upper() + '_'

@@ -117,29 +117,67 @@ MARL_WARN_UNUSED bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool *
     return through_buffer_ok; \
   } while (0)
 
-MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_string(
+/* The index of the first NUL among the `capacity` bytes at `text`, or
+ * `capacity` when there is none. Most texts are short: their first bytes are
+ * searched here a word at a time, the last word taken where it ends at
+ * `capacity` (overlapping bytes already found not NUL) so that nothing past
+ * the text's buffer is read; what is left of a longer one goes to memchr. */
+MARL_CURSOR_INLINE size_t zalidl_daxwire__text_length(const char * text, size_t capacity)
+{
+  size_t at = 0;
+#if MARL_CURSOR__FITTING
+  const size_t ones = (size_t)-1 / 0xFFu;  /* 0x01 in every byte */
+  const size_t searched_here = 8u * sizeof(size_t);
+  if (capacity < sizeof(size_t)) {
+    while (at < capacity && text[at] != '\0') {
+      ++at;
+    }
+    return at;
+  }
+  const size_t last = capacity - sizeof(size_t);
+  while (at < searched_here) {
+    if (at > last) {
+      at = last;
+    }
+    size_t word;
+    memcpy(&word, text + at, sizeof(size_t));
+    /* The lowest set bit marks the first zero byte (a borrow can mark bytes
+     * above a zero byte, never below one). */
+    const size_t zeros = (word - ones) & ~word & (ones << 7u);
+    if (zeros != 0u) {
+      return at + (size_t)__builtin_ctzll((unsigned long long)zeros) / 8u;
+    }
+    if (at == last) {
+      return capacity;
+    }
+    at += sizeof(size_t);
+  }
+#endif
+  const char * nul = (const char *)memchr(text + at, '\0', capacity - at);
+  return nul != NULL ? (size_t)(nul - text) : capacity;
+}
+
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_string(
   marl_cursor_t * c, zalidl_runtime_c__String * str)
 {
   if (str->data != NULL) {
-    const char * nul = (const char *)memchr(str->data, '\0', str->capacity);
-    if (nul != NULL) {
-      const size_t length = (size_t)(nul - str->data);
-      /* The count goes into the room checked for it and the text, so it is
-       * written in place. */
-      if (length < UINT32_MAX && marl_cursor_fits(c, marl_cursor_padding(c, 4u) + 4u + length + 1u) &&
-        marl_cursor_serialize_uint32_t(c, (uint32_t)(length + 1u)))
-      {
-        str->size = length;
-        memcpy(c->iterator, str->data, length + 1u);
-        marl_cursor_step(c, length + 1u, 1u);
-        return true;
-      }
+    const size_t length = zalidl_daxwire__text_length(str->data, str->capacity);
+    /* The count goes into the room checked for it and the text, so it is
+     * written in place. */
+    if (length < str->capacity && length < UINT32_MAX &&
+      marl_cursor_fits(c, marl_cursor_padding(c, 4u) + 4u + length + 1u) &&
+      marl_cursor_serialize_uint32_t(c, (uint32_t)(length + 1u)))
+    {
+      str->size = length;
+      marl_cursor__copy(c->iterator, str->data, length + 1u);
+      marl_cursor_step(c, length + 1u, 1u);
+      return true;
     }
   }
   ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_string(c->buffer, str));
 }
 
-MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_strings(
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_strings(
   marl_cursor_t * c, zalidl_runtime_c__String * strings, size_t count)
 {
   bool ok = true;
@@ -149,7 +187,7 @@ MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_strings(
   return ok;
 }
 
-MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_count(marl_cursor_t * c, size_t count)
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_count(marl_cursor_t * c, size_t count)
 {
   if (count <= UINT32_MAX) {
     return marl_cursor_serialize_uint32_t(c, (uint32_t)count);
@@ -157,17 +195,20 @@ MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_count(marl_curso
   ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_count(c->buffer, count));
 }
 
-/* A nested record through its type's serializer, which takes the buffer. */
-MARL_WARN_UNUSED static inline bool zalidl_daxwire_cursor_write_nested(
-  marl_cursor_t * c, const zalidl_daxwire_message_callbacks_t * nested, const void * message)
+/* A nested record through its type's serializer, called directly
+ * (cdr_serialize_<record> of the type's daxwire header), which takes the
+ * buffer: the cursor itself stays out of sight of the call, so that the
+ * compiler keeps it in registers. */
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_nested(
+  marl_cursor_t * c, bool (*serialize)(const void *, marl_buffer_t *), const void * message)
 {
-  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, nested->cdr_serialize(message, c->buffer));
+  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, serialize(message, c->buffer));
 }
 
 /* Primitive sequences: bool zalidl_daxwire_cursor_write_sequence_<T>(cursor,
  * const E * data, size_t size), as zalidl_daxwire_write_sequence_<T>. */
 #define ZALIDL_DAXWIRE__CURSOR_SEQUENCE(SUFFIX, TYPE) \
-  static inline bool zalidl_daxwire_cursor_write_sequence_##SUFFIX( \
+  MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_sequence_##SUFFIX( \
     marl_cursor_t * c, const TYPE * data, size_t size) \
   { \
     if (size <= UINT32_MAX) { \
