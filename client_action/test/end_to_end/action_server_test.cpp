@@ -7,12 +7,12 @@
 #include <chrono>
 #include <functional>
 
-#include "zal_testing/fibonacci_action.hpp"
 #include "nex/client.h"
 #include "nex/subscription.h"
 #include "nex/time.h"
 #include "nex/wait_set.h"
 #include "nex_action/action_server.h"
+#include "zal_testing/fibonacci_action.hpp"
 #include "zal_testing/nex_agent_fixture.hpp"
 
 namespace

@@ -14,13 +14,13 @@
 #include "action_client_impl.hpp"
 #include "action_server_impl.hpp"
 #include "daxwire_client/xrce_protocol.h"
-#include "zal_testing/fibonacci_action.hpp"
 #include "nex/graph.h"
 #include "nex/time.h"
 #include "nex/wait_set.h"
 #include "nex_action/action_client.h"
 #include "nex_action/action_server.h"
 #include "nex_action/graph.h"
+#include "zal_testing/fibonacci_action.hpp"
 #include "zal_testing/nex_agent_fixture.hpp"
 
 namespace
