@@ -98,6 +98,18 @@ MARL_CURSOR_INLINE bool marl_cursor_end(marl_cursor_t * c)
   return !c->buffer->error;
 }
 
+/* Runs `call`, an operation on the cursor's buffer (c->buffer), with the
+ * position handed back to the buffer around it, and returns its result from
+ * the enclosing function: the way of every cursor operation, and of any built
+ * on them, for what does not fit. */
+#define MARL_CURSOR_THROUGH_BUFFER(c, call) \
+  do { \
+    marl_cursor_end(c); \
+    const bool marl_cursor_through_buffer_ok = (call); \
+    marl_cursor_begin((c), (c)->buffer); \
+    return marl_cursor_through_buffer_ok; \
+  } while (0)
+
 /* Padding before a value of power-of-two size n at the cursor. */
 MARL_CURSOR_INLINE size_t marl_cursor_padding(const marl_cursor_t * c, size_t n)
 {
@@ -163,10 +175,7 @@ MARL_CURSOR_INLINE void marl_cursor__copy(uint8_t * to, const void * from, size_
       marl_cursor_step(c, 1u, 1u); \
       return true; \
     } \
-    marl_cursor_end(c); \
-    const bool ok = marl_serialize_##T(c->buffer, value); \
-    marl_cursor_begin(c, c->buffer); \
-    return ok; \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_serialize_##T(c->buffer, value)); \
   } \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
@@ -176,10 +185,7 @@ MARL_CURSOR_INLINE void marl_cursor__copy(uint8_t * to, const void * from, size_
       marl_cursor_step(c, 1u, 1u); \
       return true; \
     } \
-    marl_cursor_end(c); \
-    const bool ok = marl_deserialize_##T(c->buffer, value); \
-    marl_cursor_begin(c, c->buffer); \
-    return ok; \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_deserialize_##T(c->buffer, value)); \
   }
 
 MARL_CURSOR__ONE_BYTE(char, value, byte)
@@ -205,10 +211,7 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
       marl_cursor_step(c, pad + N, N); \
       return true; \
     } \
-    marl_cursor_end(c); \
-    const bool ok = marl_serialize_##T(c->buffer, value); \
-    marl_cursor_begin(c, c->buffer); \
-    return ok; \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_serialize_##T(c->buffer, value)); \
   } \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
@@ -223,10 +226,7 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
       marl_cursor_step(c, pad + N, N); \
       return true; \
     } \
-    marl_cursor_end(c); \
-    const bool ok = marl_deserialize_##T(c->buffer, value); \
-    marl_cursor_begin(c, c->buffer); \
-    return ok; \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_deserialize_##T(c->buffer, value)); \
   }
 
 MARL_CURSOR__WIDE(uint16_t, uint16_t, 2u, MARL_CURSOR__SWAP16)
@@ -260,10 +260,7 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
       marl_cursor_step(c, pad + count * N, N); \
       return true; \
     } \
-    marl_cursor_end(c); \
-    const bool ok = marl_serialize_array_##T(c->buffer, array, count); \
-    marl_cursor_begin(c, c->buffer); \
-    return ok; \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_serialize_array_##T(c->buffer, array, count)); \
   } \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
   { \
@@ -275,10 +272,7 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
       marl_cursor_step(c, pad + count * N, N); \
       return true; \
     } \
-    marl_cursor_end(c); \
-    const bool ok = marl_deserialize_array_##T(c->buffer, array, count); \
-    marl_cursor_begin(c, c->buffer); \
-    return ok; \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_deserialize_array_##T(c->buffer, array, count)); \
   }
 
 MARL_CURSOR__ARRAY(char, 1u, 1)

@@ -108,15 +108,6 @@ MARL_WARN_UNUSED bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool *
  * functions above with the position handed back to the buffer around the
  * call. Bytes, size fields and results are those of the functions above. */
 
-/* Runs a write of the functions above on the cursor's buffer. */
-#define ZALIDL_DAXWIRE__THROUGH_BUFFER(c, call) \
-  do { \
-    marl_cursor_end(c); \
-    const bool through_buffer_ok = (call); \
-    marl_cursor_begin((c), (c)->buffer); \
-    return through_buffer_ok; \
-  } while (0)
-
 /* The index of the first NUL among the `capacity` bytes at `text`, or
  * `capacity` when there is none. Most texts are short: their first bytes are
  * searched here a word at a time, the last word taken where it ends at
@@ -174,7 +165,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_string(
       return true;
     }
   }
-  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_string(c->buffer, str));
+  MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_write_string(c->buffer, str));
 }
 
 MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_strings(
@@ -192,7 +183,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_count(marl_
   if (count <= UINT32_MAX) {
     return marl_cursor_serialize_uint32_t(c, (uint32_t)count);
   }
-  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_count(c->buffer, count));
+  MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_write_count(c->buffer, count));
 }
 
 /* A nested record through its type's serializer, called directly
@@ -202,7 +193,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_count(marl_
 MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_nested(
   marl_cursor_t * c, bool (*serialize)(const void *, marl_buffer_t *), const void * message)
 {
-  ZALIDL_DAXWIRE__THROUGH_BUFFER(c, serialize(message, c->buffer));
+  MARL_CURSOR_THROUGH_BUFFER(c, serialize(message, c->buffer));
 }
 
 /* Primitive sequences: bool zalidl_daxwire_cursor_write_sequence_<T>(cursor,
@@ -215,7 +206,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_nested(
       const bool ok = marl_cursor_serialize_uint32_t(c, (uint32_t)size); \
       return size == 0u ? ok : marl_cursor_serialize_array_##SUFFIX(c, data, size); \
     } \
-    ZALIDL_DAXWIRE__THROUGH_BUFFER(c, zalidl_daxwire_write_sequence_##SUFFIX(c->buffer, data, size)); \
+    MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_write_sequence_##SUFFIX(c->buffer, data, size)); \
   }
 ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__CURSOR_SEQUENCE)
 #undef ZALIDL_DAXWIRE__CURSOR_SEQUENCE
