@@ -54,14 +54,6 @@ inline void write_leading_goal_id(void * message, const unique_identifier_msgs__
   std::memcpy(message, &id, sizeof(id));
 }
 
-inline nex_ret_t cleared(nex_ret_t ret)
-{
-  if (ret != NEX_RET_OK) {
-    corva_reset_error();
-  }
-  return ret;
-}
-
 // Whether a take failed because the middleware could not read what it took
 // (the sample is gone then): such a sample is dropped and the pass goes on,
 // so that no peer can stop a spin loop with a malformed message.

@@ -2,12 +2,23 @@
 #ifndef NEXA__SRC__EXECUTOR_INTERNAL_HPP_
 #define NEXA__SRC__EXECUTOR_INTERNAL_HPP_
 
+#include "corva/error_handling.h"
 #include "nexa/executor.h"
 
 namespace nexa_detail
 {
 
 constexpr uint64_t kDefaultTimeoutNs = 1000000000u;
+
+// Passes on a failed client-library code with the error state cleared, so
+// that the application finds no pending message after a convenience call.
+inline nex_ret_t cleared(nex_ret_t ret)
+{
+  if (ret != NEX_RET_OK) {
+    corva_reset_error();
+  }
+  return ret;
+}
 
 inline bool is_valid(const nexa_executor_t & executor)
 {

@@ -49,11 +49,7 @@ nex_ret_t invalidate_wait_set(nexa_executor_t & executor)
   if (!nex_wait_set_is_valid(&executor.wait_set)) {
     return NEX_RET_OK;
   }
-  const nex_ret_t ret = nex_wait_set_fini(&executor.wait_set);
-  if (ret != NEX_RET_OK) {
-    corva_reset_error();
-  }
-  return ret;
+  return nexa_detail::cleared(nex_wait_set_fini(&executor.wait_set));
 }
 
 using nexa_detail::NewSlot;

@@ -43,13 +43,7 @@ bool is_action(const Slot & slot)
   return slot.type == NEXA_HANDLE_ACTION_CLIENT || slot.type == NEXA_HANDLE_ACTION_SERVER;
 }
 
-nex_ret_t cleared(nex_ret_t ret)
-{
-  if (ret != NEX_RET_OK) {
-    corva_reset_error();
-  }
-  return ret;
-}
+using nexa_detail::cleared;
 
 // Steps 2 and 3 of a pass: the wait set emptied and every used slot's entity
 // added in slot order.
