@@ -48,33 +48,22 @@ bool zeroed(Sequence & sequence, size_t n)
   return true;
 }
 
+bool text(zalidl_runtime_c__String & string, size_t capacity)
+{
+  return nexa_parameter_initialize_empty_string(&string, capacity) == NEX_RET_OK;
+}
+
 // `n` string records, each with an empty buffer of `capacity` bytes.
 bool strings(zalidl_runtime_c__String__Sequence & sequence, size_t n, size_t capacity)
 {
-  sequence = zalidl_runtime_c__String__Sequence{nullptr, 0u, 0u};
-  if (n > SIZE_MAX / sizeof(zalidl_runtime_c__String)) {
-    return false;
-  }
-  const corva_allocator_t a = allocator();
-  auto * data = static_cast<zalidl_runtime_c__String *>(
-    a.allocate(n * sizeof(zalidl_runtime_c__String), a.state));
-  if (data == nullptr) {
+  if (!zeroed(sequence, n)) {
     return false;
   }
   bool ok = true;
   for (size_t i = 0; i < n; ++i) {
-    // The array is not cleared by its allocation: a record whose buffer
-    // cannot be had must read as empty to the release.
-    data[i] = zalidl_runtime_c__String{nullptr, 0u, 0u};
-    ok = nexa_parameter_initialize_empty_string(&data[i], capacity) == NEX_RET_OK && ok;
+    ok = text(sequence.data[i], capacity) && ok;
   }
-  sequence = zalidl_runtime_c__String__Sequence{data, 0u, n};
   return ok;
-}
-
-bool text(zalidl_runtime_c__String & string, size_t capacity)
-{
-  return nexa_parameter_initialize_empty_string(&string, capacity) == NEX_RET_OK;
 }
 
 // A descriptor without a name; one range element of each kind.
