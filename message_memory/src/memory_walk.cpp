@@ -257,6 +257,45 @@ MemberResult handle_block(Walk & walk, const Block & block)
   return {sum, false};
 }
 
+// The room of one string: its bound plus the terminator, or the default
+// capacity of an unbounded string, unless a rule names it. False, the walk
+// refused, when that room could not even hold the terminator of "" or the
+// bound leaves no room for it in a size_t.
+bool string_capacity(Walk & walk, size_t string_upper_bound, bool (*rule)(const Walk &, size_t *),
+  size_t * capacity)
+{
+  if (string_upper_bound == SIZE_MAX) {
+    walk.refused = true;
+    return false;
+  }
+  *capacity = string_upper_bound != 0 ? string_upper_bound + 1 : walk.conf.max_string_capacity;
+  rule(walk, capacity);
+  if (*capacity == 0) {
+    walk.refused = true;
+    return false;
+  }
+  return true;
+}
+
+// A string member, or every element of a fixed array of strings: each
+// element is a string record of its own and gets the same room, so a value
+// can be read into any of them.
+MemberResult handle_strings(Walk & walk, Block block, size_t elements)
+{
+  uint8_t * const first = reinterpret_cast<uint8_t *>(block.record);
+  size_t sum = 0;
+  for (size_t i = 0; i < elements && !walk.refused; ++i) {
+    block.record = first != nullptr ?
+      reinterpret_cast<BlockRecord *>(first + i * sizeof(zalidl_runtime_c__String)) : nullptr;
+    const MemberResult result = handle_block(walk, block);
+    if (result.ended) {
+      return result;
+    }
+    add(walk, &sum, result.bytes);
+  }
+  return {sum, false};
+}
+
 MemberResult walk_member(Walk & walk, const Member & member, uint8_t * field)
 {
   Block block{reinterpret_cast<BlockRecord *>(field), 0, 1, 0, nullptr, false,
@@ -287,17 +326,14 @@ MemberResult walk_member(Walk & walk, const Member & member, uint8_t * field)
     member_rule(walk, &block.count);
     return handle_block(walk, block);
   }
+  // Not a sequence: a plain member, or a fixed array of array_size elements.
+  const size_t elements = member.is_array ? member.array_size : 1;
   if (member.type_id == ZALIDL_FIELD_TYPE_STRING) {
-    // A fixed array of strings: its first element alone.
     block.element_size = 1;
-    block.count = member.string_upper_bound != 0 ?
-      member.string_upper_bound : walk.conf.max_string_capacity;
-    member_rule(walk, &block.count);
-    if (block.count == 0) {
-      walk.refused = true;  // no room for the terminator of ""
+    if (!string_capacity(walk, member.string_upper_bound, &member_rule, &block.count)) {
       return {0, false};
     }
-    return handle_block(walk, block);
+    return handle_strings(walk, block, elements);
   }
   if (member.type_id == ZALIDL_FIELD_TYPE_MESSAGE) {
     // In place (a fixed array of messages: its first element alone).
@@ -386,10 +422,8 @@ size_t walk_string_sequence(
   Walk & walk, zalidl_runtime_c__String__Sequence * sequence, size_t count,
   size_t string_upper_bound)
 {
-  size_t capacity = string_upper_bound != 0 ? string_upper_bound : walk.conf.max_string_capacity;
-  string_data_rule(walk, &capacity);
-  if (capacity == 0) {
-    walk.refused = true;  // no room for the terminator of ""
+  size_t capacity = 0;
+  if (!string_capacity(walk, string_upper_bound, &string_data_rule, &capacity)) {
     return 0;
   }
   size_t sum = 0;

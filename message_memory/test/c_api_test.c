@@ -60,8 +60,9 @@ int main(void)
   zalidl_runtime_c__String empty_path = {NULL, 0, 0};
   pixo_utilities_memory_conf_t no_rules;
   memset(&no_rules, 0, sizeof(no_rules));
+  /* Three strings of bound 4, each with its terminator. */
   if (handle_string_sequence_memory(NULL, 3, PIXO_UTILITIES_OPERATION_DYNAMIC_SIZE, 4, no_rules,
-        empty_path) != 12)
+        empty_path) != 15)
   {
     return 1;
   }

@@ -12,15 +12,21 @@
 #include "builtin_interfaces/msg/time.h"
 #include "builtin_interfaces/msg/time__type_support_introspection.h"
 #include "handmade_type.hpp"
+#include "marl/marl.h"
 #include "pixo_utilities/memory.h"
 #include "zal_testing/counting_allocator.hpp"
 #include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_runtime/primitives_sequence.h"
+#include "zalidl_runtime/string.h"
 #include "zalidl_runtime/u16string.h"
 #include "zalidl_test_interfaces/msg/all_kinds.h"
 #include "zalidl_test_interfaces/msg/all_kinds__type_support_introspection.h"
+#include "zalidl_test_interfaces/msg/defaults.h"
+#include "zalidl_test_interfaces/msg/defaults__type_support_daxwire.h"
+#include "zalidl_test_interfaces/msg/defaults__type_support_introspection.h"
 #include "zalidl_test_interfaces/msg/wide.h"
 #include "zalidl_test_interfaces/msg/wide__type_support_introspection.h"
+#include "zalidl_typesupport_daxwire_c/message_type_support.h"
 
 namespace
 {
@@ -30,12 +36,23 @@ using pixo_utilities_test::make_member;
 using pixo_utilities_test::MemberShape;
 using pixo_utilities_test::unbounded_sequence;
 using AllKinds = zalidl_test_interfaces__msg__AllKinds;
+using Defaults = zalidl_test_interfaces__msg__Defaults;
 using Conf = pixo_utilities_memory_conf_t;
 using Rule = pixo_utilities_memory_rule_t;
 
 const zalidl_message_type_support_t * all_kinds_type()
 {
   return zalidl_typesupport_introspection_c__get_message_type_support_handle__zalidl_test_interfaces__msg__AllKinds();
+}
+
+const zalidl_message_type_support_t * defaults_type()
+{
+  return zalidl_typesupport_introspection_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Defaults();
+}
+
+const zalidl_message_type_support_t * defaults_wire_type()
+{
+  return zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Defaults();
 }
 
 Conf conf_with(const std::vector<Rule> & rules, const corva_allocator_t * allocator = nullptr)
@@ -82,7 +99,9 @@ TEST(MessageMemory, OneMemberOfEachKindGetsItsSizeAndCapacity)
   const MemberShape bounded3{true, 3, true, 0};
   const OneMemberCase cases[] = {
     {"plain string", ZALIDL_FIELD_TYPE_STRING, {}, {}, 20, 20, 20, true},
-    {"string of bound 22", ZALIDL_FIELD_TYPE_STRING, {false, 0, false, 22}, {}, 22, 24, 22, true},
+    {"string of bound 22 and its terminator", ZALIDL_FIELD_TYPE_STRING, {false, 0, false, 22}, {},
+      23, 24, 23, true},
+    {"string of bound 1", ZALIDL_FIELD_TYPE_STRING, {false, 0, false, 1}, {}, 2, 4, 2, true},
     {"string with a rule of 5", ZALIDL_FIELD_TYPE_STRING, {}, {{"member", 5}}, 5, 8, 5, true},
     {"bound overridden by a rule", ZALIDL_FIELD_TYPE_STRING, {false, 0, false, 22},
       {{"member.", 30}}, 30, 32, 30, true},
@@ -189,7 +208,7 @@ TEST(MessageMemory, LongestMemberPathCoversNestedNames)
 
 // ---- What create gives ----
 
-TEST(MessageMemory, CreateZeroesTheRecordAndGivesFixedArraysOneElement)
+TEST(MessageMemory, CreateZeroesTheRecordAndGivesEveryStringItsRoom)
 {
   AllKinds msg;
   memset(&msg, 0xAB, sizeof(msg));
@@ -199,18 +218,25 @@ TEST(MessageMemory, CreateZeroesTheRecordAndGivesFixedArraysOneElement)
   EXPECT_EQ(msg.doubles[1], 0.0);
   EXPECT_STREQ(msg.text.data, "");
   EXPECT_EQ(msg.text.capacity, 20u);
-  EXPECT_EQ(msg.short_text.capacity, 5u);
-  EXPECT_EQ(msg.texts[0].capacity, 20u);
-  EXPECT_EQ(msg.texts[1].data, nullptr);
-  EXPECT_EQ(msg.short_texts[0].capacity, 3u);
-  EXPECT_EQ(msg.short_texts[1].data, nullptr);
+  // A bounded string holds its bound and the terminator.
+  EXPECT_EQ(msg.short_text.capacity, 6u);
+  // Every element of a fixed array of strings gets the same room.
+  for (const zalidl_runtime_c__String & text : msg.texts) {
+    EXPECT_STREQ(text.data, "");
+    EXPECT_EQ(text.capacity, 20u);
+  }
+  for (const zalidl_runtime_c__String & text : msg.short_texts) {
+    EXPECT_STREQ(text.data, "");
+    EXPECT_EQ(text.capacity, 4u);
+  }
+  EXPECT_NE(msg.texts[0].data, msg.texts[1].data);
   EXPECT_EQ(msg.leaves[0].name.capacity, 20u);
   EXPECT_EQ(msg.leaves[1].name.data, nullptr);
   EXPECT_EQ(msg.u64_seq.size, 0u);
   EXPECT_EQ(msg.u64_seq.capacity, 5u);
   EXPECT_EQ(msg.byte_seq.capacity, 4u);
   EXPECT_EQ(msg.short_text_seq.capacity, 3u);
-  EXPECT_EQ(msg.short_text_seq.data[2].capacity, 2u);
+  EXPECT_EQ(msg.short_text_seq.data[2].capacity, 3u);
   EXPECT_EQ(msg.bounded_leaf_seq.capacity, 2u);
   EXPECT_EQ(msg.bounded_leaf_seq.data[1].name.capacity, 20u);
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(all_kinds_type(), &msg, Conf{}));
@@ -226,6 +252,98 @@ TEST(MessageMemory, CreateZeroesTheRecordAndGivesFixedArraysOneElement)
   ASSERT_EQ(wide.many.capacity, 5u);
   EXPECT_TRUE(all_zero(wide.many.data, 5 * sizeof(zalidl_runtime_c__U16String)));
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(wide_type, &wide, Conf{}));
+}
+
+TEST(MessageMemory, FixedArrayOfStringsGivesEveryElementTheSameRoom)
+{
+  struct ThreeTexts
+  {
+    zalidl_runtime_c__String texts[3];
+  };
+  struct ArrayCase
+  {
+    const char * label;
+    MemberShape shape;
+    std::vector<Rule> rules;
+    size_t capacity;      // of each element
+    size_t carved_bytes;  // of each element in a static buffer
+  };
+  const ArrayCase cases[] = {
+    {"string[3]", {true, 3, false, 0}, {}, 20, 20},
+    {"string<=7[3]", {true, 3, false, 7}, {}, 8, 8},
+    {"string[3] with a rule of 5", {true, 3, false, 0}, {{"texts", 5}}, 5, 8},
+  };
+  for (const ArrayCase & c : cases) {
+    SCOPED_TRACE(c.label);
+    HandmadeType type("ThreeTexts", sizeof(ThreeTexts),
+      {make_member("texts", ZALIDL_FIELD_TYPE_STRING, 0, c.shape)});
+    zal_testing::CountingAllocator counting;
+    const corva_allocator_t allocator = counting.allocator();
+    const Conf conf = conf_with(c.rules, &allocator);
+    EXPECT_EQ(pixo_utilities_get_dynamic_size(type.handle(), conf), 3 * c.capacity);
+    EXPECT_EQ(pixo_utilities_get_static_size(type.handle(), conf), 3 * c.carved_bytes);
+
+    ThreeTexts record;
+    memset(&record, 0xAB, sizeof(record));
+    ASSERT_TRUE(pixo_utilities_create_message_memory(type.handle(), &record, conf));
+    EXPECT_EQ(counting.live, 3);
+    for (const zalidl_runtime_c__String & text : record.texts) {
+      ASSERT_NE(text.data, nullptr);
+      EXPECT_EQ(text.size, 0u);
+      EXPECT_EQ(text.capacity, c.capacity);
+      EXPECT_TRUE(all_zero(text.data, c.capacity));
+    }
+    EXPECT_TRUE(pixo_utilities_destroy_message_memory(type.handle(), &record, conf));
+    EXPECT_EQ(counting.live, 0);
+    EXPECT_TRUE(all_zero(&record, sizeof(record)));
+
+    // A failed element ends the record: the elements after it stay zero.
+    counting.fail_after(1);
+    EXPECT_FALSE(pixo_utilities_create_message_memory(type.handle(), &record, conf));
+    counting.fail_at = -1;
+    EXPECT_NE(record.texts[0].data, nullptr);
+    EXPECT_EQ(record.texts[1].data, nullptr);
+    EXPECT_EQ(record.texts[2].data, nullptr);
+    EXPECT_FALSE(pixo_utilities_destroy_message_memory(type.handle(), &record, conf));
+    EXPECT_EQ(counting.live, 0);
+
+    alignas(16) uint8_t buffer[64];
+    ASSERT_TRUE(pixo_utilities_create_static_message_memory(
+        type.handle(), &record, buffer, 3 * c.carved_bytes, conf));
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(record.texts[i].data, reinterpret_cast<char *>(buffer + i * c.carved_bytes));
+      EXPECT_EQ(record.texts[i].capacity, c.capacity);
+    }
+  }
+}
+
+// ---- What a created record can receive ----
+
+// The reader refuses a string longer than its room; a record made by create
+// must take every value its type allows.
+TEST(MessageMemory, CreatedRecordReceivesStringsOfTheirFullBound)
+{
+  Defaults sent;
+  ASSERT_TRUE(zalidl_test_interfaces__msg__Defaults__init(&sent));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent.bounded, "abcd"));  // string<=4
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent.words[1], "second"));  // string[2]
+  const zalidl_daxwire_message_callbacks_t * callbacks =
+    zalidl_daxwire_message_callbacks_of(defaults_wire_type());
+  ASSERT_NE(callbacks, nullptr);
+  std::vector<uint8_t> bytes(callbacks->get_serialized_size(&sent));
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  ASSERT_TRUE(callbacks->cdr_serialize(&sent, &cdr));
+
+  Defaults received;
+  ASSERT_TRUE(pixo_utilities_create_message_memory(defaults_type(), &received, Conf{}));
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  ASSERT_TRUE(callbacks->cdr_deserialize(&cdr, &received));
+  EXPECT_STREQ(received.bounded.data, "abcd");
+  EXPECT_STREQ(received.words[0].data, "one");
+  EXPECT_STREQ(received.words[1].data, "second");
+  EXPECT_TRUE(pixo_utilities_destroy_message_memory(defaults_type(), &received, Conf{}));
+  zalidl_test_interfaces__msg__Defaults__fini(&sent);
 }
 
 TEST(MessageMemory, TypeWithoutStringsOrSequencesNeedsNoMemory)
@@ -246,7 +364,7 @@ TEST(MessageMemory, TypeWithoutStringsOrSequencesNeedsNoMemory)
 
 // The figures of the record with every field kind, on a 64-bit target where a
 // string or sequence record takes 24 bytes. Packing blocks at 4 bytes alone
-// would give 880 static bytes; the four 8-aligned arrays that follow a block
+// would give 904 static bytes; the four 8-aligned arrays that follow a block
 // ending off an 8-byte boundary (f64_seq, short_text_seq, leaf_seq,
 // bounded_leaf_seq) add 4 bytes each.
 TEST(MessageMemory, StaticSizeCountsTheAlignmentPadding)
@@ -254,8 +372,8 @@ TEST(MessageMemory, StaticSizeCountsTheAlignmentPadding)
   if (sizeof(zalidl_runtime_c__String) != 24 || sizeof(zalidl_test_interfaces__msg__Leaf) != 32) {
     GTEST_SKIP() << "the figures are those of 64-bit records";
   }
-  EXPECT_EQ(pixo_utilities_get_dynamic_size(all_kinds_type(), Conf{}), 862u);
-  EXPECT_EQ(pixo_utilities_get_static_size(all_kinds_type(), Conf{}), 896u);
+  EXPECT_EQ(pixo_utilities_get_dynamic_size(all_kinds_type(), Conf{}), 891u);
+  EXPECT_EQ(pixo_utilities_get_static_size(all_kinds_type(), Conf{}), 920u);
 
   // A long double array after a 20-byte string starts 16-aligned.
   struct StringThenLongDoubles
@@ -380,11 +498,11 @@ TEST(MessageMemory, DestroyAfterCreateGivesBackEveryBlock)
 
   AllKinds msg;
   ASSERT_TRUE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, conf));
-  // One block per string and sequence: 6 strings (first elements of fixed
-  // arrays included), 8 basic sequences, text_seq and its 5 strings,
-  // short_text_seq and its 3, leaf_seq and its 3 names, bounded_leaf_seq and
-  // its 2 names.
-  EXPECT_EQ(counting.allocations, 31);
+  // One block per string and sequence: 8 strings (both elements of each
+  // fixed array of strings, the first of leaves), 8 basic sequences,
+  // text_seq and its 5 strings, short_text_seq and its 3, leaf_seq and its 3
+  // names, bounded_leaf_seq and its 2 names.
+  EXPECT_EQ(counting.allocations, 33);
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(all_kinds_type(), &msg, conf));
   EXPECT_EQ(counting.live, 0);
   EXPECT_TRUE(all_zero(&msg, sizeof(msg)));
@@ -425,9 +543,9 @@ TEST(MessageMemory, DestroyAfterAnyFailedAllocationGivesBackEveryBlock)
 
   const std::vector<Rule> rules{{"leaf_seq", 2}};
   const Conf two_leaves = conf_with(rules, &allocator);
-  // In walk order: 6 strings, 8 basic sequences, text_seq and its 5 strings,
+  // In walk order: 8 strings, 8 basic sequences, text_seq and its 5 strings,
   // short_text_seq and its 3, leaf_seq's array, then its first element's name.
-  counting.fail_after(25);
+  counting.fail_after(27);
   ASSERT_FALSE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, two_leaves));
   ASSERT_NE(msg.leaf_seq.data, nullptr);
   EXPECT_EQ(msg.leaf_seq.data[0].name.data, nullptr);
@@ -460,7 +578,6 @@ TEST(MessageMemory, DestroyGoesByTheRecordNotTheConfiguration)
   char own_text[4] = "own";
   AllKinds msg;
   ASSERT_TRUE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, conf_with({}, &allocator)));
-  msg.texts[1] = zalidl_runtime_c__String{own_text, 3, 4};
   msg.leaves[1].name = zalidl_runtime_c__String{own_text, 3, 4};
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(all_kinds_type(), &msg, conf_with({}, &allocator)));
   EXPECT_EQ(counting.live, 0);
@@ -480,6 +597,8 @@ TEST(MessageMemory, RefusedInputsGiveZeroAndFalseAndTouchNothing)
     "zalidl_typesupport_daxwire_c", nullptr, get_message_typesupport_handle_function};
   HandmadeType unknown_kind("Unknown", sizeof(zalidl_runtime_c__String),
     {make_member("member", 19, 0, unbounded_sequence())});
+  HandmadeType endless_bound("EndlessBound", sizeof(zalidl_runtime_c__String),
+    {make_member("member", ZALIDL_FIELD_TYPE_STRING, 0, {false, 0, false, SIZE_MAX})});
   HandmadeType no_nested_form("NoNested", sizeof(zalidl_runtime_c__String),
     {make_member("member", ZALIDL_FIELD_TYPE_MESSAGE, 0, {}, &other_form)});
   const corva_allocator_t no_allocate{nullptr, corva_get_default_allocator().deallocate,
@@ -512,6 +631,7 @@ TEST(MessageMemory, RefusedInputsGiveZeroAndFalseAndTouchNothing)
     {"string of capacity 0", all_kinds_type(), conf_with(zero_string), true},
     {"strings of capacity 0", all_kinds_type(), conf_with(zero_strings), true},
     {"type id above 18", unknown_kind.handle(), Conf{}, true},
+    {"string bound without room for the terminator", endless_bound.handle(), Conf{}, true},
     {"nested type without introspection form", no_nested_form.handle(), Conf{}, true},
     {"allocator without allocate", all_kinds_type(), conf_with({}, &no_allocate), false},
   };

@@ -9,13 +9,15 @@
  * A created record holds its strings as "" with their full capacity and its
  * sequences empty (size 0) with their full capacity, so the application fills
  * them without further allocation. Everything else is zero: numbers and the
- * type's declared defaults are not set. Only the first element of a fixed
- * array of strings or of messages gets memory; a plain wide string gets none,
- * and a sequence of wide strings gets an array of zero records.
+ * type's declared defaults are not set. Every element of a fixed array of
+ * strings gets the same memory; only the first element of a fixed array of
+ * messages does; a plain wide string gets none, and a sequence of wide strings
+ * gets an array of zero records.
  *
  * How large each string and sequence becomes:
- * - a bounded string: its bound in bytes, terminator included (a string<=22
- *   holds at most 21 characters); an unbounded one: max_string_capacity;
+ * - a bounded string: its bound plus one byte for the terminator (a
+ *   string<=22 gets 23 bytes and holds all 22 characters it may carry); an
+ *   unbounded one: max_string_capacity;
  * - a bounded sequence: its bound; an unbounded one: max_message_sequence_capacity
  *   for messages, max_basic_type_sequence_capacity for every other element;
  * - a rule overrides either, bound or not. A rule names one member by its
@@ -48,7 +50,8 @@
  * message, a type support without an introspection form, n_rules not 0 with
  * NULL rules or a rule with a NULL text, a member type id above 18, a nested
  * type without an introspection form, a string capacity of 0 (it could not
- * hold the terminator), and a size that overflows a size_t. */
+ * hold the terminator), a string bound of SIZE_MAX (no room left for the
+ * terminator), and a size that overflows a size_t. */
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -162,9 +165,9 @@ size_t handle_message_memory(
 
 /* The strings of a sequence of strings whose array of count records is
  * already attached (for destroy: the strings up to the sequence's own
- * capacity). Each string's capacity is string_upper_bound, or
- * max_string_capacity when that is 0, or the size of a ".data" rule on
- * member_path. Returns the bytes handled; 0 when refused. */
+ * capacity). Each string's capacity is string_upper_bound plus one for the
+ * terminator, or max_string_capacity when that is 0, or the size of a ".data"
+ * rule on member_path. Returns the bytes handled; 0 when refused. */
 size_t handle_string_sequence_memory(
   zalidl_runtime_c__String__Sequence * sequence, size_t count,
   pixo_utilities_memory_operation_t operation, size_t string_upper_bound,
