@@ -156,6 +156,19 @@ struct MemberResult
   bool ended;
 };
 
+// Walks `count` records of the nested type laid one after the other from
+// `first` (null when there is no message, as in the measuring operations) and
+// sums what each gave.
+size_t walk_records(Walk & walk, const Members * nested, uint8_t * first, size_t count)
+{
+  size_t sum = 0;
+  for (size_t j = 0; j < count && !walk.refused; ++j) {
+    void * element = first != nullptr ? first + j * nested->size_of : nullptr;
+    add(walk, &sum, walk_message(walk, nested, element));
+  }
+  return sum;
+}
+
 size_t walk_children(Walk & walk, const Block & block, size_t count)
 {
   size_t sum = 0;
@@ -164,10 +177,7 @@ size_t walk_children(Walk & walk, const Block & block, size_t count)
     if (!is_measuring(walk.operation) && block.record != nullptr) {
       elements = static_cast<uint8_t *>(block.record->data);
     }
-    for (size_t j = 0; j < count && !walk.refused; ++j) {
-      void * element = elements != nullptr ? elements + j * block.nested->size_of : nullptr;
-      add(walk, &sum, walk_message(walk, block.nested, element));
-    }
+    sum = walk_records(walk, block.nested, elements, count);
   } else if (block.strings) {
     add(walk, &sum, walk_string_sequence(
         walk, reinterpret_cast<zalidl_runtime_c__String__Sequence *>(block.record), count,
@@ -336,13 +346,14 @@ MemberResult walk_member(Walk & walk, const Member & member, uint8_t * field)
     return handle_strings(walk, block, elements);
   }
   if (member.type_id == ZALIDL_FIELD_TYPE_MESSAGE) {
-    // In place (a fixed array of messages: its first element alone).
+    // In place, and every element of a fixed array of messages alike, so a
+    // value can be read into any of them.
     const Members * nested = nested_members(member);
     if (nested == nullptr) {
       walk.refused = true;
       return {0, false};
     }
-    return {walk_message(walk, nested, field), false};
+    return {walk_records(walk, nested, field, elements), false};
   }
   return {0, false};
 }

@@ -24,6 +24,9 @@
 #include "zalidl_test_interfaces/msg/defaults.h"
 #include "zalidl_test_interfaces/msg/defaults__type_support_daxwire.h"
 #include "zalidl_test_interfaces/msg/defaults__type_support_introspection.h"
+#include "zalidl_test_interfaces/msg/notes.h"
+#include "zalidl_test_interfaces/msg/notes__type_support_daxwire.h"
+#include "zalidl_test_interfaces/msg/notes__type_support_introspection.h"
 #include "zalidl_test_interfaces/msg/wide.h"
 #include "zalidl_test_interfaces/msg/wide__type_support_introspection.h"
 #include "zalidl_typesupport_daxwire_c/message_type_support.h"
@@ -230,8 +233,11 @@ TEST(MessageMemory, CreateZeroesTheRecordAndGivesEveryStringItsRoom)
     EXPECT_EQ(text.capacity, 4u);
   }
   EXPECT_NE(msg.texts[0].data, msg.texts[1].data);
-  EXPECT_EQ(msg.leaves[0].name.capacity, 20u);
-  EXPECT_EQ(msg.leaves[1].name.data, nullptr);
+  // So does every element of a fixed array of messages.
+  for (const zalidl_test_interfaces__msg__Leaf & leaf : msg.leaves) {
+    EXPECT_STREQ(leaf.name.data, "");
+    EXPECT_EQ(leaf.name.capacity, 20u);
+  }
   EXPECT_EQ(msg.u64_seq.size, 0u);
   EXPECT_EQ(msg.u64_seq.capacity, 5u);
   EXPECT_EQ(msg.byte_seq.capacity, 4u);
@@ -320,30 +326,58 @@ TEST(MessageMemory, FixedArrayOfStringsGivesEveryElementTheSameRoom)
 // ---- What a created record can receive ----
 
 // The reader refuses a string longer than its room; a record made by create
-// must take every value its type allows.
+// must take every value its type allows. Writes `sent` with the type's XRCE
+// CDR type support and reads it back into `received`.
+void send_through_the_wire(
+  const zalidl_message_type_support_t * wire_type, const void * sent, void * received)
+{
+  const zalidl_daxwire_message_callbacks_t * callbacks = zalidl_daxwire_message_callbacks_of(wire_type);
+  ASSERT_NE(callbacks, nullptr);
+  std::vector<uint8_t> bytes(callbacks->get_serialized_size(sent));
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  ASSERT_TRUE(callbacks->cdr_serialize(sent, &cdr));
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  EXPECT_TRUE(callbacks->cdr_deserialize(&cdr, received));
+}
+
 TEST(MessageMemory, CreatedRecordReceivesStringsOfTheirFullBound)
 {
   Defaults sent;
   ASSERT_TRUE(zalidl_test_interfaces__msg__Defaults__init(&sent));
   ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent.bounded, "abcd"));  // string<=4
   ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent.words[1], "second"));  // string[2]
-  const zalidl_daxwire_message_callbacks_t * callbacks =
-    zalidl_daxwire_message_callbacks_of(defaults_wire_type());
-  ASSERT_NE(callbacks, nullptr);
-  std::vector<uint8_t> bytes(callbacks->get_serialized_size(&sent));
-  marl_buffer_t cdr;
-  marl_init_buffer(&cdr, bytes.data(), bytes.size());
-  ASSERT_TRUE(callbacks->cdr_serialize(&sent, &cdr));
 
   Defaults received;
   ASSERT_TRUE(pixo_utilities_create_message_memory(defaults_type(), &received, Conf{}));
-  marl_init_buffer(&cdr, bytes.data(), bytes.size());
-  ASSERT_TRUE(callbacks->cdr_deserialize(&cdr, &received));
+  send_through_the_wire(defaults_wire_type(), &sent, &received);
   EXPECT_STREQ(received.bounded.data, "abcd");
   EXPECT_STREQ(received.words[0].data, "one");
   EXPECT_STREQ(received.words[1].data, "second");
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(defaults_type(), &received, Conf{}));
   zalidl_test_interfaces__msg__Defaults__fini(&sent);
+}
+
+TEST(MessageMemory, CreatedRecordReceivesEveryElementOfAFixedArrayOfMessages)
+{
+  const zalidl_message_type_support_t * notes_type =
+    zalidl_typesupport_introspection_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Notes();
+  zalidl_test_interfaces__msg__Notes sent;
+  ASSERT_TRUE(zalidl_test_interfaces__msg__Notes__init(&sent));
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent.pair[0].text, "first"));  // Note[2]
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent.pair[1].text, "second"));
+  sent.pair[1].tag = 2;
+
+  zalidl_test_interfaces__msg__Notes received;
+  ASSERT_TRUE(pixo_utilities_create_message_memory(notes_type, &received, Conf{}));
+  send_through_the_wire(
+    zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Notes(),
+    &sent, &received);
+  EXPECT_STREQ(received.pair[0].text.data, "first");
+  EXPECT_STREQ(received.pair[1].text.data, "second");
+  EXPECT_EQ(received.pair[1].tag, 2);
+  EXPECT_TRUE(pixo_utilities_destroy_message_memory(notes_type, &received, Conf{}));
+  zalidl_test_interfaces__msg__Notes__fini(&sent);
 }
 
 TEST(MessageMemory, TypeWithoutStringsOrSequencesNeedsNoMemory)
@@ -364,16 +398,16 @@ TEST(MessageMemory, TypeWithoutStringsOrSequencesNeedsNoMemory)
 
 // The figures of the record with every field kind, on a 64-bit target where a
 // string or sequence record takes 24 bytes. Packing blocks at 4 bytes alone
-// would give 904 static bytes; the four 8-aligned arrays that follow a block
-// ending off an 8-byte boundary (f64_seq, short_text_seq, leaf_seq,
+// would give 924 static bytes; the five 8-aligned arrays that follow a block
+// ending off an 8-byte boundary (u64_seq, f64_seq, short_text_seq, leaf_seq,
 // bounded_leaf_seq) add 4 bytes each.
 TEST(MessageMemory, StaticSizeCountsTheAlignmentPadding)
 {
   if (sizeof(zalidl_runtime_c__String) != 24 || sizeof(zalidl_test_interfaces__msg__Leaf) != 32) {
     GTEST_SKIP() << "the figures are those of 64-bit records";
   }
-  EXPECT_EQ(pixo_utilities_get_dynamic_size(all_kinds_type(), Conf{}), 891u);
-  EXPECT_EQ(pixo_utilities_get_static_size(all_kinds_type(), Conf{}), 920u);
+  EXPECT_EQ(pixo_utilities_get_dynamic_size(all_kinds_type(), Conf{}), 911u);
+  EXPECT_EQ(pixo_utilities_get_static_size(all_kinds_type(), Conf{}), 944u);
 
   // A long double array after a 20-byte string starts 16-aligned.
   struct StringThenLongDoubles
@@ -498,11 +532,11 @@ TEST(MessageMemory, DestroyAfterCreateGivesBackEveryBlock)
 
   AllKinds msg;
   ASSERT_TRUE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, conf));
-  // One block per string and sequence: 8 strings (both elements of each
-  // fixed array of strings, the first of leaves), 8 basic sequences,
+  // One block per string and sequence: 9 strings (both elements of each
+  // fixed array, leaves included), 8 basic sequences,
   // text_seq and its 5 strings, short_text_seq and its 3, leaf_seq and its 3
   // names, bounded_leaf_seq and its 2 names.
-  EXPECT_EQ(counting.allocations, 33);
+  EXPECT_EQ(counting.allocations, 34);
   EXPECT_TRUE(pixo_utilities_destroy_message_memory(all_kinds_type(), &msg, conf));
   EXPECT_EQ(counting.live, 0);
   EXPECT_TRUE(all_zero(&msg, sizeof(msg)));
@@ -543,9 +577,9 @@ TEST(MessageMemory, DestroyAfterAnyFailedAllocationGivesBackEveryBlock)
 
   const std::vector<Rule> rules{{"leaf_seq", 2}};
   const Conf two_leaves = conf_with(rules, &allocator);
-  // In walk order: 8 strings, 8 basic sequences, text_seq and its 5 strings,
+  // In walk order: 9 strings, 8 basic sequences, text_seq and its 5 strings,
   // short_text_seq and its 3, leaf_seq's array, then its first element's name.
-  counting.fail_after(27);
+  counting.fail_after(28);
   ASSERT_FALSE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, two_leaves));
   ASSERT_NE(msg.leaf_seq.data, nullptr);
   EXPECT_EQ(msg.leaf_seq.data[0].name.data, nullptr);
@@ -574,14 +608,19 @@ TEST(MessageMemory, DestroyGoesByTheRecordNotTheConfiguration)
     EXPECT_TRUE(all_zero(&msg, sizeof(msg)));
   }
 
-  // Blocks the application attached where create attaches none are left alone.
-  char own_text[4] = "own";
-  AllKinds msg;
-  ASSERT_TRUE(pixo_utilities_create_message_memory(all_kinds_type(), &msg, conf_with({}, &allocator)));
-  msg.leaves[1].name = zalidl_runtime_c__String{own_text, 3, 4};
-  EXPECT_TRUE(pixo_utilities_destroy_message_memory(all_kinds_type(), &msg, conf_with({}, &allocator)));
+  // Blocks the application attached where create attaches none (a plain wide
+  // string) are left alone.
+  uint16_t own_text[4] = {'o', 'w', 'n', 0};
+  const zalidl_message_type_support_t * wide_type =
+    zalidl_typesupport_introspection_c__get_message_type_support_handle__zalidl_test_interfaces__msg__Wide();
+  zalidl_test_interfaces__msg__Wide wide;
+  ASSERT_TRUE(pixo_utilities_create_message_memory(wide_type, &wide, conf_with({}, &allocator)));
+  wide.text = zalidl_runtime_c__U16String{own_text, 3, 4};
+  EXPECT_TRUE(pixo_utilities_destroy_message_memory(wide_type, &wide, conf_with({}, &allocator)));
   EXPECT_EQ(counting.live, 0);
-  EXPECT_STREQ(own_text, "own");
+  EXPECT_EQ(own_text[0], 'o');
+  EXPECT_EQ(own_text[2], 'n');
+  AllKinds msg;
 
   // A record that never got memory: nothing to free.
   memset(&msg, 0, sizeof(msg));

@@ -10,9 +10,8 @@
  * sequences empty (size 0) with their full capacity, so the application fills
  * them without further allocation. Everything else is zero: numbers and the
  * type's declared defaults are not set. Every element of a fixed array of
- * strings gets the same memory; only the first element of a fixed array of
- * messages does; a plain wide string gets none, and a sequence of wide strings
- * gets an array of zero records.
+ * strings or of messages gets the same memory; a plain wide string gets none,
+ * and a sequence of wide strings gets an array of zero records.
  *
  * How large each string and sequence becomes:
  * - a bounded string: its bound plus one byte for the terminator (a
