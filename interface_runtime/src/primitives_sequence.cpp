@@ -36,6 +36,10 @@ bool sequence_init(Sequence * sequence, size_t size)
   if (data == nullptr) {
     return false;
   }
+  // New elements are zero (false, 0, +0.0), never what the heap held: a bool
+  // holding any other byte than 0 or 1 is undefined behaviour to read, and a
+  // resize through the introspection type support hands out these elements.
+  std::memset(data, 0, bytes);
   sequence->data = static_cast<element_t<Sequence> *>(data);
   sequence->size = size;
   sequence->capacity = size;

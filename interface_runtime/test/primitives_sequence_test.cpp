@@ -114,6 +114,22 @@ TYPED_TEST(PrimitiveSequence, InitAllocatesExactlyAndFiniReleases)
   EXPECT_EQ(scope.counting.live, 0);
 }
 
+TYPED_TEST(PrimitiveSequence, InitGivesZeroElementsWhateverTheHeapHeld)
+{
+  using O = typename TestFixture::O;
+  using E = typename TestFixture::E;
+  DefaultAllocatorScope scope;
+  // 0xA5 in a bool is neither false nor true: the bytes are read as bytes.
+  scope.counting.fill_byte = 0xA5;
+  TypeParam s{};
+  ASSERT_TRUE(O::init(&s, 5));
+  const uint8_t * bytes = reinterpret_cast<const uint8_t *>(s.data);
+  for (size_t i = 0; i < 5 * sizeof(E); ++i) {
+    EXPECT_EQ(bytes[i], 0u) << "byte " << i;
+  }
+  O::fini(&s);
+}
+
 TYPED_TEST(PrimitiveSequence, InitThatCannotAllocateLeavesTheRecordUnchanged)
 {
   using O = typename TestFixture::O;

@@ -45,6 +45,7 @@
 #include "test_msgs/srv/basic_types__type_support_daxwire.h"
 #include "unique_identifier_msgs/msg/uuid__type_support_introspection.h"
 #include "wire_helpers.hpp"
+#include "zal_testing/default_allocator_scope.hpp"
 #include "zalidl_typesupport_daxwire_c/message_type_support.h"
 #include "zalidl_typesupport_introspection_c/message_introspection.h"
 #include "zalidl_typesupport_introspection_c/service_introspection.h"
@@ -456,9 +457,8 @@ TEST(TestMsgsSequences, TheBoundIsNotEnforcedByRecordFunctionsOrWire)
   EXPECT_EQ(b->int32_values.size, 5U);
   EXPECT_TRUE(test_msgs__msg__BoundedPlainSequences__are_equal(a.get(), b.get()));
 
-  // The introspection resize gives five new elements whatever was there
-  // (primitive sequences come uncleared from their init, so each is stored
-  // before it is read).
+  // The introspection resize gives five new elements whatever was there,
+  // each false, also when the heap hands out memory that held other bytes.
   const auto * members = zalidl_typesupport_introspection_c__message_members_of(
     zalidl_typesupport_introspection_c__get_message_type_support_handle__test_msgs__msg__BoundedPlainSequences());
   const zalidl_typesupport_introspection_c__MessageMember & bools = members->members[0];
@@ -468,9 +468,19 @@ TEST(TestMsgsSequences, TheBoundIsNotEnforcedByRecordFunctionsOrWire)
   ASSERT_TRUE(zalidl_runtime_c__boolean__Sequence__init(&a->bool_values, 2));
   a->bool_values.data[0] = true;
   void * field = reinterpret_cast<char *>(a.get()) + bools.offset;
-  ASSERT_TRUE(bools.resize_function(field, 5));
-  ASSERT_EQ(bools.size_function(field), 5U);
-  EXPECT_EQ(a->bool_values.capacity, 5U);
+  {
+    zal_testing::DefaultAllocatorScope scope;
+    scope.counting.fill_byte = 0xA5;
+    ASSERT_TRUE(bools.resize_function(field, 5));
+    ASSERT_EQ(bools.size_function(field), 5U);
+    EXPECT_EQ(a->bool_values.capacity, 5U);
+    // Read as bytes: a bool holding 0xA5 could not be read at all.
+    uint8_t held[5];
+    memcpy(held, a->bool_values.data, sizeof(held));
+    for (uint8_t byte : held) {
+      EXPECT_EQ(byte, 0U);
+    }
+  }
   for (size_t i = 0; i < 5; ++i) {
     const bool value = i % 2 == 1;
     bools.assign_function(field, i, &value);

@@ -18,9 +18,10 @@
  * (int16_t), uint32 (uint32_t), int32 (int32_t), uint64 (uint64_t), int64
  * (int64_t), bool (bool), byte (uint8_t), float32 (float), float64 (double).
  *
- * init:      n elements, not initialised, size = capacity = n; n = 0 gives null
- *            data. False, and the record unchanged, for a null record, an n
- *            whose byte count does not fit in a size_t, or a failed allocation.
+ * init:      n elements, all zero (false, 0, +0.0), size = capacity = n; n = 0
+ *            gives null data. False, and the record unchanged, for a null
+ *            record, an n whose byte count does not fit in a size_t, or a
+ *            failed allocation.
  * fini:      frees the data and zeroes the record; nothing for null or no data.
  * are_equal: false when either is null or the sizes differ; true for two empty
  *            sequences; otherwise elements compare by value (a floating-point

@@ -3,10 +3,13 @@
 
 // An allocator for tests: counts calls and live blocks over the heap, and fails
 // the allocation whose number (counted from 0) equals `fail_at`, or every
-// allocation from that number on when `fail_from_then_on` is set.
+// allocation from that number on when `fail_from_then_on` is set. With
+// `fill_byte` set (0 to 255), allocate hands out blocks full of that byte, as
+// reused heap memory may be, so a test sees what code leaves unset.
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "corva/allocator.h"
 
@@ -21,6 +24,7 @@ struct CountingAllocator
   long deallocations = 0;  // calls of deallocate with a non-null pointer
   long live = 0;           // blocks handed out and not yet freed
   long failures = 0;
+  int fill_byte = -1;      // below 0: blocks as the heap gives them
 
   corva_allocator_t allocator()
   {
@@ -60,6 +64,9 @@ private:
     void * p = std::malloc(size == 0 ? 1 : size);
     if (p != nullptr) {
       ++s->live;
+      if (s->fill_byte >= 0) {
+        std::memset(p, s->fill_byte, size);
+      }
     }
     return p;
   }
