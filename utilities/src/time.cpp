@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "corva/fault_injection.h"
 #include "platform.hpp"
 
 namespace
@@ -28,6 +29,13 @@ corva_ret_t to_time_point(const Timespec & reading, corva_time_point_value_t * n
   return CORVA_RET_OK;
 }
 
+// Tests make a clock read fail through the fault-injection counter, as a clock
+// that cannot be read would; while the counter is negative it costs one load.
+bool injected_failure()
+{
+  return _corva_fault_injection_maybe_fail() == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -36,6 +44,9 @@ corva_ret_t corva_system_time_now(corva_time_point_value_t * now)
 {
   if (now == nullptr) {
     return CORVA_RET_INVALID_ARGUMENT;
+  }
+  if (injected_failure()) {
+    return CORVA_RET_ERROR;
   }
   Timespec reading;
   corva_detail::platform::read_clock(Clock::kRealTime, &reading);
@@ -47,6 +58,9 @@ corva_ret_t corva_steady_time_now(corva_time_point_value_t * now)
   if (now == nullptr) {
     return CORVA_RET_INVALID_ARGUMENT;
   }
+  if (injected_failure()) {
+    return CORVA_RET_ERROR;
+  }
   Timespec reading;
   corva_detail::platform::read_clock(Clock::kMonotonicRaw, &reading);
   return to_time_point(reading, now);
@@ -56,6 +70,9 @@ corva_ret_t corva_raw_steady_time_now(corva_time_point_value_t * now)
 {
   if (now == nullptr) {
     return CORVA_RET_INVALID_ARGUMENT;
+  }
+  if (injected_failure()) {
+    return CORVA_RET_ERROR;
   }
   Timespec reading;
   if (!corva_detail::platform::read_clock(Clock::kMonotonicRaw, &reading)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "corva/fault_injection.h"
 #include "corva/time.h"
 
 namespace
@@ -68,6 +69,24 @@ TEST(Clocks, ReadPositiveNanosecondsAndRefuseNullOutput)
   corva_time_point_value_t now = 0;
   ASSERT_EQ(corva_system_time_now(&now), 0);
   EXPECT_GT(now, INT64_C(1577836800) * 1000000000);
+}
+
+TEST(Clocks, AnInjectedFaultFailsOneReadAndWritesNothing)
+{
+  corva_ret_t (*const readers[])(corva_time_point_value_t *) = {
+    corva_system_time_now, corva_steady_time_now, corva_raw_steady_time_now};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    corva_fault_injection_set_count(1);
+    corva_time_point_value_t now = -1;
+    EXPECT_EQ(readers[i](&now), 0);
+    EXPECT_GT(now, 0);
+    now = -1;
+    EXPECT_EQ(readers[i](&now), 2);
+    EXPECT_EQ(now, -1);
+    EXPECT_EQ(corva_fault_injection_get_count(), -1);
+    EXPECT_EQ(readers[i](&now), 0);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ extern "C" {
 #endif
 
 /* A process-wide countdown for tests that inject failures. A negative count
- * (the initial -1) injects nothing. */
+ * (the initial -1) injects nothing. The clock reads of corva/time.h consult
+ * it: with the count at n, the read after n others fails. */
 void corva_fault_injection_set_count(int_least64_t count);
 int_least64_t corva_fault_injection_get_count(void);
 

@@ -13,6 +13,10 @@ extern "C" {
 /* A time point or duration in nanoseconds. */
 typedef int64_t corva_time_point_value_t;
 
+/* Each of the three clock reads below also gives CORVA_RET_ERROR, nothing
+ * written, when it takes the fault-injection counter (corva/fault_injection.h)
+ * from 0: that is how tests show a clock that cannot be read. */
+
 /* The real-time clock as nanoseconds since the epoch.
  * CORVA_RET_INVALID_ARGUMENT for a null output; CORVA_RET_ERROR when the clock
  * reads before the epoch or beyond what 64 bits of nanoseconds hold (nothing
