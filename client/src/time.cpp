@@ -78,6 +78,21 @@ nex_ret_t zal_storage(nex_clock_t * clock, nex_zal_clock_storage_t ** storage)
   return NEX_RET_OK;
 }
 
+// The platform clock answers in corva's codes, whose failure (2) is the
+// client library's time-out: a clock that cannot be read must not make a
+// wait look as if it ran out.
+nex_ret_t from_clock(corva_ret_t ret)
+{
+  switch (ret) {
+    case CORVA_RET_OK:
+      return NEX_RET_OK;
+    case CORVA_RET_INVALID_ARGUMENT:
+      return NEX_RET_INVALID_ARGUMENT;
+    default:
+      return NEX_RET_ERROR;
+  }
+}
+
 bool jump_meets_threshold(const nex_time_jump_t & jump, const nex_jump_threshold_t & threshold)
 {
   const bool clock_change = jump.clock_change == NEX_CLOCK_CHANGE_ZAL_TIME_ACTIVATED ||
@@ -255,13 +270,13 @@ nex_ret_t nex_difference_times(
 nex_ret_t nex_get_system_time(void * data, corva_time_point_value_t * current_time)
 {
   (void)data;
-  return corva_system_time_now(current_time);
+  return from_clock(corva_system_time_now(current_time));
 }
 
 nex_ret_t nex_get_steady_time(void * data, corva_time_point_value_t * current_time)
 {
   (void)data;
-  return corva_steady_time_now(current_time);
+  return from_clock(corva_steady_time_now(current_time));
 }
 
 nex_ret_t nex_get_zal_time(void * data, corva_time_point_value_t * current_time)
@@ -271,7 +286,7 @@ nex_ret_t nex_get_zal_time(void * data, corva_time_point_value_t * current_time)
   }
   const auto * storage = static_cast<const nex_zal_clock_storage_t *>(data);
   if (!storage->active) {
-    return corva_system_time_now(current_time);
+    return from_clock(corva_system_time_now(current_time));
   }
   *current_time = load_current_time(storage);
   return NEX_RET_OK;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "corva/fault_injection.h"
 #include "nex/time.h"
 #include "zal_testing/counting_allocator.hpp"
 
@@ -204,6 +205,33 @@ TEST_F(ClockTest, ZalClockReadsSystemTimeUntilTheOverrideIsOn)
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_get_zal_time(nullptr, &now));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_get_zal_time(clock.data, nullptr));
   EXPECT_EQ(NEX_RET_OK, nex_clock_fini(&clock));
+}
+
+TEST_F(ClockTest, ClockThatCannotBeReadGivesTheClientLibraryError)
+{
+  // 2 would be NEX_RET_TIMEOUT: a failing clock must not read as a time-out.
+  nex_zal_clock_storage_t storage{42, false};  // the override off: system time
+  struct Source
+  {
+    const char * name;
+    nex_time_source_t read;
+    void * data;
+  };
+  const Source sources[] = {
+    {"system", &nex_get_system_time, nullptr},
+    {"steady", &nex_get_steady_time, nullptr},
+    {"ZAL, override off", &nex_get_zal_time, &storage},
+  };
+  for (const Source & source : sources) {
+    SCOPED_TRACE(source.name);
+    corva_time_point_value_t now = -5;
+    corva_fault_injection_set_count(0);  // the next clock read fails
+    EXPECT_EQ(NEX_RET_ERROR, source.read(source.data, &now));
+    corva_fault_injection_set_count(-1);
+    EXPECT_EQ(-5, now);
+    EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, source.read(source.data, nullptr));
+    EXPECT_EQ(NEX_RET_OK, source.read(source.data, &now));
+  }
 }
 
 TEST_F(ClockTest, OverrideRefusesClocksThatAreNotZalTime)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "corva/fault_injection.h"
 #include "fake_context.hpp"
 #include "nex/event.h"
 #include "nex/guard_condition.h"
@@ -441,6 +442,18 @@ TEST_F(WaitSetTest, TimerThatCannotBeReadFailsTheWait)
   EXPECT_EQ(NEX_RET_TIMER_INVALID, nex_wait(&wait_set_, 0));
   EXPECT_TRUE(fake_tela::observed().waits.empty()) << "found before the middleware waits";
   EXPECT_EQ(NEX_RET_WAIT_SET_FULL, nex_wait_set_add_timer(&wait_set_, &zero, nullptr));
+}
+
+TEST_F(WaitSetTest, TimerOnAClockThatCannotBeReadFailsTheWaitRatherThanTimingOut)
+{
+  init_wait_set(0u, 0u, 1u, 0u, 0u, 0u);
+  ASSERT_EQ(NEX_RET_OK, nex_wait_set_add_timer(&wait_set_, make_timer(kSecond), nullptr));
+  clock_.get_now = &nex_get_steady_time;
+  corva_fault_injection_set_count(0);  // the next clock read fails
+  EXPECT_EQ(NEX_RET_ERROR, nex_wait(&wait_set_, kSecond));
+  corva_fault_injection_set_count(-1);
+  clock_.get_now = &read_test_time;
+  EXPECT_TRUE(fake_tela::observed().waits.empty()) << "found before the middleware waits";
 }
 
 TEST_F(WaitSetTest, EventsAreHandedOnButNeverReportedReady)

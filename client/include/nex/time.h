@@ -66,10 +66,10 @@ typedef struct nex_jump_callback_info_s
 } nex_jump_callback_info_t;
 
 /* A clock's time source: writes now and returns NEX_RET_OK or a failure
- * code. The system and steady sources pass the platform clock's codes through
- * unconverted: CORVA_RET_INVALID_ARGUMENT for a null output and
- * CORVA_RET_ERROR for a reading before the clock's origin or beyond the
- * nanosecond range, whose value 2 is that of NEX_RET_TIMEOUT. */
+ * code. The system and steady sources (and the ZAL source while it reads the
+ * system time) give NEX_RET_INVALID_ARGUMENT for a null output and
+ * NEX_RET_ERROR for a clock that cannot be read or reads before its origin or
+ * beyond the nanosecond range, never NEX_RET_TIMEOUT. */
 typedef nex_ret_t (*nex_time_source_t)(void * data, corva_time_point_value_t * now);
 
 /* The data of a ZAL-time clock. */
