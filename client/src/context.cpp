@@ -218,6 +218,17 @@ nex_ret_t nex_context_fini(nex_context_t * context)
   if (!corva_allocator_is_valid(&context->impl->allocator)) {
     return NEX_RET_INVALID_ARGUMENT;
   }
+  // The init options go first: when the middleware cannot give its record of
+  // them back, the context keeps everything, so that a later fini can try
+  // again; freeing the context here would lose that record for good.
+  nex_init_options_t * init_options = &context->impl->init_options;
+  if (init_options->impl != nullptr) {
+    const nex_ret_t ret = nex_init_options_fini(init_options);
+    if (ret != NEX_RET_OK) {
+      corva_reset_error();
+      return ret;
+    }
+  }
   return cleanup_context(context);
 }
 

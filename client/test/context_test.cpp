@@ -261,6 +261,26 @@ TEST_F(ContextTest, FailedShutdownKeepsTheContextValid)
   EXPECT_EQ(NEX_RET_OK, nex_shutdown(&context_));
 }
 
+TEST_F(ContextTest, FailedOptionsFiniKeepsTheContextForAnotherFini)
+{
+  ASSERT_EQ(NEX_RET_OK, nex_init(0, nullptr, &options_, &context_));
+  ASSERT_EQ(NEX_RET_OK, nex_shutdown(&context_));
+  const long live = counting_.live;
+  fake_tela::control().init_options_fini_ret = TELA_RET_INVALID_ARGUMENT;
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nex_context_fini(&context_));
+  fake_tela::control().init_options_fini_ret = TELA_RET_OK;
+  // Nothing freed and nothing lost: the context still holds its options.
+  ASSERT_NE(nullptr, context_.impl);
+  EXPECT_FALSE(nex_context_is_valid(&context_));
+  EXPECT_NE(nullptr, nex_context_get_init_options(&context_)->impl);
+  EXPECT_EQ(live, counting_.live);
+  EXPECT_EQ(2u, fake_tela::live_records()) << "the caller's options and the context's copy";
+
+  EXPECT_EQ(NEX_RET_OK, nex_context_fini(&context_));
+  EXPECT_EQ(nullptr, context_.impl);
+  EXPECT_EQ(1u, fake_tela::live_records()) << "only the caller's options remain";
+}
+
 TEST_F(ContextTest, EveryAllocationFailureLeavesTheZeroContext)
 {
   const char * argv[] = {"app", "x", "y"};

@@ -55,9 +55,11 @@ nex_ret_t nex_shutdown(nex_context_t * context);
 
 /* Frees what nex_init made. NEX_RET_INVALID_ARGUMENT for a null context, a
  * context that is still valid (not shut down) or an invalid allocator in its
- * record; NEX_RET_OK for a context without record; else the code of the first
- * release that failed, the options' fini or the middleware context's (the
- * record is freed all the same). */
+ * record; NEX_RET_OK for a context without record. When the fini of the
+ * context's copy of the init options fails, its code, with nothing freed: the
+ * context keeps its record and a later nex_context_fini tries again. Else the
+ * converted code of the middleware context's fini when that fails (the record
+ * is freed all the same). */
 nex_ret_t nex_context_fini(nex_context_t * context);
 
 /* False for null, else whether the instance id is not 0. */
