@@ -252,11 +252,11 @@ nex_ret_t wait_for_entities(
   if (ret == NEX_RET_OK) {
     ret = wait_loop(node, &wait_set, topic_name, expected, timeout, start, query, success);
   }
+  // The first failure is what the caller learns: what ended the wait (a
+  // time-out included) before a failing fini of the wait set, and that fini's
+  // code when the wait itself succeeded, rather than a success.
   const nex_ret_t fini_ret = nex_wait_set_fini(&wait_set);
-  if (fini_ret != NEX_RET_OK && ret != NEX_RET_OK && ret != NEX_RET_TIMEOUT) {
-    return fini_ret;
-  }
-  return ret;
+  return ret != NEX_RET_OK ? ret : fini_ret;
 }
 
 }  // namespace

@@ -376,6 +376,33 @@ TEST_F(GraphTest, WaitForPublishersReportsWhatStoppedIt)
     nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
 }
 
+TEST_F(GraphTest, WaitForPublishersKeepsTheFirstFailureOverTheWaitSetFini)
+{
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_ERROR;
+  bool success = true;
+  // The count fails after the first wait: that failure, not the fini's.
+  fake_tela::control().on_wait = []() {
+      fake_tela::control().graph_ret = TELA_RET_INCORRECT_TELA_IMPLEMENTATION;
+    };
+  EXPECT_EQ(NEX_RET_ERROR,
+    nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
+  EXPECT_FALSE(success);
+  fake_tela::control().on_wait = nullptr;
+  fake_tela::control().graph_ret = TELA_RET_OK;
+
+  EXPECT_EQ(NEX_RET_TIMEOUT,
+    nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, 0, &success));
+  EXPECT_FALSE(success);
+
+  // The publisher appears during the wait: the fini's failure is the first.
+  fake_tela::control().on_wait = []() { fake_tela::control().publisher_counts["/chatter"] = 1u; };
+  EXPECT_EQ(NEX_RET_WAIT_SET_INVALID,
+    nex_wait_for_publishers(&node_, &query_allocator_, "/chatter", 1u, -1, &success));
+  EXPECT_TRUE(success);
+  fake_tela::control().on_wait = nullptr;
+  fake_tela::control().destroy_wait_set_ret = TELA_RET_OK;
+}
+
 class FlowEndpointsTest : public GraphTest
 {
 protected:

@@ -106,9 +106,11 @@ nex_ret_t nex_service_server_is_available(
  * was reached. NEX_RET_OK when it was; NEX_RET_TIMEOUT when the time ran out;
  * NEX_RET_NODE_INVALID when the node is or becomes invalid; the converted
  * code of a failing count; the code of a failing wait-set call (init, add,
- * clear, nex_wait, or the fini after a failure); NEX_RET_ERROR when the
- * system clock cannot be read or the node has no graph guard condition. A
- * count of 0 succeeds at once. */
+ * clear, nex_wait); NEX_RET_ERROR when the system clock cannot be read or the
+ * node has no graph guard condition. The first failure is the one returned: a
+ * failing fini of the wait set is reported only when nothing failed before it
+ * (then also after a success, with `*success` true). A count of 0 succeeds at
+ * once. */
 nex_ret_t nex_wait_for_publishers(
   const nex_node_t * node, corva_allocator_t * allocator, const char * topic_name,
   const size_t count, int64_t timeout, bool * success);
