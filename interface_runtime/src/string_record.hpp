@@ -100,7 +100,7 @@ bool string_assign_units(Record * str, const void * source, size_t units)
 {
   using Unit = string_unit_t<Record>;
   size_t bytes = 0;
-  if (units == SIZE_MAX || !checked_bytes(units + 1, sizeof(Unit), &bytes)) {
+  if (!terminated_bytes(units, sizeof(Unit), &bytes)) {
     return false;
   }
   corva_allocator_t allocator = corva_get_default_allocator();

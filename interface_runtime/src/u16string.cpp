@@ -16,10 +16,6 @@ static_assert(offsetof(zalidl_runtime_c__U16String, size) == sizeof(void *));
 static_assert(offsetof(zalidl_runtime_c__U16String, capacity) == sizeof(void *) + sizeof(size_t));
 static_assert(offsetof(zalidl_runtime_c__U16String__Sequence, size) == sizeof(void *));
 
-// Largest size a resize accepts: n + 1 units of 2 bytes must still be counted
-// by a 64-bit size.
-constexpr uint64_t kMaxResizeUnits = 0x7FFFFFFFFFFFFFFEull;
-
 struct U16StringTraits
 {
   using Element = zalidl_runtime_c__U16String;
@@ -102,10 +98,10 @@ size_t zalidl_runtime_c__U16String__len(const uint16_t * value)
 
 bool zalidl_runtime_c__U16String__resize(zalidl_runtime_c__U16String * str, size_t n)
 {
+  // The largest n whose n + 1 units a size_t still counts in bytes:
+  // 0x7FFFFFFFFFFFFFFE with a 64-bit size_t, 0x7FFFFFFE with a 32-bit one.
   size_t bytes = 0;
-  if (str == nullptr || static_cast<uint64_t>(n) > kMaxResizeUnits ||
-      !zalidl_runtime_detail::checked_bytes(n + 1, sizeof(uint16_t), &bytes))
-  {
+  if (str == nullptr || !zalidl_runtime_detail::terminated_bytes(n, sizeof(uint16_t), &bytes)) {
     return false;
   }
   corva_allocator_t allocator = corva_get_default_allocator();

@@ -295,10 +295,28 @@ TEST(U16String, SizesWhoseByteCountOverflowsAreRefusedWithoutAllocating)
     EXPECT_FALSE(zalidl_runtime_c__U16String__resize(&s, n)) << n;
   }
   EXPECT_FALSE(zalidl_runtime_c__U16String__assignn_from_char(&s, "ab", SIZE_MAX - 1));
-  EXPECT_FALSE(zalidl_runtime_c__U16String__resize(&s, 0x7FFFFFFFFFFFFFFFull));
   EXPECT_EQ(scope.counting.allocations, before);
   EXPECT_EQ(s.size, 0u);
   EXPECT_EQ(s.capacity, 1u);
+  EXPECT_EQ(s.data[0], 0u);
+  zalidl_runtime_c__U16String__fini(&s);
+}
+
+// The largest n whose n + 1 units still have a byte count goes to the
+// allocator; here it fails, and the record stays as it was.
+TEST(U16String, ResizeAsksForTheLargestCountableSizeAndSurvivesTheRefusal)
+{
+  DefaultAllocatorScope scope;
+  zalidl_runtime_c__U16String s;
+  ASSERT_TRUE(zalidl_runtime_c__U16String__init(&s));
+  const size_t largest = SIZE_MAX / sizeof(uint16_t) - 1;
+  scope.counting.fail_after(0);
+  const long before = scope.counting.allocations;
+  EXPECT_FALSE(zalidl_runtime_c__U16String__resize(&s, largest));
+  EXPECT_EQ(scope.counting.allocations, before + 1);
+  EXPECT_EQ(s.size, 0u);
+  EXPECT_EQ(s.capacity, 1u);
+  EXPECT_EQ(s.data[0], 0u);
   zalidl_runtime_c__U16String__fini(&s);
 }
 

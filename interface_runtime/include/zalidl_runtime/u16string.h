@@ -78,7 +78,9 @@ size_t zalidl_runtime_c__U16String__len(const uint16_t * value);
 /* Reallocates to n + 1 units and stores a 0 unit at position n: size n,
  * capacity n + 1. Units between the old content and position n are not
  * initialised. False, and the record unchanged, for a null record, an n above
- * 0x7FFFFFFFFFFFFFFE (or too large to allocate) or a failed allocation. */
+ * SIZE_MAX / 2 - 1 (n + 1 units would not fit in a size_t's byte count:
+ * 0x7FFFFFFFFFFFFFFE with a 64-bit size_t, 0x7FFFFFFE with a 32-bit one), an
+ * n too large to allocate or a failed allocation. */
 bool zalidl_runtime_c__U16String__resize(zalidl_runtime_c__U16String * str, size_t n);
 
 /* The sequence functions: as those of zalidl_runtime_c__String__Sequence
