@@ -197,8 +197,15 @@ corva_ret_t corva_string_map_reserve(corva_string_map_t * string_map, size_t cap
     free_slot_arrays(impl);
     return CORVA_RET_OK;
   }
+  // Both arrays must be countable together, not each alone: with 4-byte
+  // pointers SIZE_MAX / 4 slots make two arrays of 0xFFFFFFFC bytes, which no
+  // 32-bit address space holds, and are refused here rather than asked of
+  // the allocator.
   size_t bytes = 0;
-  if (!corva_detail::checked_multiply(capacity, sizeof(char *), &bytes)) {
+  size_t both = 0;
+  if (!corva_detail::checked_multiply(capacity, sizeof(char *), &bytes) ||
+    !corva_detail::checked_multiply(bytes, 2, &both))
+  {
     return CORVA_RET_BAD_ALLOC;
   }
   // Fresh arrays rather than two reallocations: when the second of two

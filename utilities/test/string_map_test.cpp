@@ -256,9 +256,17 @@ TEST_F(StringMapTest, ReserveRefusesOverflowingAndFailedAllocationsUnchanged)
 {
   init(2);
   ASSERT_EQ(corva_string_map_set(&map_, "k", "v"), CORVA_RET_OK);
-  long allocations = counting_.allocations;
-  EXPECT_EQ(corva_string_map_reserve(&map_, SIZE_MAX / 4), CORVA_RET_BAD_ALLOC);
-  EXPECT_EQ(counting_.allocations, allocations);  // refused before asking for memory
+  // Slot counts whose two pointer arrays no address space holds, with 4- and
+  // 8-byte pointers alike: refused before asking for memory.
+  const size_t too_many[] = {SIZE_MAX, SIZE_MAX / 4, SIZE_MAX / sizeof(char *) + 1,
+    SIZE_MAX / (2 * sizeof(char *)) + 1};
+  for (size_t slots : too_many) {
+    const long allocations = counting_.allocations;
+    EXPECT_EQ(corva_string_map_reserve(&map_, slots), CORVA_RET_BAD_ALLOC) << slots;
+    EXPECT_EQ(counting_.allocations, allocations) << slots;
+    EXPECT_EQ(capacity(), 2u);
+    EXPECT_EQ(entries(), (Entries{{"k", "v"}}));
+  }
   for (long fail = 0; fail < 2; ++fail) {
     counting_.fail_after(fail);
     EXPECT_EQ(corva_string_map_reserve(&map_, 8), CORVA_RET_BAD_ALLOC);
