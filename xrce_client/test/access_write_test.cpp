@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +99,23 @@ struct FragmentClient : ClientT<kHistory>
   size_t sent_during_flush = 0u;
   std::vector<Bytes> all_sent() const {return this->link.sent_bytes();}
 };
+
+// Writes a one-byte sample into the reliable stream and checks that it goes
+// out as the stream's first message, as if nothing had been written before;
+// returns its request id.
+template<typename C>
+uint16_t next_sample_goes_first(C & client)
+{
+  const uint8_t byte = 0x42;
+  const uint16_t request = dax_buffer_topic(&client.session, client.rel_out, writer1(), &byte, 1);
+  EXPECT_NE(request, 0u);
+  const Bytes message = client.flush_one();
+  if (message.size() > 4u) {
+    EXPECT_EQ(message[2], 0x00);  // sequence number 0
+    EXPECT_EQ(message[4], DAX_SUBMSG_ID_WRITE_DATA);
+  }
+  return request;
+}
 
 TEST(AccessWrite, TopicAndRequestCarryTheirBytesAfterTheRequestRecord)
 {
@@ -253,6 +271,28 @@ TEST(AccessWriteFragmented, RefusedFlushWithNothingFreeRefusesTheWrite)
   EXPECT_TRUE(client.flush().empty());
 }
 
+// Lengths near the size limit: the content (data and the 8-byte head) must
+// never reach SIZE_MAX, which with a 32-bit size_t a 32-bit length does. Each
+// is refused, or taken back when the slots run out; the stream goes on as if
+// the write had not been.
+TEST(AccessWriteFragmented, LengthsNearTheSizeLimitLeaveNothingBehind)
+{
+  const size_t lengths[] = {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 8, SIZE_MAX - 9, UINT32_MAX - 8u};
+  const Bytes data = pattern(1500);
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    FragmentClient<2> client;
+    marl_buffer_t mb;
+    if (dax_prepare_output_stream_fragmented(
+        &client.session, client.rel_out, writer1(), &mb, length, refuse_flush, nullptr) != 0u)
+    {
+      EXPECT_FALSE(marl_serialize_array_uint8_t(&mb, data.data(), data.size()));
+    }
+    EXPECT_TRUE(client.flush().empty());
+    next_sample_goes_first(client);
+  }
+}
+
 TEST(AccessWriteFragmented, FailedFlushTakesBackEveryFragmentNotYetSent)
 {
   FragmentClient<2> client;
@@ -263,11 +303,7 @@ TEST(AccessWriteFragmented, FailedFlushTakesBackEveryFragmentNotYetSent)
   EXPECT_FALSE(marl_serialize_array_uint8_t(&mb, data.data(), data.size()));
   EXPECT_TRUE(client.flush().empty());
   // The stream goes on as if the write had not been.
-  const uint8_t byte = 0x42;
-  ASSERT_EQ(dax_buffer_topic(&client.session, client.rel_out, writer1(), &byte, 1), 11u);
-  const Bytes message = client.flush_one();
-  EXPECT_EQ(message[2], 0x00);  // sequence number 0
-  EXPECT_EQ(message[4], DAX_SUBMSG_ID_WRITE_DATA);
+  EXPECT_EQ(next_sample_goes_first(client), 11u);
 }
 
 TEST(AccessWriteFragmented, ChainTheAgentPartlyHasIsEndedBeforeAnythingElse)

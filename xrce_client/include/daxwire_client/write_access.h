@@ -51,7 +51,8 @@ uint16_t dax_prepare_output_stream(
  * in `mb` and the fragments not yet sent are taken back; a chain the agent
  * has partly received is ended by an empty last fragment (at once when a slot
  * is free, else before the next request on that stream), so the agent drops
- * the sample. */
+ * the sample. 0 also for a data_size that, with the 8 bytes of the
+ * WRITE_DATA head, reaches SIZE_MAX. */
 uint16_t dax_prepare_output_stream_fragmented(
   dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t entity_id,
   marl_buffer_t * mb, size_t data_size, dax_flush_callback_t flush_callback, void * flush_args);

@@ -120,7 +120,10 @@ uint16_t dax_prepare_output_stream_fragmented(
   dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t entity_id,
   marl_buffer_t * mb, size_t data_size, dax_flush_callback_t flush_callback, void * flush_args)
 {
-  if (session == nullptr || mb == nullptr || data_size > static_cast<size_t>(-1) - kWriteDataHeadSize) {
+  // The content (data and head) counts down in fragmented_remaining, where
+  // the largest size stands for an owed chain end: content that reached it
+  // would be taken for one. With a 32-bit size_t a 32-bit length gets there.
+  if (session == nullptr || mb == nullptr || data_size >= kChainEndOwed - kWriteDataHeadSize) {
     return 0u;
   }
   // Only a reliable stream keeps its slots until the agent has them all.
