@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <limits>
 
 #include "corva/time.h"
 #include "platform.hpp"
@@ -19,7 +20,16 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 timespec split(int64_t nanoseconds)
 {
   timespec t{};
-  t.tv_sec = static_cast<time_t>(nanoseconds / kNanosecondsPerSecond);
+  int64_t seconds = nanoseconds / kNanosecondsPerSecond;
+  // A 32-bit time_t (i386 and other 32-bit Linux targets) counts 68 years of
+  // seconds. A longer sleep is cut to that, and its caller sleeps again when
+  // it wakes, instead of the count wrapping, maybe to a negative one that
+  // nanosleep refuses at once.
+  if constexpr (sizeof(time_t) < sizeof(int64_t)) {
+    constexpr int64_t kLongest = std::numeric_limits<time_t>::max();
+    seconds = seconds < kLongest ? seconds : kLongest;
+  }
+  t.tv_sec = static_cast<time_t>(seconds);
   t.tv_nsec = static_cast<long>(nanoseconds % kNanosecondsPerSecond);
   return t;
 }
