@@ -139,6 +139,7 @@ struct LineCase
 
 const corva_log_location_t kLocation = {"spin_once", "executor.c", 42};
 const corva_log_location_t kHugeLine = {"f", "g.c", SIZE_MAX};
+const std::string kHugeLineText = std::to_string(SIZE_MAX) + ": big";
 const corva_log_location_t kNullTexts = {nullptr, nullptr, 7};
 
 const LineCase kLineCases[] = {
@@ -147,7 +148,7 @@ const LineCase kLineCases[] = {
   {"{severity} {nope} {name}", CORVA_LOG_SEVERITY_WARN, "x", nullptr, 0, "m", "WARN {nope} x"},
   {"{line_number}: {message}", CORVA_LOG_SEVERITY_ERROR, "n", nullptr, 0, "boom", "0: boom"},
   {"{line_number}: {message}", CORVA_LOG_SEVERITY_ERROR, "n", &kHugeLine, 0, "big",
-   "18446744073709551615: big"},
+   kHugeLineText.c_str()},
   {"{function_name}@{file_name}:{line_number}", CORVA_LOG_SEVERITY_DEBUG, "n", &kLocation, 0,
    "m", "spin_once@executor.c:42"},
   {"{function_name}@{file_name}:{line_number}", CORVA_LOG_SEVERITY_DEBUG, "n", nullptr, 0, "m",
