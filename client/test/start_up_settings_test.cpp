@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "nex/context.h"
 #include "nex/node_options.h"
@@ -38,9 +41,18 @@ TEST(DefaultDomainId, ParsesTheVariable)
     {" -5", NEX_RET_ERROR, kUntouched},
     {"99999999999999999999999", NEX_RET_ERROR, kUntouched},
     {"0xffffffffffffffff", NEX_RET_ERROR, kUntouched},
-    {"0xfffffffffffffffe", NEX_RET_OK, static_cast<size_t>(0xfffffffffffffffeull)},
+    {"0x10000000000000000", NEX_RET_ERROR, kUntouched},
   };
-  for (const Case & c : cases) {
+  // The largest size value is the unset marker: the largest id is one below.
+  const std::string largest = std::to_string(SIZE_MAX - 1);
+  const std::string marker = std::to_string(SIZE_MAX);
+  const Case limits[] = {
+    {largest.c_str(), NEX_RET_OK, SIZE_MAX - 1},
+    {marker.c_str(), NEX_RET_ERROR, kUntouched},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(limits), std::end(limits));
+  for (const Case & c : all) {
     SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
     ScopedEnv env;
     env.set("ZAL_DOMAIN_ID", c.value);
