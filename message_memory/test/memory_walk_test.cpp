@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -478,9 +479,13 @@ TEST(MessageMemory, StaticCarvingFitsAnExactBufferAndRefusesLessOrMisaligned)
     uint8_t * start;
     size_t size;
   };
+  // The strictest element among the record's blocks: 8 bytes on 64-bit
+  // targets, 4 on i386, where a uint64_t or double in a record is 4-aligned.
+  const size_t strictest = std::max(
+    {alignof(uint64_t), alignof(double), alignof(zalidl_runtime_c__String)});
   const Refused refused[] = {
     {"one byte less", buffer, size - 1},
-    {"off the 8-byte alignment", buffer + 4, size},
+    {"off the strictest element's alignment", buffer + strictest / 2, size},
     {"no buffer", nullptr, size},
   };
   for (const Refused & r : refused) {
