@@ -34,9 +34,11 @@ if(zal_targets)
 endif()
 
 # An application outside the tree, built against an install of this build and
-# run against the installed agent. It compiles with this build's compilers and
-# sanitizers (the installed archives need them) and, under ZAL_WERROR, with
-# warnings fatal for the installed headers and its generated units too.
+# run against the installed agent. It compiles with this build's compilers,
+# flags (a -m32 build installs 32-bit archives and a package that only a
+# 32-bit project accepts) and sanitizers (the installed archives need them)
+# and, under ZAL_WERROR, with warnings fatal for the installed headers and its
+# generated units too. The build's prefix path comes after the install prefix.
 if(ZAL_BUILD_TESTS)
   set(zal_app_flags "")
   if(ZAL_WERROR)
@@ -45,12 +47,16 @@ if(ZAL_BUILD_TESTS)
   if(ZAL_SANITIZE)
     string(APPEND zal_app_flags " -fsanitize=address,undefined -fno-sanitize-recover=all")
   endif()
+  # One argument even when the path lists several prefixes.
+  string(REPLACE ";" "$<SEMICOLON>" zal_prefix_path "${CMAKE_PREFIX_PATH}")
   add_test(NAME installed_app
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_install.sh ${PROJECT_BINARY_DIR}
       ${PROJECT_BINARY_DIR}/installed_app_check --
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-      "-DCMAKE_C_FLAGS=${zal_app_flags}" "-DCMAKE_CXX_FLAGS=${zal_app_flags}"
-      "-DCMAKE_EXE_LINKER_FLAGS=${zal_app_flags}")
+      "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}${zal_app_flags}"
+      "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}${zal_app_flags}"
+      "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}${zal_app_flags}"
+      "-DCMAKE_PREFIX_PATH=${zal_prefix_path}")
   set_tests_properties(installed_app PROPERTIES TIMEOUT 300)
 endif()

@@ -5,7 +5,8 @@
 # installed agent: the readings it publishes must come back unchanged.
 #   scripts/check_install.sh BUILD_DIR [WORK_DIR] [-- CMAKE_ARGS...]
 # WORK_DIR (default BUILD_DIR/installed_app_check) is emptied first. The
-# arguments after -- go to the application's configure step (compilers, flags).
+# arguments after -- go to the application's configure step (compilers, flags);
+# a -DCMAKE_PREFIX_PATH among them is searched after the install prefix.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: $0 BUILD_DIR [WORK_DIR] [-- CMAKE_ARGS...]}
@@ -29,10 +30,20 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 echo "== Building examples/installed_app against $prefix"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-# Only the prefix is searched, so nothing of the build tree can stand in for
-# what the install lacks.
+# The install prefix is searched first and nothing of the build tree at all,
+# so nothing there can stand in for what the install lacks.
+prefix_path=$prefix
+configure_args=()
+for arg in "$@"; do
+  case $arg in
+    -DCMAKE_PREFIX_PATH=?*) prefix_path="$prefix;${arg#-DCMAKE_PREFIX_PATH=}" ;;
+    -DCMAKE_PREFIX_PATH=) ;;
+    *) configure_args+=("$arg") ;;
+  esac
+done
 cmake -S "$source_dir/examples/installed_app" -B "$work/app" "${generator[@]}" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "$@" >"$work/configure.log" ||
+  -DCMAKE_PREFIX_PATH="$prefix_path" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  "${configure_args[@]}" >"$work/configure.log" ||
   { cat "$work/configure.log" >&2; exit 1; }
 cmake --build "$work/app"
 
