@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Static RAM of the talker and the listener, each built in the smallest
 # configuration of the middleware that serves it (pools, stream history and
-# sample buffers are CMake settings), for the host and, where gcc-multilib is
-# present, for a 32-bit build. Prints the bytes of every pool's records and
+# sample buffers are CMake settings), for the host and, with g++-multilib, for
+# a 32-bit build. Prints the bytes of every pool's records and
 # the total (.data + .bss of the program; the C and C++ runtimes are linked
 # dynamically and not counted).
 #   scripts/footprint.sh        ZAL_FOOTPRINT_BUILD=DIR puts the builds there
@@ -28,13 +28,21 @@ listener=(-DTELA_DAXCE_MAX_PUBLISHERS=0 -DTELA_DAXCE_MAX_SUBSCRIPTIONS=1
   -DTELA_DAXCE_MAX_GUARD_CONDITIONS=0 -DTELA_DAXCE_MAX_SAMPLE_BUFFERS=1
   -DTELA_DAXCE_SAMPLE_BUFFER_SIZE=260)
 
-# The 32-bit build needs a compiler that can link -m32 programs.
+# The 32-bit build needs a compiler that can link -m32 programs: g++-multilib,
+# installed when missing where apt-get may (as scripts/run_tests.sh does).
+links_m32() {
+  printf 'int main(void){return 0;}\n' | cc -m32 -x c - -o /dev/null 2>/dev/null &&
+    printf 'int main(){return 0;}\n' | c++ -m32 -x c++ - -o /dev/null 2>/dev/null
+}
+if ! links_m32 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing g++-multilib for the 32-bit build" >&2
+  apt-get update -qq && apt-get install -y -qq g++-multilib >/dev/null
+fi
 targets=(host)
-if printf 'int main(void){return 0;}\n' | cc -m32 -x c - -o /dev/null 2>/dev/null &&
-  printf 'int main(){return 0;}\n' | c++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+if links_m32; then
   targets+=(32-bit)
 else
-  echo "(no 32-bit build: gcc-multilib is not installed)" >&2
+  echo "(no 32-bit build: g++-multilib is not installed)" >&2
 fi
 
 build() {  # build <example> <target> <settings...>
