@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,124 +20,12 @@
 #include "zal_testing/lifecycle_driver.hpp"
 #include "zal_testing/nex_agent_fixture.hpp"
 #include "zal_testing/parameter_client.hpp"
-
-extern char ** environ;
+#include "zal_testing/program.hpp"
 
 namespace
 {
 
-// A child process with its standard output and error in one pipe.
-class Program
-{
-public:
-  Program(const std::string & path, const std::vector<std::string> & args,
-    const std::vector<std::string> & extra_environment = {})
-  {
-    int out[2];
-    if (pipe(out) != 0) {
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> texts{path};
-    texts.insert(texts.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string & text : texts) {
-      argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = extra_environment;
-    for (char ** e = environ; *e != nullptr; ++e) {
-      environment.emplace_back(*e);
-    }
-    std::vector<char *> envp;
-    for (std::string & entry : environment) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-      pid_ = 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    output_fd_ = out[0];
-  }
-
-  ~Program()
-  {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      (void)finish();
-    }
-    if (output_fd_ >= 0) {
-      close(output_fd_);
-    }
-  }
-
-  Program(const Program &) = delete;
-  Program & operator=(const Program &) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // Reads output until `text` appeared at or after offset `from` or
-  // `timeout_ms` passed.
-  bool wait_for_output(const std::string & text, int timeout_ms, size_t from = 0u)
-  {
-    const bool found = daxwire_agent_testing::ScopedAgent::eventually(
-      [&] {
-        read_available();
-        return output_.find(text, from) != std::string::npos;
-      },
-      timeout_ms);
-    return found;
-  }
-
-  // Waits for the exit and returns the exit status (-1 when killed).
-  int finish()
-  {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) {
-      return -1;
-    }
-    pid_ = 0;
-    read_available();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void interrupt() const
-  {
-    if (pid_ > 0) {
-      kill(pid_, SIGINT);
-    }
-  }
-
-  const std::string & output()
-  {
-    read_available();
-    return output_;
-  }
-
-private:
-  void read_available()
-  {
-    char chunk[512];
-    pollfd fd{output_fd_, POLLIN, 0};
-    while (output_fd_ >= 0 && poll(&fd, 1, 0) == 1) {
-      const ssize_t n = read(output_fd_, chunk, sizeof(chunk));
-      if (n <= 0) {
-        break;
-      }
-      output_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  pid_t pid_ = 0;
-  int output_fd_ = -1;
-  std::string output_;
-};
+using zal_testing::Program;
 
 class ExamplesTest : public daxwire_agent_testing::AgentTest
 {
