@@ -48,17 +48,12 @@ cmake -S "$source_dir/examples/installed_app" -B "$work/app" "${generator[@]}" \
 cmake --build "$work/app"
 
 echo "== Running it against the installed agent"
+source "$source_dir/scripts/lib/agent.sh"
 agent_out=$work/agent.out
-"$prefix/bin/daxwire_agent" udp --address 127.0.0.1 --port 0 >"$agent_out" 2>&1 &
-agent=$!
-trap 'kill -INT "$agent" 2>/dev/null || true; wait "$agent" 2>/dev/null || true' EXIT
-port=
-for ((i = 0; i < 100; ++i)); do
-  port=$(sed -n 's/^daxwire_agent: udp [0-9.]*:\([0-9]*\)$/\1/p' "$agent_out")
-  [ -n "$port" ] && break
-  kill -0 "$agent" 2>/dev/null || { cat "$agent_out" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the installed agent did not start" >&2; exit 1; }
+agent_start "$agent_out" "$prefix/bin/daxwire_agent" udp --address 127.0.0.1 --port 0
+agent=$agent_pid
+trap 'agent_stop "$agent"' EXIT
+port=$(agent_port "$agent_out" "$agent") ||
+  { cat "$agent_out" >&2; echo "the installed agent did not start" >&2; exit 1; }
 "$work/app/reading_loopback" -a 127.0.0.1 -p "$port" -n 3
 echo "== The installed package works"

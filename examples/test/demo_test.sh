@@ -26,16 +26,11 @@ case $mode in
     grep -q '^\[client\]   Result (canceled): 0 1 1 2 3 5 8$' "$out"
     ;;
   refuses)
-    : >"$out.holder"  # there before the agent writes to it
-    "$build/tools/daxwire_agent/daxwire_agent" udp --port 0 >"$out.holder" 2>&1 &
-    holder=$!
-    port=
-    for ((i = 0; i < 100; ++i)); do
-      port=$(sed -n 's/^daxwire_agent: udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out.holder")
-      [ -n "$port" ] && break
-      sleep 0.1
-    done
-    [ -n "$port" ] || { echo "the agent holding a port did not start" >&2; exit 1; }
+    source "$source_dir/scripts/lib/agent.sh"
+    agent_start "$out.holder" "$build/tools/daxwire_agent/daxwire_agent" udp --port 0
+    holder=$agent_pid
+    port=$(agent_port "$out.holder" "$holder") ||
+      { echo "the agent holding a port did not start" >&2; exit 1; }
     status=0
     ZAL_DEMO_BUILD=$build ZAL_DEMO_PORT=$port "$source_dir/scripts/demo.sh" >"$out" 2>&1 || status=$?
     cat "$out"
