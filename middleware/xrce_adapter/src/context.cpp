@@ -6,10 +6,13 @@
 
 #include "daxwire_client/session.h"
 #include "daxwire_client/udp_transport.h"
+#include "failure_report.hpp"
 #include "identifier.hpp"
 #include "receive_callbacks.hpp"
 #include "tela_daxwire/tela_daxwire.h"
 
+using tela_daxwire_detail::note_session_failed;
+using tela_daxwire_detail::note_transport_failed;
 using tela_daxwire_detail::null_or_same_identifier;
 using tela_daxwire_detail::on_reply;
 using tela_daxwire_detail::on_request;
@@ -191,6 +194,7 @@ tela_ret_t tela_init(const tela_init_options_t * options, tela_context_t * conte
   init_entity_pools();
 
   if (tela_daxce_transport_init(impl, options->impl, nullptr) != TELA_RET_OK) {
+    note_transport_failed(*options->impl);
     release_session(context, impl);
     return TELA_RET_ERROR;
   }
@@ -205,6 +209,7 @@ tela_ret_t tela_init(const tela_init_options_t * options, tela_context_t * conte
     !dax_create_session_retries(
       &impl->session, static_cast<size_t>(TELA_DAXCE_SESSION_CREATION_ATTEMPTS)))
   {
+    note_session_failed(*options->impl, impl->session.info.last_requested_status);
     release_session(context, impl);
     return TELA_RET_ERROR;
   }

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "failure_report.hpp"
 #include "identifier.hpp"
 
+using tela_daxwire_detail::note_pool_full;
 using tela_daxwire_detail::same_identifier;
 
 extern "C" {
@@ -190,7 +192,12 @@ extern "C" {
 
 tela_daxce_mempool_item_t * get_memory(tela_daxce_mempool_t * memory)
 {
-  if (memory == nullptr || memory->free == nullptr) {
+  if (memory == nullptr) {
+    return nullptr;
+  }
+  if (memory->free == nullptr) {
+    // The one place every pool runs dry: the application learns which.
+    note_pool_full(memory);
     return nullptr;
   }
   tela_daxce_mempool_item_t * item = memory->free;

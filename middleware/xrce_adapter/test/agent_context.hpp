@@ -58,6 +58,13 @@ protected:
     context.impl->creation_stream = &context.impl->best_effort_output;
   }
 
+  // The failure report's text, or "(none)".
+  static std::string failure_report()
+  {
+    char text[256];
+    return tela_daxce_get_failure_report(text, sizeof text) ? std::string(text) : "(none)";
+  }
+
   static size_t in_use(const tela_daxce_mempool_t & pool)
   {
     size_t n = 0u;

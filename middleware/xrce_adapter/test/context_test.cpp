@@ -72,6 +72,9 @@ TEST_F(ContextTest, SecondInitWhileAContextIsAliveFailsAndLeavesTheFirstWorking)
   tela_context_t second = tela_get_zero_initialized_context();
   EXPECT_EQ(TELA_RET_ERROR, tela_init(&init_options, &second));
   EXPECT_EQ(nullptr, second.impl);
+  EXPECT_EQ("no room for one more context: the middleware's one context is in use (one session "
+    "with the agent each); build it with a larger TELA_DAXCE_MAX_SESSIONS to have more",
+    failure_report());
   tela_node_t * node = tela_create_node(&context, "still_working", "/");
   ASSERT_NE(nullptr, node);
   EXPECT_EQ(TELA_RET_OK, tela_destroy_node(node));
@@ -86,6 +89,8 @@ TEST_F(ContextTest, UnusableAgentAddressFailsAndFreesTheSessionRecord)
   EXPECT_EQ(nullptr, context.impl);
   EXPECT_EQ(0u, in_use(session_memory));
   EXPECT_STREQ(tela_get_implementation_identifier(), context.implementation_identifier);
+  EXPECT_EQ("cannot open a UDP socket to the agent at ::1 port 8888: the address does not "
+    "resolve to IPv4 or cannot be reached", failure_report());
 }
 
 TEST_F(ContextTest, RefusedArguments)

@@ -75,6 +75,19 @@ protected:
     return ScopedAgent::eventually([this, objects] {return agent().objects() == objects;});
   }
 
+
+  // The report of a full pool of `many` records named `one`, sized by `setting`.
+  static std::string pool_full(const char * one, const char * many, const char * setting, int count)
+  {
+    const std::string also = std::string(one) == "topic" ?
+      " (one per publisher and one per subscription)" : "";
+    const std::string which = count == 1 ?
+      std::string("the middleware's one ") + one + " is in use" :
+      "all " + std::to_string(count) + " " + many + " of the middleware are in use";
+    return std::string("no room for one more ") + one + ": " + which + also +
+           "; build it with a larger " + setting + " to have more";
+  }
+
   tela_node_t * node = nullptr;
 };
 
@@ -136,28 +149,42 @@ TEST_F(EntitiesTest, ExhaustedPoolsRefuseTheNextCreationUntilADestroy)
     nodes.push_back(tela_create_node(&context, ("node" + std::to_string(i)).c_str(), "/"));
     ASSERT_NE(nullptr, nodes.back());
   }
+  (void)failure_report();
   EXPECT_EQ(nullptr, tela_create_node(&context, "one_too_many", "/"));
+  // The report names the pool that was full and the setting that sizes it,
+  // once.
+  EXPECT_EQ(pool_full("node", "nodes", "TELA_DAXCE_MAX_NODES", TELA_DAXCE_MAX_NODES),
+    failure_report());
+  EXPECT_EQ("(none)", failure_report());
   const auto name = [](const char * stem, int i) {return "/" + std::string(stem) + std::to_string(i);};
   tela_publisher_t * publisher = nullptr;
   for (int i = 0; i < TELA_DAXCE_MAX_PUBLISHERS; ++i) {
     ASSERT_NE(nullptr, (publisher = create_publisher(name("pub", i).c_str())));
   }
   EXPECT_EQ(nullptr, create_publisher("/other"));
+  EXPECT_EQ(pool_full("publisher", "publishers", "TELA_DAXCE_MAX_PUBLISHERS", TELA_DAXCE_MAX_PUBLISHERS),
+    failure_report());
   tela_subscription_t * subscription = nullptr;
   for (int i = 0; i < TELA_DAXCE_MAX_SUBSCRIPTIONS; ++i) {
     ASSERT_NE(nullptr, (subscription = create_subscription(name("sub", i).c_str())));
   }
   EXPECT_EQ(nullptr, create_subscription("/other"));
+  EXPECT_EQ(pool_full("subscription", "subscriptions", "TELA_DAXCE_MAX_SUBSCRIPTIONS", TELA_DAXCE_MAX_SUBSCRIPTIONS),
+    failure_report());
   tela_service_t * service = nullptr;
   for (int i = 0; i < TELA_DAXCE_MAX_SERVICES; ++i) {
     ASSERT_NE(nullptr, (service = create_service(name("srv", i).c_str())));
   }
   EXPECT_EQ(nullptr, create_service("/other"));
+  EXPECT_EQ(pool_full("service", "services", "TELA_DAXCE_MAX_SERVICES", TELA_DAXCE_MAX_SERVICES),
+    failure_report());
   tela_client_t * client = nullptr;
   for (int i = 0; i < TELA_DAXCE_MAX_CLIENTS; ++i) {
     ASSERT_NE(nullptr, (client = create_client(name("cli", i).c_str())));
   }
   EXPECT_EQ(nullptr, create_client("/other"));
+  EXPECT_EQ(pool_full("client", "clients", "TELA_DAXCE_MAX_CLIENTS", TELA_DAXCE_MAX_CLIENTS),
+    failure_report());
 
   ASSERT_EQ(TELA_RET_OK, tela_destroy_publisher(node, publisher));
   EXPECT_NE(nullptr, (publisher = create_publisher("/other")));

@@ -111,6 +111,10 @@ TEST_F(LargePoolsTest, SilentAgentFailsInitAndFreesTheSessionRecord)
   EXPECT_EQ(TELA_RET_ERROR, init());
   EXPECT_EQ(nullptr, context.impl);
   EXPECT_EQ(0u, in_use(session_memory));
+  // The application can tell what happened, and where.
+  EXPECT_EQ("no agent answered at 127.0.0.1 port " + agent().port_text() +
+    ": the session was asked for 2 times, 1000 ms each (TELA_DAXCE_SESSION_CREATION_ATTEMPTS)",
+    failure_report());
   agent().clear_faults();
   EXPECT_EQ(TELA_RET_OK, init());
 }

@@ -45,6 +45,20 @@ tela_ret_t tela_daxce_transport_init(
  * of 0. */
 bool tela_daxce_get_take_report(char * text, size_t capacity);
 
+/* Why the last start or creation failed, for a failure a bare code cannot
+ * tell: a pool without a free record (which one, how many records it has and
+ * the build setting that raises it; a creation, tela_init or
+ * tela_init_options_init then fails with TELA_RET_ERROR), no agent answering
+ * at the address and port of the options or an agent refusing the session
+ * (tela_init, which asked TELA_DAXCE_SESSION_CREATION_ATTEMPTS times, one
+ * second each), a transport that could not be opened to that address, or a
+ * long agent host name that did not resolve (tela_pixo_options_set_udp_address).
+ * Writes the text of the last such failure into `text` (cut to `capacity`
+ * bytes, always terminated) and forgets it. True when there was one since the
+ * last call; false, with `text` untouched, otherwise or for a null `text` or a
+ * capacity of 0. Nothing is printed by the middleware itself. */
+bool tela_daxce_get_failure_report(char * text, size_t capacity);
+
 #ifdef __cplusplus
 }
 #endif
