@@ -6,12 +6,15 @@
 #include "corva/allocator.h"
 #include "corva/strdup.h"
 #include "daxwire_client/time.h"
+#include "failure_report.hpp"
 #include "identifier.hpp"
 #include "platform.hpp"
 #include "tela_daxwire/tela_daxwire.h"
 
 using tela_daxwire_detail::next_random;
+using tela_daxwire_detail::note_unresolved_address;
 using tela_daxwire_detail::null_or_same_identifier;
+using tela_daxwire_detail::resolve_ipv4;
 using tela_daxwire_detail::seed_random;
 
 namespace
@@ -38,8 +41,12 @@ tela_init_options_impl_t * take_init_options_record()
 template<size_t N>
 void copy_cut(char (&field)[N], const char * text)
 {
-  std::strncpy(field, text, N - 1u);
-  field[N - 1u] = '\0';
+  size_t length = 0u;
+  while (length + 1u < N && text[length] != '\0') {
+    ++length;
+  }
+  std::memcpy(field, text, length);
+  field[length] = '\0';
 }
 
 // The default agent and a random client key. A key of 0 is not a key: the
@@ -59,6 +66,24 @@ void fill_defaults(tela_init_options_impl_t * record)
 bool fits(const char * text, size_t field_size)
 {
   return std::strlen(text) < field_size;
+}
+
+// A UDP port: 1 to 65535 in decimal digits. A text the resolver would take
+// otherwise ("0", "70000", "abc") only failed when the start came, ten
+// seconds later for port 0.
+bool is_port(const char * text)
+{
+  if (!fits(text, TELA_DAXCE_AGENT_PORT_SIZE) || text[0] == '\0') {
+    return false;
+  }
+  unsigned long value = 0u;
+  for (const char * c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') {
+      return false;
+    }
+    value = value * 10u + static_cast<unsigned long>(*c - '0');
+  }
+  return value >= 1u && value <= 65535u;
 }
 
 }  // namespace
@@ -179,10 +204,19 @@ tela_ret_t tela_pixo_options_set_udp_address(
   // Both texts are checked before either is stored, so a refused call leaves
   // the options as they were.
   if (init_options == nullptr || init_options->impl == nullptr || ip == nullptr ||
-    port == nullptr || !fits(ip, TELA_DAXCE_AGENT_ADDRESS_SIZE) ||
-    !fits(port, TELA_DAXCE_AGENT_PORT_SIZE))
+    port == nullptr || !is_port(port))
   {
     return TELA_RET_INVALID_ARGUMENT;
+  }
+  // A host name longer than the field is resolved here and its address kept;
+  // a shorter text is kept as it is and resolved by each start.
+  char resolved[TELA_DAXCE_AGENT_ADDRESS_SIZE] = "";
+  if (!fits(ip, TELA_DAXCE_AGENT_ADDRESS_SIZE)) {
+    if (!resolve_ipv4(ip, resolved)) {
+      note_unresolved_address(ip);
+      return TELA_RET_INVALID_ARGUMENT;
+    }
+    ip = resolved;
   }
   copy_cut(init_options->impl->agent_address, ip);
   copy_cut(init_options->impl->agent_port, port);

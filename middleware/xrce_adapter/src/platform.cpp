@@ -1,5 +1,10 @@
 #include "platform.hpp"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdlib>
 
 namespace tela_daxwire_detail
@@ -13,6 +18,22 @@ void seed_random(uint32_t seed)
 uint32_t next_random()
 {
   return static_cast<uint32_t>(std::rand());
+}
+
+bool resolve_ipv4(const char * name, char (&dotted)[16])
+{
+  static_assert(sizeof(dotted) >= INET_ADDRSTRLEN, "room for a dotted IPv4 address");
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo * results = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &results) != 0 || results == nullptr) {
+    return false;
+  }
+  const auto * ipv4 = reinterpret_cast<const sockaddr_in *>(results->ai_addr);
+  const bool converted = ::inet_ntop(AF_INET, &ipv4->sin_addr, dotted, sizeof(dotted)) != nullptr;
+  ::freeaddrinfo(results);
+  return converted;
 }
 
 }  // namespace tela_daxwire_detail

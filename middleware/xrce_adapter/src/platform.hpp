@@ -12,6 +12,10 @@ void seed_random(uint32_t seed);
 // The generator's next value.
 uint32_t next_random();
 
+// Resolves a host name (or any address text) to an IPv4 address in dotted
+// form, at most 15 characters, into `dotted`; false when it does not resolve.
+bool resolve_ipv4(const char * name, char (&dotted)[16]);
+
 }  // namespace tela_daxwire_detail
 
 #endif  // TELA_DAXWIRE__SRC__PLATFORM_HPP_

@@ -78,6 +78,11 @@ TEST(InitOptionsTest, FourthInitFindsNoRecordAndSucceedsAfterAFini)
   EXPECT_EQ(TELA_RET_ERROR, tela_init_options_init(&extra, corva_get_default_allocator()));
   EXPECT_EQ(nullptr, extra.impl);
   EXPECT_STREQ(tela_get_implementation_identifier(), extra.implementation_identifier);
+  char report[200];
+  ASSERT_TRUE(tela_daxce_get_failure_report(report, sizeof report));
+  EXPECT_EQ("no room for one more init options record: all " +
+    std::to_string(TELA_DAXCE_MAX_INIT_OPTIONS) + " init options records of the middleware are "
+    "in use; build it with a larger TELA_DAXCE_MAX_INIT_OPTIONS to have more", std::string(report));
 
   delete held.back();
   held.pop_back();
@@ -99,8 +104,19 @@ TEST(InitOptionsTest, SetUdpAddressChecksBothTextsBeforeStoringEither)
 {
   const AddressCase cases[] = {
     {"192.168.100.200", "65535", TELA_RET_OK},            // 15 and 5 characters
-    {"192.168.100.2001", "8888", TELA_RET_INVALID_ARGUMENT},  // 16 characters
+    {"agent.local", "1", TELA_RET_OK},                     // kept, resolved by the start
+    {"10.0.0.1", "00080", TELA_RET_OK},
+    // Ports are 1 to 65535 in decimal digits, refused at once.
     {"10.0.0.1", "123456", TELA_RET_INVALID_ARGUMENT},     // 6-character port
+    {"10.0.0.1", "0", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "65536", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "70000", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "abc", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "-1", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "+80", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", " 80", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "80x", TELA_RET_INVALID_ARGUMENT},
+    {"10.0.0.1", "", TELA_RET_INVALID_ARGUMENT},
     {"10.0.0.1", nullptr, TELA_RET_INVALID_ARGUMENT},
     {nullptr, "8888", TELA_RET_INVALID_ARGUMENT},
   };
@@ -120,6 +136,42 @@ TEST(InitOptionsTest, SetUdpAddressChecksBothTextsBeforeStoringEither)
   tela_init_options_t without_record = tela_get_zero_initialized_init_options();
   EXPECT_EQ(
     TELA_RET_INVALID_ARGUMENT, tela_pixo_options_set_udp_address("1.2.3.4", "1", &without_record));
+}
+
+TEST(InitOptionsTest, HostNameLongerThanTheFieldIsResolvedBeforeItIsKept)
+{
+  Options options(corva_get_default_allocator());
+  // 16 characters; the resolver reads them as 127.0.0.1 without a look-up.
+  ASSERT_EQ(TELA_RET_OK, tela_pixo_options_set_udp_address("0x0000007f.0.0.1", "9000", options.get()));
+  EXPECT_STREQ("127.0.0.1", options.value.impl->agent_address);
+  EXPECT_STREQ("9000", options.value.impl->agent_port);
+
+  // One that does not resolve is refused at once, the options kept, and the
+  // failure report says which.
+  const std::string unknown = "agent-" + std::string(40, 'x') + ".invalid";
+  EXPECT_EQ(TELA_RET_INVALID_ARGUMENT,
+    tela_pixo_options_set_udp_address(unknown.c_str(), "8888", options.get()));
+  EXPECT_STREQ("127.0.0.1", options.value.impl->agent_address);
+  EXPECT_STREQ("9000", options.value.impl->agent_port);
+  char report[128];
+  ASSERT_TRUE(tela_daxce_get_failure_report(report, sizeof report));
+  EXPECT_STREQ("the agent address 'agent-xxxxxxxxx...' does not resolve to an IPv4 address", report);
+  EXPECT_FALSE(tela_daxce_get_failure_report(report, sizeof report));
+}
+
+TEST(InitOptionsTest, FailureReportIsCutToTheCallersRoomAndTerminated)
+{
+  Options options(corva_get_default_allocator());
+  const std::string unknown = std::string(30, 'y') + ".invalid";
+  ASSERT_EQ(TELA_RET_INVALID_ARGUMENT,
+    tela_pixo_options_set_udp_address(unknown.c_str(), "8888", options.get()));
+  char report[12];
+  std::memset(report, '#', sizeof report);
+  EXPECT_FALSE(tela_daxce_get_failure_report(nullptr, 12u));
+  EXPECT_FALSE(tela_daxce_get_failure_report(report, 0u));
+  EXPECT_EQ('#', report[0]);
+  ASSERT_TRUE(tela_daxce_get_failure_report(report, sizeof report));
+  EXPECT_STREQ("the agent a", report);
 }
 
 TEST(InitOptionsTest, ClientKeyAndCommandLineSetters)

@@ -97,9 +97,13 @@ tela_ret_t tela_init_options_fini(tela_init_options_t * init_options);
  * a null text, or options without a record. */
 tela_ret_t tela_pixo_init_options(
   int argc, const char * const argv[], tela_init_options_t * init_options);
-/* An IPv4 address of at most 15 characters and a port text of at most 5.
- * TELA_RET_INVALID_ARGUMENT for a null argument, options without a record or a
- * text too long (the options then stay as they were). */
+/* The agent's IPv4 address or host name and its UDP port, 1 to 65535 in
+ * decimal digits. A text of at most 15 characters is kept as it is (each start
+ * resolves it); a longer host name is resolved here and its IPv4 address kept.
+ * TELA_RET_INVALID_ARGUMENT, with the options as they were, for a null
+ * argument, options without a record, a port that is not a number from 1 to
+ * 65535, or a long host name that does not resolve (the implementation's
+ * failure report then says so). */
 tela_ret_t tela_pixo_options_set_udp_address(
   const char * ip, const char * port, tela_init_options_t * init_options);
 /* TELA_RET_INVALID_ARGUMENT for null options or options without a record. */
