@@ -23,7 +23,20 @@ if(zal_targets)
   # agent to talk to.
   install(TARGETS daxwire_agent RUNTIME DESTINATION bin)
 
-  get_property(ZAL_INSTALLED_INTERFACE_PACKAGES GLOBAL PROPERTY ZAL_INSTALLED_INTERFACE_PACKAGES)
+  # One declaration per installed interface package, with the packages it
+  # depends on, so that an application's DEPENDS brings them along.
+  get_property(zal_installed_packages GLOBAL PROPERTY ZAL_INSTALLED_INTERFACE_PACKAGES)
+  set(ZAL_INSTALLED_INTERFACE_DECLARATIONS "")
+  foreach(zal_package IN LISTS zal_installed_packages)
+    get_property(zal_depends GLOBAL PROPERTY ZAL_INTERFACE_DEPENDS_${zal_package})
+    string(APPEND ZAL_INSTALLED_INTERFACE_DECLARATIONS
+      "zal_declare_interface_package(${zal_package} \"\${PACKAGE_PREFIX_DIR}/share/${zal_package}\"")
+    if(zal_depends)
+      list(JOIN zal_depends " " zal_depends)
+      string(APPEND ZAL_INSTALLED_INTERFACE_DECLARATIONS "\n  DEPENDS ${zal_depends}")
+    endif()
+    string(APPEND ZAL_INSTALLED_INTERFACE_DECLARATIONS ")\n")
+  endforeach()
   configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zal_stackConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/zal_stackConfig.cmake INSTALL_DESTINATION lib/cmake/zal_stack
     PATH_VARS ZAL_GENERATOR_INSTALL_DIR)

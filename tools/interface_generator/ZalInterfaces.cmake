@@ -11,11 +11,14 @@
 #                                         per action the record of its five handles
 #   <name>__zalidl_test_registry          every record behind untyped pointers, for
 #                                         tests and fuzz targets (only when those are built)
-# Each links the matching library of every package in DEPENDS, which must be
-# declared before it or come with the installed stack; a package with actions
-# depends on action_msgs, whose cancel service and status message every
-# action's record names. A bad definition fails the build with its file and
-# line. SOURCE_DIR names another directory of definitions than
+# Each links the matching library of every package in DEPENDS and of every
+# package those depend on, which must be declared before it or come with the
+# installed stack. A package with actions also gets action_msgs,
+# unique_identifier_msgs and builtin_interfaces, whose types every action's
+# records name (goal ids, stamps, the cancel service and the status message),
+# without naming them. A bad definition fails the build with its file and
+# line; a type no dependency provides also names the package that would.
+# SOURCE_DIR names another directory of definitions than
 # ${CMAKE_CURRENT_SOURCE_DIR}/<name>; NO_INSTALL keeps a package out of the
 # installation (packages for tests).
 #
@@ -46,15 +49,58 @@ function(zal_interface_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
-# zal_declare_interface_package(name DEFINITION_DIR dir)
+# zal_declare_interface_package(name definition_dir [DEPENDS package ...])
 # Makes a package whose libraries already exist (zal::<name>__...) available
-# to DEPENDS: the installed stack declares each of its packages this way.
+# to DEPENDS, with the packages it depends on: the installed stack declares
+# each of its packages this way.
 function(zal_declare_interface_package pkg definition_dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB definitions CONFIGURE_DEPENDS
     ${definition_dir}/msg/*.msg ${definition_dir}/srv/*.srv ${definition_dir}/action/*.action)
   set_property(GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${pkg} ${definition_dir})
   set_property(GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${pkg} ${definitions})
+  set_property(GLOBAL PROPERTY ZAL_INTERFACE_DEPENDS_${pkg} ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY ZAL_INTERFACE_PACKAGES ${pkg})
+endfunction()
+
+# The packages that interface package `pkg` needs, into `out`: `requested`
+# (its DEPENDS and the packages its actions name) and, through them, every
+# package those depend on, each once. A package that is not declared stops
+# the configure step with the way it was asked for.
+function(zal_interface_dependencies out pkg requested)
+  set(closure)
+  set(queue)
+  foreach(dep IN LISTS requested)
+    list(APPEND queue "${dep}:")
+  endforeach()
+  while(queue)
+    list(POP_FRONT queue entry)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 dep)
+    list(LENGTH entry fields)
+    set(through)
+    if(fields GREATER 1)
+      list(GET entry 1 through)
+    endif()
+    if(dep IN_LIST closure OR dep STREQUAL pkg)
+      continue()
+    endif()
+    get_property(dep_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${dep})
+    if(NOT dep_dir)
+      set(how "")
+      if(through)
+        set(how " (through ${through})")
+      endif()
+      message(FATAL_ERROR
+        "interface package ${pkg} depends on ${dep}${how}, which is neither declared before it nor installed with the stack")
+    endif()
+    list(APPEND closure ${dep})
+    get_property(dep_depends GLOBAL PROPERTY ZAL_INTERFACE_DEPENDS_${dep})
+    foreach(next IN LISTS dep_depends)
+      list(APPEND queue "${next}:${dep}")
+    endforeach()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
 function(zal_generate_interfaces)
@@ -77,6 +123,17 @@ function(zal_generate_interfaces)
   file(GLOB generator_files CONFIGURE_DEPENDS
     ${ZAL_INTERFACE_GENERATOR_DIR}/generate.py ${ZAL_INTERFACE_GENERATOR_DIR}/zalidl_gen/*.py)
 
+  # Every action's records name a goal id, a stamp, the cancel service and the
+  # status message: a package with actions needs their packages whether or
+  # not it names them.
+  set(requested ${ARG_DEPENDS})
+  set(actions ${definitions})
+  list(FILTER actions INCLUDE REGEX "\\.action$")
+  if(actions)
+    list(APPEND requested action_msgs unique_identifier_msgs builtin_interfaces)
+  endif()
+  zal_interface_dependencies(dependencies ${pkg} "${requested}")
+
   set(dependency_args)
   set(dependency_files)
   set(generator_links)
@@ -84,12 +141,8 @@ function(zal_generate_interfaces)
   set(introspection_links)
   set(dispatch_links)
   set(registry_links)
-  foreach(dep IN LISTS ARG_DEPENDS)
+  foreach(dep IN LISTS dependencies)
     get_property(dep_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${dep})
-    if(NOT dep_dir)
-      message(FATAL_ERROR
-        "interface package ${pkg} depends on ${dep}, which is neither declared before it nor installed with the stack")
-    endif()
     get_property(dep_definitions GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${dep})
     list(APPEND dependency_args --dependency ${dep}=${dep_dir})
     list(APPEND dependency_files ${dep_definitions})
@@ -106,8 +159,19 @@ function(zal_generate_interfaces)
   if((ZAL_BUILD_TESTS OR ZAL_BUILD_FUZZERS) AND NOT runtime_imported)
     set(with_registry ON)
   endif()
+  # The other packages known here, so that an unknown type's error can name
+  # the package that provides it.
+  set(known_args)
+  get_property(known_packages GLOBAL PROPERTY ZAL_INTERFACE_PACKAGES)
+  foreach(known IN LISTS known_packages)
+    if(NOT known IN_LIST dependencies AND NOT known STREQUAL pkg)
+      get_property(known_dir GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${known})
+      list(APPEND known_args --known-package ${known}=${known_dir})
+    endif()
+  endforeach()
   set(generate_command ${Python3_EXECUTABLE} -B ${ZAL_INTERFACE_GENERATOR_DIR}/generate.py
-    --package ${pkg} --source-dir ${source_dir} ${dependency_args} --output-dir ${out_dir})
+    --package ${pkg} --source-dir ${source_dir} ${dependency_args} ${known_args}
+    --output-dir ${out_dir})
   if(with_registry)
     list(APPEND generate_command --test-registry)
   endif()
@@ -191,5 +255,6 @@ function(zal_generate_interfaces)
 
   set_property(GLOBAL PROPERTY ZAL_INTERFACE_SOURCE_DIR_${pkg} ${source_dir})
   set_property(GLOBAL PROPERTY ZAL_INTERFACE_DEFINITIONS_${pkg} ${definitions})
+  set_property(GLOBAL PROPERTY ZAL_INTERFACE_DEPENDS_${pkg} ${dependencies})
   set_property(GLOBAL APPEND PROPERTY ZAL_INTERFACE_PACKAGES ${pkg})
 endfunction()

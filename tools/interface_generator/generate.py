@@ -2,10 +2,13 @@
 """Generates the C code of one interface package from its definition files.
 
   generate.py --package NAME --source-dir DIR [--dependency PKG=DIR ...]
-              --output-dir OUT [--test-registry] [--list-outputs]
+              [--known-package PKG=DIR ...] --output-dir OUT [--test-registry]
+              [--list-outputs]
 
 DIR holds msg/, srv/ and action/ with one definition file per type. The
-dependencies' directories are read to check the nested types. Writes
+dependencies' directories are read to check the nested types; those of the
+other known packages only to name, in the error about a type no dependency
+provides, the package that would. Writes
   OUT/include/<package>/<kind>/<type>.h                       records and functions
   OUT/include/<package>/<kind>/<type>__type_support_daxwire.h  XRCE CDR type support
   OUT/include/<package>/<kind>/<type>__type_support_introspection.h
@@ -70,6 +73,7 @@ def main(argv=None):
     parser.add_argument('--package', required=True)
     parser.add_argument('--source-dir', required=True)
     parser.add_argument('--dependency', action='append', default=[], metavar='PKG=DIR')
+    parser.add_argument('--known-package', action='append', default=[], metavar='PKG=DIR')
     parser.add_argument('--output-dir', required=True)
     parser.add_argument('--test-registry', action='store_true')
     parser.add_argument('--list-outputs', action='store_true')
@@ -82,16 +86,27 @@ def main(argv=None):
             print(os.path.join(args.output_dir, relative))
         return 0
 
+    def directories(option, values):
+        result = {}
+        for value in values:
+            name, _, directory = value.partition('=')
+            if not name or not directory:
+                parser.error("%s takes PKG=DIR, got '%s'" % (option, value))
+            result[name] = directory
+        return result
+
+    dependencies = directories('--dependency', args.dependency)
+    catalog = defs.PackageCatalog(args.package, dependencies,
+                                  directories('--known-package', args.known_package))
     try:
         definitions = [defs.parse_definition(args.package, path) for path in files]
         known = defs.known_types_of(definitions)
-        for dependency in args.dependency:
-            name, _, directory = dependency.partition('=')
-            if not name or not directory:
-                parser.error("--dependency takes PKG=DIR, got '%s'" % dependency)
+        for name, directory in dependencies.items():
             known |= defs.known_types_of(defs.parse_package(name, directory))
-        defs.check_references(definitions, known)
+        # The action check first: an action's own records name types of
+        # packages its file does not.
         defs.check_action_types(definitions, known)
+        defs.check_references(definitions, known, catalog)
     except defs.DefinitionError as error:
         print(error, file=sys.stderr)
         return 1

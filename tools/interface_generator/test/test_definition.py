@@ -203,7 +203,7 @@ class ReferencesTest(unittest.TestCase):
         with self.assertRaises(DefinitionError) as caught:
             defs.check_references(definitions, defs.known_types_of(definitions))
         self.assertEqual(caught.exception.line, 2)
-        self.assertIn("unknown message type 'other/Missing'", caught.exception.message)
+        self.assertEqual("unknown message type 'other/Missing'", caught.exception.message)
 
     def test_a_record_containing_itself_is_refused(self):
         definitions = self.parse([('pkg/msg/A.msg', 'B b\n'), ('pkg/msg/B.msg', 'int8 x\nA[] a\n')])

@@ -72,12 +72,50 @@ class GenerateTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn('pkg/msg/Mixed.msg:8: error: \'name\' is declared twice', errors)
 
-    def test_unknown_dependency_type_fails(self):
-        with open(os.path.join(self.source, 'msg/Stamp.msg'), 'a') as handle:
-            handle.write('other/Thing thing\n')
-        status, _, errors = self.run_generator()
-        self.assertEqual(status, 1)
-        self.assertIn("Stamp.msg:3: error: unknown message type 'other/Thing'", errors)
+    def add_package(self, package, definitions):
+        """Writes another package's definitions; returns its directory."""
+        directory = os.path.join(self.root.name, package)
+        for relative, text in definitions.items():
+            path = os.path.join(directory, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'w') as handle:
+                handle.write(text)
+        return directory
+
+    def test_unknown_type_names_its_line_and_the_package_that_would_provide_it(self):
+        std = self.add_package('std_msgs', {'msg/Header.msg': 'int32 stamp\n'})
+        other = self.add_package('other', {'msg/Thing.msg': 'int32 x\n'})
+        known = ['--known-package', 'std_msgs=' + std, '--known-package', 'other=' + other]
+        as_dependency = ['--dependency', 'std_msgs=' + std]
+        cases = [
+            ('other/Thing thing', known,
+             "unknown message type 'other/Thing': other provides it: add other to the DEPENDS "
+             "of pkg"),
+            ('other/Thingy thing', known,
+             "unknown message type 'other/Thingy': other has no message Thingy"),
+            ('nosuch_msgs/Thing thing', known,
+             "unknown message type 'nosuch_msgs/Thing': no package nosuch_msgs is declared "
+             "before pkg or installed with the stack"),
+            ('Header header', known,
+             "unknown message type 'Header': pkg has no message Header; std_msgs provides one: "
+             "write std_msgs/Header and add std_msgs to DEPENDS"),
+            ('Header header', as_dependency,
+             "unknown message type 'Header': pkg has no message Header; std_msgs provides one: "
+             "write std_msgs/Header"),
+            ('Gadget gadget', known,
+             "unknown message type 'Gadget': pkg has no message Gadget, nor does any package "
+             "declared before it or installed"),
+            ('other/Thing thing', [],
+             "unknown message type 'other/Thing': no package other is declared before pkg or "
+             "installed with the stack"),
+        ]
+        for line, arguments, message in cases:
+            with self.subTest(line=line, arguments=arguments):
+                with open(os.path.join(self.source, 'msg/Stamp.msg'), 'w') as handle:
+                    handle.write('int32 sec\nuint32 nanosec\n%s\n' % line)
+                status, _, errors = self.run_generator(*arguments)
+                self.assertEqual(status, 1)
+                self.assertIn('Stamp.msg:3: error: ' + message + '\n', errors)
 
     def test_init_sets_defaults_in_order_and_undoes_on_failure(self):
         self.assertEqual(self.run_generator()[0], 0)
@@ -286,12 +324,15 @@ class GenerateTest(unittest.TestCase):
                       'zalidl_typesupport_c__get_action_type_support_handle__pkg__action__Count(void);',
                       header)
 
-    def test_action_without_action_msgs_dependency_fails(self):
+    def test_action_without_action_msgs_dependency_fails_on_the_action_file(self):
         status, _, errors = self.run_generator(*self.add_action(False))
         self.assertEqual(status, 1)
-        self.assertIn("Count.action:1: error: an action names the CancelGoal service and the "
-                      "GoalStatusArray message of action_msgs: declare that package as a dependency",
-                      errors)
+        self.assertIn("Count.action:1: error: an action's records name action_msgs/CancelGoal, "
+                      "action_msgs/GoalStatusArray, unique_identifier_msgs/UUID, "
+                      "builtin_interfaces/Time, and action_msgs/CancelGoal, "
+                      "action_msgs/GoalStatusArray are not among the package's dependencies "
+                      "(zal_generate_interfaces brings action_msgs, unique_identifier_msgs and "
+                      "builtin_interfaces to a package with actions)", errors)
 
 
 if __name__ == '__main__':

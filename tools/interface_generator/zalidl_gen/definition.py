@@ -88,6 +88,9 @@ class FieldType:
         self.string_bound = string_bound
         self.array = array
         self.array_size = array_size
+        # A nested type as the definition wrote it ('Header' or
+        # 'std_msgs/Header'), for the messages about it.
+        self.written = base if package is None else '%s/%s' % (package, base)
 
     @property
     def is_primitive(self):
@@ -200,6 +203,7 @@ def parse_type(text, package, path, line):
     if not match:
         raise DefinitionError(path, line, "malformed type '%s'" % text)
     base = match.group('base')
+    written = base
     string_bound = 0
     if match.group('string_bound') is not None:
         if base not in ('string', 'wstring'):
@@ -234,7 +238,9 @@ def parse_type(text, package, path, line):
             array_size = int(spec)
         if array != 'unbounded' and (array_size < 1 or array_size > MAX_BOUND):
             raise DefinitionError(path, line, "array size out of range in '%s'" % text)
-    return FieldType(base, nested_package, string_bound, array, array_size)
+    field_type = FieldType(base, nested_package, string_bound, array, array_size)
+    field_type.written = written
+    return field_type
 
 
 def _strip_comment(text):
@@ -539,12 +545,54 @@ def parse_package(package, directory):
     return [parse_definition(package, path) for path in definition_files(directory)]
 
 
-def check_references(definitions, known_types):
+class PackageCatalog:
+    """The packages around the one being generated, by directory, for the
+    messages about a type none of its dependencies provides: `dependencies`
+    are the packages it depends on, `known` the others declared before it or
+    installed. Only file names are looked at."""
+
+    def __init__(self, package, dependencies=None, known=None):
+        self.package = package
+        self.dependencies = dict(dependencies or {})
+        self.known = dict(known or {})
+
+    def _has_message(self, package, name):
+        directory = self.dependencies.get(package, self.known.get(package))
+        return directory is not None and os.path.isfile(
+            os.path.join(directory, 'msg', name + '.msg'))
+
+    def explain(self, field_type):
+        """Why the nested type is unknown and what would provide it."""
+        package, name = field_type.package, field_type.base
+        if package == self.package:
+            text = '%s has no message %s' % (package, name)
+            providers = sorted(p for p in list(self.dependencies) + list(self.known)
+                               if self._has_message(p, name))
+            for provider in providers:
+                if provider in self.dependencies:
+                    return text + '; %s provides one: write %s/%s' % (provider, provider, name)
+            if providers:
+                return text + ('; %s provides one: write %s/%s and add %s to DEPENDS'
+                               % (providers[0], providers[0], name, providers[0]))
+            return text + ', nor does any package declared before it or installed'
+        if package in self.dependencies:
+            return '%s has no message %s' % (package, name)
+        if package in self.known:
+            if self._has_message(package, name):
+                return '%s provides it: add %s to the DEPENDS of %s' % (package, package,
+                                                                         self.package)
+            return '%s has no message %s' % (package, name)
+        return ('no package %s is declared before %s or installed with the stack'
+                % (package, self.package))
+
+
+def check_references(definitions, known_types, catalog=None):
     """Checks that every nested type names a known record and that no record
     holds itself, directly or through other records of the package.
 
     known_types: set of (package, kind, name) of every record of this package
-    and its dependencies.
+    and its dependencies. catalog: a PackageCatalog for the message about an
+    unknown type (without one the message says only which type).
     """
     local = {}
     for definition in definitions:
@@ -553,8 +601,10 @@ def check_references(definitions, known_types):
             for field in message.fields:
                 t = field.type
                 if t.is_nested and (t.package, t.kind, t.base) not in known_types:
-                    raise DefinitionError(definition.path, field.line or 1,
-                                          "unknown message type '%s/%s'" % (t.package, t.base))
+                    text = "unknown message type '%s'" % t.written
+                    if catalog is not None:
+                        text += ': ' + catalog.explain(t)
+                    raise DefinitionError(definition.path, field.line or 1, text)
     # Depth-first search for a cycle among the package's own records.
     state = {}
 
@@ -579,21 +629,31 @@ def check_references(definitions, known_types):
             visit(key, [key])
 
 
-# The records of another package whose types every action's record names: the
-# cancel service (by its request) and the status message.
-ACTION_RECORDS = (('action_msgs', 'srv', 'CancelGoal_Request'),
-                  ('action_msgs', 'msg', 'GoalStatusArray'))
+# The records of other packages whose types every action's records name: the
+# cancel service (by its request), the status message, the goal id and the
+# stamp, each with the name a message gives it.
+ACTION_RECORDS = ((('action_msgs', 'srv', 'CancelGoal_Request'), 'action_msgs/CancelGoal'),
+                  (('action_msgs', 'msg', 'GoalStatusArray'), 'action_msgs/GoalStatusArray'),
+                  (('unique_identifier_msgs', 'msg', 'UUID'), 'unique_identifier_msgs/UUID'),
+                  (('builtin_interfaces', 'msg', 'Time'), 'builtin_interfaces/Time'))
 
 
 def check_action_types(definitions, known_types):
-    """Checks that the types every action's record names are known, so that a
-    package with actions that does not depend on action_msgs fails here and not
-    at link time."""
+    """Checks that the types every action's records name are known, so that a
+    package with actions whose dependencies lack them fails here, on the
+    action file, and not on a type the file never names or at link time."""
     for definition in definitions:
-        if definition.kind == 'action' and not all(r in known_types for r in ACTION_RECORDS):
-            raise DefinitionError(definition.path, 1,
-                                  "an action names the CancelGoal service and the GoalStatusArray "
-                                  "message of action_msgs: declare that package as a dependency")
+        if definition.kind != 'action':
+            continue
+        missing = [name for record, name in ACTION_RECORDS if record not in known_types]
+        if missing:
+            raise DefinitionError(
+                definition.path, 1,
+                "an action's records name %s, and %s %s not among the package's dependencies "
+                "(zal_generate_interfaces brings action_msgs, unique_identifier_msgs and "
+                "builtin_interfaces to a package with actions)"
+                % (', '.join(name for _, name in ACTION_RECORDS), ', '.join(missing),
+                   'is' if len(missing) == 1 else 'are'))
 
 
 def known_types_of(definitions):
