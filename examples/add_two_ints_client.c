@@ -46,9 +46,7 @@ static bool parse_int64(const char * text, int64_t * value)
 int main(int argc, char ** argv)
 {
   example_args_t args;
-  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [A B]", &args) ||
-    !example_install_stop_handler())
-  {
+  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [A B]", &args)) {
     return 2;
   }
   int64_t a = 2;
@@ -65,12 +63,14 @@ int main(int argc, char ** argv)
   }
 
   nexa_support_t support;
-  example_session_t session;
-  example_session_init(&session, &args, argc, argv);
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
 
   /* One session per agent: when the agent is lost, everything is made again
    * once it answers, and the request goes out anew. */
-  while (example_session_begin(&session, &support)) {
+  while (nexa_keeper_begin(&keeper, &support)) {
     nex_node_t node = nex_get_zero_initialized_node();
     nex_client_t client = nex_get_zero_initialized_client();
     nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
@@ -112,7 +112,7 @@ int main(int argc, char ** argv)
     request.int64_value_2 = b;
     worked = true;
     for (int attempt = 0;
-      attempt < ATTEMPTS && !answered && example_session_running(&session, &support); ++attempt)
+      attempt < ATTEMPTS && !answered && nexa_keeper_running(&keeper, &support); ++attempt)
     {
       int64_t sequence_number = 0;
       if (!example_ok(nex_send_request(&client, &request, &sequence_number), "nex_send_request") ||
@@ -129,7 +129,7 @@ int main(int argc, char ** argv)
     if (answered) {
       printf("Result of add_two_ints: %" PRId64 " + %" PRId64 " = %" PRId64 "\n", a, b,
         response.int64_value);
-    } else if (worked && !example_stop_requested() && !session.agent_lost) {
+    } else if (worked && !nexa_keeper_stop_requested() && !nexa_keeper_agent_lost(&keeper)) {
       fprintf(stderr, "add_two_ints_client: no reply after %d attempts\n", ATTEMPTS);
       worked = false;
     }
@@ -148,9 +148,9 @@ node_done:
       worked = false;
     }
 session_done:
-    if (!example_session_end(&session, &support, worked)) {
+    if (!nexa_keeper_end(&keeper, &support, worked)) {
       break;
     }
   }
-  return example_session_status(&session);
+  return nexa_keeper_failed(&keeper) ? 1 : 0;
 }

@@ -132,19 +132,21 @@ static int64_t now_ns(nexa_support_t * support)
 int main(int argc, char ** argv)
 {
   example_args_t args;
-  if (!example_parse_args(argc, argv, USAGE, &args) || !example_install_stop_handler() ||
+  if (!example_parse_args(argc, argv, USAGE, &args) ||
     !parse_arguments(argc, argv, args.first_argument))
   {
     return 2;
   }
 
   nexa_support_t support;
-  example_session_t session;
-  example_session_init(&session, &args, argc, argv);
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
 
   /* One session per agent: when the agent is lost, everything is made again
    * once it answers, and the goal goes out anew. */
-  while (example_session_begin(&session, &support)) {
+  while (nexa_keeper_begin(&keeper, &support)) {
     nex_node_t node = nex_get_zero_initialized_node();
     nexa_action_client_t client;
     nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
@@ -192,7 +194,7 @@ int main(int argc, char ** argv)
     }
     worked = true;
     const int64_t sent = now_ns(&support);
-    while (!done && example_session_running(&session, &support)) {
+    while (!done && nexa_keeper_running(&keeper, &support)) {
       const int64_t waited = now_ns(&support) - sent;
       if ((!answered && waited > ANSWER_TIMEOUT_NS) || waited > RESULT_TIMEOUT_NS) {
         fprintf(stderr, "fibonacci_action_client: %s\n",
@@ -221,9 +223,9 @@ node_done:
       worked = false;
     }
 session_done:
-    if (!example_session_end(&session, &support, worked) || done) {
+    if (!nexa_keeper_end(&keeper, &support, worked) || done) {
       break;
     }
   }
-  return example_session_status(&session);
+  return nexa_keeper_failed(&keeper) ? 1 : 0;
 }

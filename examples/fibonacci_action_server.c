@@ -141,18 +141,18 @@ static void on_tick(nex_timer_t * timer, int64_t since_last_call)
 int main(int argc, char ** argv)
 {
   example_args_t args;
-  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args) ||
-    !example_install_stop_handler())
-  {
+  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args)) {
     return 2;
   }
   nexa_support_t support;
-  example_session_t session;
-  example_session_init(&session, &args, argc, argv);
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
 
   /* One session per agent: when the agent is lost, everything is made again
    * once it answers. */
-  while (example_session_begin(&session, &support)) {
+  while (nexa_keeper_begin(&keeper, &support)) {
     nex_node_t node = nex_get_zero_initialized_node();
     nex_timer_t timer = nex_get_zero_initialized_timer();
     nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
@@ -189,7 +189,7 @@ int main(int argc, char ** argv)
 
     printf("fibonacci_action_server: serving /fibonacci\n");
     worked = true;
-    while (example_session_running(&session, &support) &&
+    while (nexa_keeper_running(&keeper, &support) &&
       (args.count == 0u || finished < args.count))
     {
       if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS),
@@ -214,9 +214,9 @@ node_done:
       worked = false;
     }
 session_done:
-    if (!example_session_end(&session, &support, worked)) {
+    if (!nexa_keeper_end(&keeper, &support, worked)) {
       break;
     }
   }
-  return example_session_status(&session);
+  return nexa_keeper_failed(&keeper) ? 1 : 0;
 }

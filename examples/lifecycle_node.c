@@ -150,19 +150,19 @@ static bool register_callbacks(void)
 int main(int argc, char ** argv)
 {
   example_args_t args;
-  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args) ||
-    !example_install_stop_handler())
-  {
+  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args)) {
     return 2;
   }
   nexa_support_t support;
-  example_session_t session;
-  example_session_init(&session, &args, argc, argv);
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
   bool finalized = false;
 
   /* One session per agent: when the agent is lost, the node is made again
    * once it answers and starts unconfigured; the count goes on. */
-  while (!finalized && example_session_begin(&session, &support)) {
+  while (!finalized && nexa_keeper_begin(&keeper, &support)) {
     nexa_lifecycle_service_context_t service_context = {&lifecycle_node};
     nex_lifecycle_state_machine_t state_machine =
       nex_lifecycle_get_zero_initialized_state_machine();
@@ -213,7 +213,7 @@ int main(int argc, char ** argv)
     printf("lifecycle_node: lifecycle_talker is unconfigured, serving "
       "/lifecycle_talker/change_state\n");
     worked = true;
-    while (example_session_running(&session, &support) &&
+    while (nexa_keeper_running(&keeper, &support) &&
       (args.count == 0u || published < args.count))
     {
       if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS),
@@ -255,9 +255,9 @@ node_done:
       worked = false;
     }
 session_done:
-    if (!example_session_end(&session, &support, worked)) {
+    if (!nexa_keeper_end(&keeper, &support, worked)) {
       break;
     }
   }
-  return example_session_status(&session);
+  return nexa_keeper_failed(&keeper) ? 1 : 0;
 }

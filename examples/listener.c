@@ -36,18 +36,18 @@ static void on_message(const void * received)
 int main(int argc, char ** argv)
 {
   example_args_t args;
-  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args) ||
-    !example_install_stop_handler())
-  {
+  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args)) {
     return 2;
   }
   nexa_support_t support;
-  example_session_t session;
-  example_session_init(&session, &args, argc, argv);
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
 
   /* One session per agent: when the agent is lost, everything is made again
    * once it answers. */
-  while (example_session_begin(&session, &support)) {
+  while (nexa_keeper_begin(&keeper, &support)) {
     nex_node_t node = nex_get_zero_initialized_node();
     nex_subscription_t subscription = nex_get_zero_initialized_subscription();
     nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
@@ -95,7 +95,7 @@ int main(int argc, char ** argv)
 
     printf("listener: listening on /chatter\n");
     worked = true;
-    while (example_session_running(&session, &support) && (args.count == 0u || heard < args.count)) {
+    while (nexa_keeper_running(&keeper, &support) && (args.count == 0u || heard < args.count)) {
       if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS),
         "nexa_executor_spin_some"))
       {
@@ -124,9 +124,9 @@ node_done:
       worked = false;
     }
 session_done:
-    if (!example_session_end(&session, &support, worked)) {
+    if (!nexa_keeper_end(&keeper, &support, worked)) {
       break;
     }
   }
-  return example_session_status(&session);
+  return nexa_keeper_failed(&keeper) ? 1 : 0;
 }

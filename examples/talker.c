@@ -53,18 +53,18 @@ static void on_timer(nex_timer_t * timer, int64_t time_since_last_call)
 int main(int argc, char ** argv)
 {
   example_args_t args;
-  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args) ||
-    !example_install_stop_handler())
-  {
+  if (!example_parse_args(argc, argv, "[-a ADDRESS] [-p PORT] [-n COUNT]", &args)) {
     return 2;
   }
   nexa_support_t support;
-  example_session_t session;
-  example_session_init(&session, &args, argc, argv);
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
 
   /* One session per agent: when the agent is lost, everything is made again
    * once it answers, and the count goes on. */
-  while (example_session_begin(&session, &support)) {
+  while (nexa_keeper_begin(&keeper, &support)) {
     nex_node_t node = nex_get_zero_initialized_node();
     nex_timer_t timer = nex_get_zero_initialized_timer();
     nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
@@ -103,7 +103,7 @@ int main(int argc, char ** argv)
 
     printf("talker: publishing on /chatter once a second\n");
     worked = true;
-    while (example_session_running(&session, &support) && !out_of_memory &&
+    while (nexa_keeper_running(&keeper, &support) && !out_of_memory &&
       (args.count == 0u || published < args.count))
     {
       if (!example_ok(nexa_executor_spin_some(&executor, SPIN_TIMEOUT_NS),
@@ -133,9 +133,9 @@ node_done:
       worked = false;
     }
 session_done:
-    if (!example_session_end(&session, &support, worked)) {
+    if (!nexa_keeper_end(&keeper, &support, worked)) {
       break;
     }
   }
-  return example_session_status(&session);
+  return nexa_keeper_failed(&keeper) ? 1 : 0;
 }
