@@ -12,6 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "nexa/executor.h"
 #include "tela_daxwire/tela_daxwire.h"
 
 /* The agent's default place, as the middleware has it. */
@@ -159,6 +160,54 @@ bool example_keeper_init(
     return false;
   }
   return true;
+}
+
+/* The response example_call waits for, and whether it came; the executor's
+ * client callbacks carry no context. */
+static const void * awaited_response = NULL;
+static bool response_came = false;
+
+static void on_response(const void * response)
+{
+  response_came = response_came || response == awaited_response;
+}
+
+static int64_t now_ms(nexa_support_t * support)
+{
+  corva_time_point_value_t now = 0;
+  (void)nex_clock_get_now(&support->clock, &now);
+  return now / 1000000;
+}
+
+/* How long one spin may wait: short, so that Ctrl-C is seen soon. */
+#define CALL_SPIN_TIMEOUT_NS (100LL * 1000LL * 1000LL)
+
+bool example_call(nexa_keeper_t * keeper, nexa_support_t * support, nex_client_t * client,
+  const void * request, void * response, const char * service)
+{
+  nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
+  awaited_response = response;
+  response_came = false;
+  bool ok = example_ok(nexa_executor_init(&executor, &support->context, 1, support->allocator),
+    "nexa_executor_init") &&
+    example_ok(nexa_executor_add_client(&executor, client, response, on_response),
+    "nexa_executor_add_client");
+  int64_t sequence_number = 0;
+  ok = ok && example_ok(nex_send_request(client, request, &sequence_number), "nex_send_request");
+  const int64_t deadline = now_ms(support) + EXAMPLE_CALL_TIMEOUT_MS;
+  while (ok && !response_came && nexa_keeper_running(keeper, support) &&
+    now_ms(support) < deadline)
+  {
+    ok = example_ok(nexa_executor_spin_some(&executor, CALL_SPIN_TIMEOUT_NS),
+      "nexa_executor_spin_some");
+  }
+  if (ok && !response_came && !nexa_keeper_stop_requested() && !nexa_keeper_agent_lost(keeper)) {
+    fprintf(stderr, "%s: no answer from %s within %d s: is its node running?\n", program_name,
+      service, EXAMPLE_CALL_TIMEOUT_MS / 1000);
+  }
+  (void)nexa_executor_fini(&executor);
+  awaited_response = NULL;
+  return ok && response_came;
 }
 
 bool example_ok(nex_ret_t ret, const char * what)

@@ -17,7 +17,9 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "nex/client.h"
 #include "nex/types.h"
+#include "nexa/support.h"
 #include "nexa_keeper/keeper.h"
 
 #ifdef __cplusplus
@@ -55,6 +57,18 @@ bool example_parse_args(int argc, char ** argv, const char * usage, example_args
  *   return nexa_keeper_failed(&keeper) ? 1 : 0; */
 bool example_keeper_init(
   nexa_keeper_t * keeper, const example_args_t * args, int argc, char ** argv);
+
+/* How long example_call waits for an answer. */
+#define EXAMPLE_CALL_TIMEOUT_MS 3000
+
+/* Sends `request` through `client` (of the service named `service`, for the
+ * messages) and spins until its answer is taken into `response`, whose
+ * strings and sequences must already have their room (a take never
+ * allocates), for up to EXAMPLE_CALL_TIMEOUT_MS. True when the answer came;
+ * otherwise prints why (no answer, a step that failed) and returns false,
+ * also at once when the keeper says to stop (Ctrl-C, a lost agent). */
+bool example_call(nexa_keeper_t * keeper, nexa_support_t * support, nex_client_t * client,
+  const void * request, void * response, const char * service);
 
 /* Prints "<example>: <what> failed (code <code>)" on standard error when
  * `ret` is not OK, with the middleware's failure report when it has one (a

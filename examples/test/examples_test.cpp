@@ -153,6 +153,16 @@ TEST_F(ExamplesTest, MalformedCommandLineIsRefusedWithTheUsage)
     {{EXAMPLE_DIR "/talker", "-a", ""}, {}, "-a takes the agent's address"},
     {{EXAMPLE_DIR "/talker"}, {"ZAL_AGENT_PORT=70000"},
       "talker: ZAL_AGENT_PORT is '70000', not a port from 1 to 65535"},
+    {{EXAMPLE_DIR "/parameter_tool", "parameter_server"}, {},
+      "parameter_tool: name the node and what to do"},
+    {{EXAMPLE_DIR "/parameter_tool", "parameter_server", "set", "gain"}, {}, "usage:"},
+    {{EXAMPLE_DIR "/parameter_tool", "parameter_server", "erase"}, {}, "usage:"},
+    {{EXAMPLE_DIR "/lifecycle_tool", "lifecycle_talker", "set", "fly"}, {},
+      "lifecycle_tool: 'fly' is not a transition: configure, cleanup, activate, deactivate, "
+      "shutdown or an id from 0 to 255"},
+    {{EXAMPLE_DIR "/lifecycle_tool", "lifecycle_talker", "set", "256"}, {}, "is not a transition"},
+    {{EXAMPLE_DIR "/lifecycle_tool", "lifecycle_talker"}, {},
+      "lifecycle_tool: name the node and what to do"},
   };
   for (const Case & c : cases) {
     Program program(
@@ -171,7 +181,8 @@ TEST_F(ExamplesTest, HelpListsEveryOptionAndEndsWithStatusZero)
 {
   for (const char * example :
     {"talker", "listener", "add_two_ints_server", "add_two_ints_client", "parameter_server",
-      "lifecycle_node", "fibonacci_action_server", "fibonacci_action_client"})
+      "parameter_tool", "lifecycle_node", "lifecycle_tool", "fibonacci_action_server",
+      "fibonacci_action_client"})
   {
     for (const char * help : {"-h", "--help"}) {
       Program program(std::string(EXAMPLE_DIR "/") + example, {"-p", "1", help});
@@ -357,6 +368,105 @@ TEST_F(AgentLossTest, ExamplesWaitingForTheAgentEndOnInterrupt)
   ASSERT_TRUE(server.wait_for_output("to answer again", kTimeoutMs)) << server.output();
   server.interrupt();
   EXPECT_EQ(0, server.finish()) << server.output();
+}
+
+// The parameter tool against the parameter server example, as a user runs
+// both by hand.
+TEST_F(ExamplesTest, ParameterToolListsGetsAndSetsTheServersParameters)
+{
+  Program server(EXAMPLE_DIR "/parameter_server", {}, {port_variable()});
+  ASSERT_TRUE(server.wait_for_output("serving /parameter_server", kTimeoutMs)) << server.output();
+  struct Case
+  {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+    {{"parameter_server", "list"}, 0, "enabled\ncount\ngain\n"},
+    {{"/parameter_server", "get", "count", "gain", "enabled", "speed"}, 0,
+      "count = 10 (integer)\ngain = 1.5 (double)\nenabled = true (bool)\nspeed is not set\n"},
+    // The value is read as the parameter's own type.
+    {{"parameter_server", "set", "gain", "3"}, 0, "gain set to 3 (double)\n"},
+    {{"parameter_server", "set", "count", "42"}, 0, "count set to 42 (integer)\n"},
+    {{"parameter_server", "get", "gain", "count"}, 0,
+      "gain = 3 (double)\ncount = 42 (integer)\n"},
+    {{"parameter_server", "set", "count", "4.5"}, 1,
+      "parameter_tool: count is an integer parameter; '4.5' is not an integer\n"},
+    {{"parameter_server", "set", "enabled", "no"}, 1,
+      "parameter_tool: enabled is a bool parameter; 'no' is not true or false\n"},
+    // The server's own refusals, in its words.
+    {{"parameter_server", "set", "enabled", "false"}, 1,
+      "parameter_tool: /parameter_server refused to set enabled: Read only parameter\n"},
+    {{"parameter_server", "set", "speed", "2"}, 1,
+      "parameter_tool: /parameter_server refused to set speed: Parameter not found\n"},
+  };
+  for (const Case & c : cases) {
+    Program tool(EXAMPLE_DIR "/parameter_tool", c.arguments, {port_variable()});
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(c.status, tool.finish()) << c.arguments[1] << ": " << tool.output();
+    EXPECT_EQ(c.output, tool.output()) << c.arguments[1];
+  }
+  ASSERT_TRUE(server.wait_for_output("Parameter count changed: 10 -> 42", kTimeoutMs))
+    << server.output();
+  EXPECT_NE(std::string::npos, server.output().find("Parameter gain changed: 1.5 -> 3\n"))
+    << server.output();
+  server.interrupt();
+  EXPECT_EQ(0, server.finish()) << server.output();
+}
+
+TEST_F(ExamplesTest, ToolsWithoutTheirNodeSaySoAndEndWithStatusOne)
+{
+  Program parameters(EXAMPLE_DIR "/parameter_tool", {"nobody", "list"}, {port_variable()});
+  Program lifecycle(EXAMPLE_DIR "/lifecycle_tool", {"nobody", "get"}, {port_variable()});
+  EXPECT_EQ(1, parameters.finish()) << parameters.output();
+  EXPECT_EQ("parameter_tool: no answer from /nobody/list_parameters within 3 s: is its node "
+    "running?\n", parameters.output());
+  EXPECT_EQ(1, lifecycle.finish()) << lifecycle.output();
+  EXPECT_EQ("lifecycle_tool: no answer from /nobody/get_state within 3 s: is its node "
+    "running?\n", lifecycle.output());
+}
+
+// The lifecycle tool moves the lifecycle node example through its states, as
+// a user does by hand.
+TEST_F(ExamplesTest, LifecycleToolMovesTheNodeThroughItsStates)
+{
+  Program node(EXAMPLE_DIR "/lifecycle_node", {}, {port_variable()});
+  ASSERT_TRUE(node.wait_for_output("serving /lifecycle_talker/change_state", kTimeoutMs))
+    << node.output();
+  struct Case
+  {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+    {{"lifecycle_talker", "get"}, 0, "/lifecycle_talker is unconfigured (1)\n"},
+    {{"lifecycle_talker", "set", "activate"}, 1,
+      "lifecycle_tool: /lifecycle_talker refused the transition activate (3) from "
+      "unconfigured (1)\n"},
+    {{"lifecycle_talker", "set", "configure"}, 0,
+      "/lifecycle_talker: configure (1) done, now inactive (2)\n"},
+    {{"/lifecycle_talker", "set", "3"}, 0,
+      "/lifecycle_talker: activate (3) done, now active (3)\n"},
+    {{"lifecycle_talker", "set", "deactivate"}, 0,
+      "/lifecycle_talker: deactivate (4) done, now inactive (2)\n"},
+    {{"lifecycle_talker", "set", "cleanup"}, 0,
+      "/lifecycle_talker: cleanup (2) done, now unconfigured (1)\n"},
+    // From unconfigured the shutdown is transition 5; the example then ends.
+    {{"lifecycle_talker", "set", "shutdown"}, 0, "/lifecycle_talker: shutdown (5) done\n"},
+  };
+  for (const Case & c : cases) {
+    Program tool(EXAMPLE_DIR "/lifecycle_tool", c.arguments, {port_variable()});
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(c.status, tool.finish()) << c.arguments[1] << ": " << tool.output();
+    EXPECT_EQ(c.output, tool.output()) << c.arguments[1];
+  }
+  EXPECT_EQ(0, node.finish()) << node.output();
+  const std::string & printed = node.output();
+  EXPECT_LT(printed.find("on_configure:"), printed.find("on_activate:")) << printed;
+  EXPECT_LT(printed.find("on_deactivate:"), printed.find("on_cleanup:")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("lifecycle_talker is finalized")) << printed;
 }
 
 // The parameter server example, driven from a node of the test's own through

@@ -1,0 +1,407 @@
+/* parameter_tool: lists, reads and sets the parameters of any node that
+ * serves them (a parameter server of nexa_parameter), from the command line:
+ *
+ *   parameter_tool [-a ADDRESS] [-p PORT] NODE list
+ *   parameter_tool [-a ADDRESS] [-p PORT] NODE get NAME...
+ *   parameter_tool [-a ADDRESS] [-p PORT] NODE set NAME VALUE
+ *
+ * NODE is the node's name with its namespace ("/parameter_server", or
+ * "parameter_server" for the root namespace). It asks the node's services
+ * NODE/list_parameters, get_parameters, get_parameter_types and
+ * set_parameters and prints the answers. A set first asks the parameter's
+ * type and reads VALUE as that type (true or false, an integer, a number);
+ * for a name the node does not know yet the text decides. Ends with status 0
+ * when the node answered and did what was asked, 1 otherwise, 2 for a
+ * malformed command line.
+ *
+ * The answers' strings and sequences get their room from pixo_utilities, from
+ * the types' introspection: a take never allocates. */
+
+#include <errno.h>
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "example_common.h"
+#include "nex_interfaces/msg/parameter.h"
+#include "nex_interfaces/srv/get_parameter_types.h"
+#include "nex_interfaces/srv/get_parameter_types__type_support.h"
+#include "nex_interfaces/srv/get_parameters.h"
+#include "nex_interfaces/srv/get_parameters__type_support.h"
+#include "nex_interfaces/srv/list_parameters.h"
+#include "nex_interfaces/srv/list_parameters__type_support.h"
+#include "nex_interfaces/srv/set_parameters.h"
+#include "nex_interfaces/srv/set_parameters__type_support.h"
+#include "nexa/entities.h"
+#include "nexa/support.h"
+#include "pixo_utilities/memory.h"
+#include "tela/qos_profiles.h"
+#include "zalidl_runtime/string.h"
+
+#define USAGE "[-a ADDRESS] [-p PORT] NODE list | NODE get NAME... | NODE set NAME VALUE"
+
+/* The parameter types of nex_interfaces/ParameterValue this tool reads and
+ * writes, as a parameter server stores them. */
+#define TYPE_NOT_SET 0u
+#define TYPE_BOOL 1u
+#define TYPE_INTEGER 2u
+#define TYPE_DOUBLE 3u
+
+/* Room for the answers: a server keeps names of up to 49 characters. */
+#define MAX_NAMES 64u
+#define TEXT_CAPACITY 64u
+
+/* The command line after the options. */
+typedef struct command_s
+{
+  char node[128];         /* the node's fully qualified name */
+  const char * verb;      /* list, get or set */
+  char ** names;          /* get: the names; set: the name */
+  int name_count;
+  const char * value;     /* set: the value's text */
+} command_t;
+
+static bool read_command(int argc, char ** argv, int first, command_t * command)
+{
+  const int count = argc - first;
+  if (count < 2) {
+    fprintf(stderr, "parameter_tool: name the node and what to do\nusage: parameter_tool %s\n",
+      USAGE);
+    return false;
+  }
+  const char * node = argv[first];
+  const int written = snprintf(command->node, sizeof command->node, "%s%s",
+    node[0] == '/' ? "" : "/", node);
+  if (node[0] == '\0' || written < 0 || (size_t)written >= sizeof command->node) {
+    fprintf(stderr, "parameter_tool: '%s' is not a node name\n", node);
+    return false;
+  }
+  command->verb = argv[first + 1];
+  command->names = argv + first + 2;
+  command->name_count = count - 2;
+  command->value = NULL;
+  if (strcmp(command->verb, "list") == 0 && count == 2) {
+    return true;
+  }
+  if (strcmp(command->verb, "get") == 0 && count >= 3 && count - 2 <= (int)MAX_NAMES) {
+    return true;
+  }
+  if (strcmp(command->verb, "set") == 0 && count == 4) {
+    command->name_count = 1;
+    command->value = argv[first + 3];
+    return true;
+  }
+  fprintf(stderr, "usage: parameter_tool %s\n", USAGE);
+  return false;
+}
+
+/* Memory for an answer of `type`: texts of up to TEXT_CAPACITY - 1
+ * characters, up to MAX_NAMES of every sequence. */
+static pixo_utilities_memory_conf_t answer_memory(void)
+{
+  pixo_utilities_memory_conf_t conf;
+  memset(&conf, 0, sizeof conf);
+  conf.max_string_capacity = TEXT_CAPACITY;
+  conf.max_message_sequence_capacity = MAX_NAMES;
+  conf.max_basic_type_sequence_capacity = MAX_NAMES;
+  return conf;
+}
+
+static const char * type_name(uint8_t type)
+{
+  switch (type) {
+    case TYPE_BOOL: return "bool";
+    case TYPE_INTEGER: return "integer";
+    case TYPE_DOUBLE: return "double";
+    default: return "not set";
+  }
+}
+
+/* What a value of the type is written as, for the message about one that is
+ * not. */
+static const char * type_form(uint8_t type)
+{
+  switch (type) {
+    case TYPE_BOOL: return "true or false";
+    case TYPE_INTEGER: return "an integer";
+    default: return "a number";
+  }
+}
+
+static void print_value(const char * name, const nex_interfaces__msg__ParameterValue * value)
+{
+  switch (value->type) {
+    case TYPE_BOOL:
+      printf("%s = %s (bool)\n", name, value->bool_value ? "true" : "false");
+      break;
+    case TYPE_INTEGER:
+      printf("%s = %" PRId64 " (integer)\n", name, value->integer_value);
+      break;
+    case TYPE_DOUBLE:
+      printf("%s = %.17g (double)\n", name, value->double_value);
+      break;
+    case TYPE_NOT_SET:
+      printf("%s is not set\n", name);
+      break;
+    default:
+      printf("%s has a type this tool does not show (%u)\n", name, (unsigned)value->type);
+      break;
+  }
+}
+
+/* Reads `text` as a value of `type`; for TYPE_NOT_SET the text decides. */
+static bool parse_value(const char * text, uint8_t type, nex_interfaces__msg__ParameterValue * value)
+{
+  const bool is_bool = strcmp(text, "true") == 0 || strcmp(text, "false") == 0;
+  char * end = NULL;
+  errno = 0;
+  const long long integer = strtoll(text, &end, 10);
+  const bool is_integer = errno == 0 && end != text && *end == '\0';
+  errno = 0;
+  const double number = strtod(text, &end);
+  const bool is_number = errno == 0 && end != text && *end == '\0';
+  if (type == TYPE_NOT_SET) {
+    type = is_bool ? TYPE_BOOL : is_integer ? TYPE_INTEGER : TYPE_DOUBLE;
+  }
+  value->type = type;
+  value->bool_value = is_bool && text[0] == 't';
+  value->integer_value = (int64_t)integer;
+  value->double_value = number;
+  return (type == TYPE_BOOL && is_bool) || (type == TYPE_INTEGER && is_integer) ||
+         (type == TYPE_DOUBLE && is_number);
+}
+
+/* Makes a client of the node's service NODE/<suffix>. */
+static bool make_client(nex_client_t * client, nex_node_t * node, const command_t * command,
+  const char * suffix, const zalidl_service_type_support_t * type, char * name, size_t size)
+{
+  snprintf(name, size, "%s/%s", command->node, suffix);
+  *client = nex_get_zero_initialized_client();
+  return example_ok(nexa_client_init(client, node, type, name, &tela_qos_profile_parameters),
+    "nexa_client_init");
+}
+
+static bool list(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const command_t * command)
+{
+  char service[160];
+  nex_client_t client;
+  if (!make_client(&client, node, command, "list_parameters",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__ListParameters(),
+    service, sizeof service))
+  {
+    return false;
+  }
+  /* Zero first: whatever step fails, the release below is sound. */
+  nex_interfaces__srv__ListParameters_Request request;
+  nex_interfaces__srv__ListParameters_Response response;
+  memset(&request, 0, sizeof request);
+  memset(&response, 0, sizeof response);
+  const zalidl_message_type_support_t * answer_type =
+    zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__ListParameters_Response();
+  bool ok = nex_interfaces__srv__ListParameters_Request__init(&request);
+  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
+  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  if (ok) {
+    for (size_t i = 0; i < response.result.names.size; ++i) {
+      printf("%s\n", response.result.names.data[i].data);
+    }
+  }
+  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  nex_interfaces__srv__ListParameters_Request__fini(&request);
+  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+}
+
+/* Fills the request's names from the command line. */
+static bool put_names(zalidl_runtime_c__String__Sequence * names, char ** texts, int count)
+{
+  if (!zalidl_runtime_c__String__Sequence__init(names, (size_t)count)) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!zalidl_runtime_c__String__assign(&names->data[i], texts[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static bool get(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const command_t * command)
+{
+  char service[160];
+  nex_client_t client;
+  if (!make_client(&client, node, command, "get_parameters",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameters(),
+    service, sizeof service))
+  {
+    return false;
+  }
+  /* Zero first: whatever step fails, the release below is sound. */
+  nex_interfaces__srv__GetParameters_Request request;
+  nex_interfaces__srv__GetParameters_Response response;
+  memset(&request, 0, sizeof request);
+  memset(&response, 0, sizeof response);
+  const zalidl_message_type_support_t * answer_type =
+    zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__GetParameters_Response();
+  bool ok = nex_interfaces__srv__GetParameters_Request__init(&request);
+  ok = ok && put_names(&request.names, command->names, command->name_count);
+  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
+  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  if (ok && response.values.size != (size_t)command->name_count) {
+    fprintf(stderr, "parameter_tool: %s answered %zu values for %d names\n", service,
+      response.values.size, command->name_count);
+    ok = false;
+  }
+  for (size_t i = 0; ok && i < response.values.size; ++i) {
+    print_value(command->names[i], &response.values.data[i]);
+  }
+  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  nex_interfaces__srv__GetParameters_Request__fini(&request);
+  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+}
+
+/* The stored type of the parameter, TYPE_NOT_SET for a name the node does
+ * not know; false when the node did not answer. */
+static bool get_type(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const command_t * command, uint8_t * type)
+{
+  char service[160];
+  nex_client_t client;
+  if (!make_client(&client, node, command, "get_parameter_types",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameterTypes(),
+    service, sizeof service))
+  {
+    return false;
+  }
+  /* Zero first: whatever step fails, the release below is sound. */
+  nex_interfaces__srv__GetParameterTypes_Request request;
+  nex_interfaces__srv__GetParameterTypes_Response response;
+  memset(&request, 0, sizeof request);
+  memset(&response, 0, sizeof response);
+  const zalidl_message_type_support_t * answer_type =
+    zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__GetParameterTypes_Response();
+  bool ok = nex_interfaces__srv__GetParameterTypes_Request__init(&request);
+  ok = ok && put_names(&request.names, command->names, 1);
+  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
+  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  if (ok && response.types.size != 1u) {
+    fprintf(stderr, "parameter_tool: %s answered %zu types for one name\n", service,
+      response.types.size);
+    ok = false;
+  }
+  if (ok) {
+    *type = response.types.data[0];
+  }
+  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  nex_interfaces__srv__GetParameterTypes_Request__fini(&request);
+  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+}
+
+static bool set(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const command_t * command)
+{
+  const char * name = command->names[0];
+  uint8_t type = TYPE_NOT_SET;
+  if (!get_type(keeper, support, node, command, &type)) {
+    return false;
+  }
+  nex_interfaces__msg__ParameterValue value;
+  memset(&value, 0, sizeof value);
+  if (!parse_value(command->value, type, &value)) {
+    if (type == TYPE_NOT_SET) {
+      fprintf(stderr, "parameter_tool: '%s' is neither true, false nor a number\n",
+        command->value);
+    } else {
+      fprintf(stderr, "parameter_tool: %s is %s %s parameter; '%s' is not %s\n", name,
+        type == TYPE_INTEGER ? "an" : "a", type_name(type), command->value, type_form(type));
+    }
+    return false;
+  }
+
+  char service[160];
+  nex_client_t client;
+  if (!make_client(&client, node, command, "set_parameters",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__SetParameters(),
+    service, sizeof service))
+  {
+    return false;
+  }
+  /* Zero first: whatever step fails, the release below is sound. */
+  nex_interfaces__srv__SetParameters_Request request;
+  nex_interfaces__srv__SetParameters_Response response;
+  memset(&request, 0, sizeof request);
+  memset(&response, 0, sizeof response);
+  const zalidl_message_type_support_t * answer_type =
+    zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__SetParameters_Response();
+  bool ok = nex_interfaces__srv__SetParameters_Request__init(&request) &&
+    nex_interfaces__msg__Parameter__Sequence__init(&request.parameters, 1u) &&
+    zalidl_runtime_c__String__assign(&request.parameters.data[0].name, name);
+  if (ok) {
+    request.parameters.data[0].value.type = value.type;
+    request.parameters.data[0].value.bool_value = value.bool_value;
+    request.parameters.data[0].value.integer_value = value.integer_value;
+    request.parameters.data[0].value.double_value = value.double_value;
+  }
+  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
+  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  if (ok && response.results.size != 1u) {
+    fprintf(stderr, "parameter_tool: %s answered %zu results for one parameter\n", service,
+      response.results.size);
+    ok = false;
+  }
+  if (ok && response.results.data[0].successful) {
+    printf("%s set to %s (%s)\n", name, command->value, type_name(value.type));
+  } else if (ok) {
+    fprintf(stderr, "parameter_tool: %s refused to set %s: %s\n", command->node, name,
+      response.results.data[0].reason.data);
+    ok = false;
+  }
+  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  nex_interfaces__srv__SetParameters_Request__fini(&request);
+  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+}
+
+int main(int argc, char ** argv)
+{
+  example_args_t args;
+  command_t command;
+  if (!example_parse_args(argc, argv, USAGE, &args) ||
+    !read_command(argc, argv, args.first_argument, &command))
+  {
+    return 2;
+  }
+  nexa_support_t support;
+  nexa_keeper_t keeper;
+  if (!example_keeper_init(&keeper, &args, argc, argv)) {
+    return 2;
+  }
+
+  /* One session; when the agent is lost on the way, the question is asked
+   * anew once it answers. */
+  bool done = false;
+  bool answered = false;
+  while (!done && nexa_keeper_begin(&keeper, &support)) {
+    nex_node_t node = nex_get_zero_initialized_node();
+    bool worked = example_ok(nexa_node_init_default(&node, "parameter_tool", "", &support),
+      "nexa_node_init_default");
+    if (worked) {
+      if (strcmp(command.verb, "list") == 0) {
+        answered = list(&keeper, &support, &node, &command);
+      } else if (strcmp(command.verb, "get") == 0) {
+        answered = get(&keeper, &support, &node, &command);
+      } else {
+        answered = set(&keeper, &support, &node, &command);
+      }
+      /* A question that went unanswered because the agent left is asked
+       * again; any other outcome is the answer. */
+      done = !nexa_keeper_agent_lost(&keeper);
+      worked = example_ok(nex_node_fini(&node), "nex_node_fini");
+    }
+    if (!nexa_keeper_end(&keeper, &support, worked)) {
+      break;
+    }
+  }
+  return nexa_keeper_failed(&keeper) || !answered ? 1 : 0;
+}
