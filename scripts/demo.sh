@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The demonstration: builds the test agent and the examples, starts the agent
-# on 127.0.0.1:8888, runs the listener and the talker for a few seconds, one
-# call of the add_two_ints service and two goals of the fibonacci action (the
-# second canceled half way), and shows what they exchanged. Stops
-# everything it started, also on Ctrl-C or an error. When the agent cannot
-# start (its port is taken, say) it says why and no example runs.
+# The demonstration: builds the test agent, the examples and the tools,
+# starts the agent on 127.0.0.1:8888, runs the listener and the talker for a
+# few seconds, one call of the add_two_ints service, two goals of the
+# fibonacci action (the second canceled half way), a parameter server whose
+# parameters the parameter tool lists, reads and sets, and a lifecycle node
+# that the lifecycle tool moves through its states, and shows what they
+# exchanged. Stops everything it started, also on Ctrl-C or an error. When the
+# agent cannot start (its port is taken, say) it says why and no example runs.
 #   scripts/demo.sh        ZAL_DEMO_PORT=NNNN picks another agent port (0: any
 #                          free one); ZAL_DEMO_BUILD=DIR runs the programs of
 #                          that build as they are, without building
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/agent.sh
 port=${ZAL_DEMO_PORT:-8888}
 messages=5
+# Every program the README names, built here.
+programs=(daxwire_agent talker listener add_two_ints_server add_two_ints_client
+  parameter_server parameter_tool lifecycle_node lifecycle_tool
+  fibonacci_action_server fibonacci_action_client)
 
 if [ -n "${ZAL_DEMO_BUILD:-}" ]; then
   build=$ZAL_DEMO_BUILD
@@ -19,12 +26,11 @@ else
   build=build/demo
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  echo "== Building the agent and the examples in $build"
+  echo "== Building the agent, the examples and the tools in $build"
   cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DZAL_BUILD_TESTS=OFF -DZAL_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)" \
-    --target daxwire_agent talker listener add_two_ints_server add_two_ints_client \
-    fibonacci_action_server fibonacci_action_client >/dev/null
+  cmake --build "$build" -j "${ZAL_JOBS:-$(nproc 2>/dev/null || echo 4)}" \
+    --target "${programs[@]}" >/dev/null
 fi
 
 started=()
@@ -43,6 +49,15 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
+# Runs a program in the foreground with its output prefixed by $1, all of
+# it printed before the next step; the program's status.
+in_front() {
+  local prefix=$1
+  shift
+  "$@" 2>&1 | sed -u "s/^/$prefix/"
+  return "${PIPESTATUS[0]}"
+}
+
 # Waits up to $2 tenths of a second for process $1 to end; false when it did not.
 ended_within() {
   local i
@@ -58,26 +73,16 @@ echo "== Starting the agent on 127.0.0.1:$port"
 # agent, which stays until they have left it.
 setsid=()
 command -v setsid >/dev/null && setsid=(setsid)
-: >"$scratch/agent.out"  # there before the agent writes to it
-"${setsid[@]}" "$build/tools/daxwire_agent/daxwire_agent" udp --address 127.0.0.1 --port "$port" \
-  >"$scratch/agent.out" 2>&1 &
-agent=$!
-started+=("$agent")
+agent_start "$scratch/agent.out" "${setsid[@]}" "$build/tools/daxwire_agent/daxwire_agent" udp \
+  --address 127.0.0.1 --port "$port"
+started+=("$agent_pid")
 # The agent names its address and port once it serves; anything else (it
 # ended, or it says nothing) means there is no agent for the examples.
-served=
-for ((i = 0; i < 50; ++i)); do
-  served=$(sed -n 's/^daxwire_agent: udp 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$scratch/agent.out")
-  [ -n "$served" ] && break
-  kill -0 "$agent" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$served" ]; then
+if ! port=$(agent_port "$scratch/agent.out" "$agent_pid"); then
   sed 's/^/[agent]    /' "$scratch/agent.out" >&2
   echo "== The agent did not start, so no example runs. ZAL_DEMO_PORT=NNNN picks another port." >&2
   exit 1
 fi
-port=$served
 sed 's/^/[agent]    /' "$scratch/agent.out"
 
 export ZAL_AGENT_ADDRESS=127.0.0.1 ZAL_AGENT_PORT=$port
@@ -87,7 +92,7 @@ echo "== Listener and talker: $messages messages on /chatter"
 listener=$!
 started+=("$listener")
 sleep 1  # the listener's reader stands before the first message goes out
-"$build/examples/talker" -n "$messages" > >(sed -u 's/^/[talker]   /') 2>&1
+in_front '[talker]   ' "$build/examples/talker" -n "$messages"
 # The last message may still be on its way; then the listener ends by itself.
 ended_within "$listener" 30 || kill -INT "$listener"
 listener_status=0
@@ -99,7 +104,7 @@ server=$!
 started+=("$server")
 sleep 1
 client_status=0
-"$build/examples/add_two_ints_client" 2 3 > >(sed -u 's/^/[client]   /') 2>&1 || client_status=$?
+in_front '[client]   ' "$build/examples/add_two_ints_client" 2 3 || client_status=$?
 ended_within "$server" 30 || kill -INT "$server"
 wait "$server" || true
 
@@ -109,17 +114,54 @@ server=$!
 started+=("$server")
 sleep 1
 action_status=0
-"$build/examples/fibonacci_action_client" 10 > >(sed -u 's/^/[client]   /') 2>&1 ||
+in_front '[client]   ' "$build/examples/fibonacci_action_client" 10 ||
   action_status=$?
-"$build/examples/fibonacci_action_client" 10 cancel > >(sed -u 's/^/[client]   /') 2>&1 ||
+in_front '[client]   ' "$build/examples/fibonacci_action_client" 10 cancel ||
   action_status=$?
 ended_within "$server" 30 || kill -INT "$server"
 wait "$server" || true
+
+# Runs one tool command, its output prefixed and printed before the next
+# one starts, and counts a failure.
+tool_failures=0
+tool() {
+  local name=$1
+  shift
+  echo "[tool]     \$ $name $*"
+  in_front '[tool]     ' "$build/examples/$name" "$@" || tool_failures=$((tool_failures + 1))
+}
+
+echo "== Parameters: the parameter tool lists, reads and sets those of parameter_server"
+"$build/examples/parameter_server" > >(sed -u 's/^/[server]   /') 2>&1 &
+server=$!
+started+=("$server")
+sleep 1
+tool parameter_tool parameter_server list
+tool parameter_tool parameter_server get count gain
+tool parameter_tool parameter_server set gain 2.5
+tool parameter_tool parameter_server get gain
+kill -INT "$server"
+wait "$server" || true
+
+echo "== Lifecycle: the lifecycle tool moves lifecycle_talker through its states"
+"$build/examples/lifecycle_node" > >(sed -u 's/^/[node]     /') 2>&1 &
+node=$!
+started+=("$node")
+sleep 1
+tool lifecycle_tool lifecycle_talker get
+tool lifecycle_tool lifecycle_talker set configure
+tool lifecycle_tool lifecycle_talker set activate
+sleep 1.2  # two messages go out while it is active
+tool lifecycle_tool lifecycle_talker set deactivate
+tool lifecycle_tool lifecycle_talker set shutdown
+ended_within "$node" 30 || kill -INT "$node"
+wait "$node" || true
 sleep 0.2  # lets the prefixing pipes print their last lines
 
-if [ "$listener_status" -ne 0 ] || [ "$client_status" -ne 0 ] || [ "$action_status" -ne 0 ]; then
+if [ "$listener_status" -ne 0 ] || [ "$client_status" -ne 0 ] || [ "$action_status" -ne 0 ] ||
+  [ "$tool_failures" -ne 0 ]; then
   echo "== The demonstration did not complete (listener $listener_status," \
-    "client $client_status, action client $action_status)" >&2
+    "client $client_status, action client $action_status, tool commands failed $tool_failures)" >&2
   exit 1
 fi
 echo "== Done; stopping the agent"

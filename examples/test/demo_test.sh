@@ -3,6 +3,8 @@
 #   demo_test.sh BUILD_DIR runs      the demonstration completes on a free port
 #   demo_test.sh BUILD_DIR refuses   with its port taken by another agent, it
 #                                    says why and starts no example
+#   demo_test.sh BUILD_DIR readme    every program the README runs from
+#                                    build/demo is one that demo.sh builds
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
@@ -24,6 +26,23 @@ case $mode in
     grep -q '^\[client\]   Result of add_two_ints: 2 + 3 = 5$' "$out"
     grep -q '^\[client\]   Result (succeeded): 0 1 1 2 3 5 8 13 21 34 55$' "$out"
     grep -q '^\[client\]   Result (canceled): 0 1 1 2 3 5 8$' "$out"
+    grep -q '^\[server\]   Parameter gain changed: 1.5 -> 2.5$' "$out"
+    grep -q '^\[tool\]     gain = 2.5 (double)$' "$out"
+    grep -q '^\[tool\]     /lifecycle_talker: activate (3) done, now active (3)$' "$out"
+    grep -q '^\[node\]     lifecycle_node: lifecycle_talker is finalized$' "$out"
+    ;;
+  readme)
+    # Every program the README runs from build/demo is one that demo.sh
+    # builds, and this build has it.
+    names=$(grep -o 'build/demo/[A-Za-z0-9_/]*' "$source_dir/README.md" | sort -u)
+    [ -n "$names" ] || { echo "the README names no program of build/demo" >&2; exit 1; }
+    targets=$(sed -n '/^programs=(/,/)/p' "$source_dir/scripts/demo.sh")
+    for name in $names; do
+      program=${name#build/demo/}
+      [ -x "$build/$program" ] || { echo "the README runs $name, which the build lacks" >&2; exit 1; }
+      grep -q -w "$(basename "$program")" <<<"$targets" ||
+        { echo "the README runs $name, which demo.sh does not build" >&2; exit 1; }
+    done
     ;;
   refuses)
     source "$source_dir/scripts/lib/agent.sh"
@@ -40,7 +59,7 @@ case $mode in
     ! grep -q -e '^\[listener\]' -e '^\[talker\]' -e '^\[server\]' -e '^\[client\]' "$out"
     ;;
   *)
-    echo "usage: $0 BUILD_DIR runs|refuses" >&2
+    echo "usage: $0 BUILD_DIR runs|refuses|readme" >&2
     exit 2
     ;;
 esac
