@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix, builds the application in
 # examples/installed_app against that prefix alone (it generates its own
-# message type, which embeds std_msgs/Header), and runs it against the
-# installed agent: the readings it publishes must come back unchanged.
+# message type, which embeds std_msgs/Header, and an action), and runs it
+# against the installed agent: the readings it publishes must come back
+# unchanged. Then its talker and listener, which keep their sessions with the
+# installed session keeper, run while the agent is killed and started again:
+# the listener must hear the talker again, and with the agent killed once
+# more both must end within 2 s of Ctrl-C.
 #   scripts/check_install.sh BUILD_DIR [WORK_DIR] [-- CMAKE_ARGS...]
 # WORK_DIR (default BUILD_DIR/installed_app_check) is emptied first. The
 # arguments after -- go to the application's configure step (compilers, flags);
@@ -56,4 +60,60 @@ trap 'agent_stop "$agent"' EXIT
 port=$(agent_port "$agent_out" "$agent") ||
   { cat "$agent_out" >&2; echo "the installed agent did not start" >&2; exit 1; }
 "$work/app/reading_loopback" -a 127.0.0.1 -p "$port" -n 3
+
+echo "== Its talker and listener across a restart of the agent"
+programs=()
+stop_programs() {
+  local pid
+  for pid in "${programs[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap 'stop_programs; agent_stop "$agent"' EXIT
+listener_out=$work/listener.out
+talker_out=$work/talker.out
+"$work/app/reading_listener" -a 127.0.0.1 -p "$port" >"$listener_out" 2>&1 &
+programs+=($!)
+"$work/app/reading_talker" -a 127.0.0.1 -p "$port" >"$talker_out" 2>&1 &
+programs+=($!)
+
+# Waits up to 20 s until file $1 holds a line matching $2 after its first
+# $3 bytes; prints the file and fails otherwise.
+await() {
+  local i
+  for ((i = 0; i < 200; ++i)); do
+    tail -c +"$(($3 + 1))" "$1" | grep -q -e "$2" && return 0
+    sleep 0.1
+  done
+  echo "no '$2' in $1:" >&2
+  cat "$1" >&2
+  return 1
+}
+await "$listener_out" '^heard reading' 0
+agent_stop "$agent" KILL
+await "$listener_out" 'stopped answering' 0
+await "$talker_out" 'stopped answering' 0
+heard_before=$(wc -c <"$listener_out")
+agent_start "$agent_out" "$prefix/bin/daxwire_agent" udp --address 127.0.0.1 --port "$port"
+agent=$agent_pid
+agent_port "$agent_out" "$agent" >/dev/null ||
+  { cat "$agent_out" >&2; echo "the agent did not start again on port $port" >&2; exit 1; }
+await "$talker_out" 'answers again; started a new session' 0
+await "$listener_out" '^heard reading' "$heard_before"
+echo "the listener hears the talker again after the agent restarted"
+
+agent_stop "$agent" KILL
+interrupted=$(date +%s%N)
+kill -INT "${programs[@]}"
+for pid in "${programs[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] ||
+    { cat "$listener_out" "$talker_out" >&2; echo "a program ended with status $status" >&2; exit 1; }
+done
+programs=()
+elapsed_ms=$((($(date +%s%N) - interrupted) / 1000000))
+echo "with the agent gone, both ended $elapsed_ms ms after Ctrl-C"
+[ "$elapsed_ms" -lt 2000 ] || { echo "that is more than 2 s" >&2; exit 1; }
 echo "== The installed package works"
