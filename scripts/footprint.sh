@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${ZAL_FOOTPRINT_BUILD:-build/footprint}
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${ZAL_JOBS:-$(nproc 2>/dev/null || echo 4)}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
