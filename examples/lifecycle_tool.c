@@ -23,7 +23,6 @@
 #include "lifecycle_msgs/srv/change_state__type_support.h"
 #include "lifecycle_msgs/srv/get_state.h"
 #include "lifecycle_msgs/srv/get_state__type_support.h"
-#include "nexa/entities.h"
 #include "nexa/support.h"
 
 #define USAGE "[-a ADDRESS] [-p PORT] NODE get | NODE set TRANSITION"
@@ -97,11 +96,7 @@ static bool read_command(int argc, char ** argv, int first, command_t * command)
       USAGE);
     return false;
   }
-  const char * node = argv[first];
-  const int written = snprintf(command->node, sizeof command->node, "%s%s",
-    node[0] == '/' ? "" : "/", node);
-  if (node[0] == '\0' || written < 0 || (size_t)written >= sizeof command->node) {
-    fprintf(stderr, "lifecycle_tool: '%s' is not a node name\n", node);
+  if (!example_node_name(argv[first], command->node, sizeof command->node)) {
     return false;
   }
   const char * verb = argv[first + 1];
@@ -120,29 +115,21 @@ static bool read_command(int argc, char ** argv, int first, command_t * command)
 static bool get_state(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
   const command_t * command, uint8_t * id, char * label)
 {
-  char service[160];
-  snprintf(service, sizeof service, "%s/get_state", command->node);
-  nex_client_t client = nex_get_zero_initialized_client();
-  if (!example_ok(nexa_client_init_default(&client, node,
-    zalidl_typesupport_c__get_service_type_support_handle__lifecycle_msgs__srv__GetState(),
-    service), "nexa_client_init_default"))
-  {
-    return false;
-  }
   lifecycle_msgs__srv__GetState_Request request;
   lifecycle_msgs__srv__GetState_Response response;
   memset(&request, 0, sizeof request);
   memset(&response, 0, sizeof response);
   /* A take reads the label into the room the record has: give it some. */
-  char room[LABEL_CAPACITY] = "";
-  response.current_state.label.data = room;
-  response.current_state.label.capacity = sizeof room;
-  const bool ok = example_call(keeper, support, &client, &request, &response, service);
-  if (ok) {
-    *id = response.current_state.id;
-    snprintf(label, LABEL_CAPACITY, "%s", room);
+  response.current_state.label.data = label;
+  response.current_state.label.capacity = LABEL_CAPACITY;
+  const example_question_t question = {command->node, "get_state",
+    zalidl_typesupport_c__get_service_type_support_handle__lifecycle_msgs__srv__GetState(), NULL,
+    &request, &response};
+  if (!example_ask(keeper, support, node, &question)) {
+    return false;
   }
-  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+  *id = response.current_state.id;
+  return true;
 }
 
 static bool change_state(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
@@ -163,15 +150,6 @@ static bool change_state(nexa_keeper_t * keeper, nexa_support_t * support, nex_n
       state == STATE_INACTIVE ? SHUTDOWN_FROM_INACTIVE : SHUTDOWN_FROM_ACTIVE;
   }
 
-  char service[160];
-  snprintf(service, sizeof service, "%s/change_state", command->node);
-  nex_client_t client = nex_get_zero_initialized_client();
-  if (!example_ok(nexa_client_init_default(&client, node,
-    zalidl_typesupport_c__get_service_type_support_handle__lifecycle_msgs__srv__ChangeState(),
-    service), "nexa_client_init_default"))
-  {
-    return false;
-  }
   lifecycle_msgs__srv__ChangeState_Request request;
   lifecycle_msgs__srv__ChangeState_Response response;
   memset(&request, 0, sizeof request);
@@ -181,9 +159,13 @@ static bool change_state(nexa_keeper_t * keeper, nexa_support_t * support, nex_n
   request.transition.id = command->transition_id;
   request.transition.label.data = empty;
   request.transition.label.capacity = sizeof empty;
-  bool ok = example_call(keeper, support, &client, &request, &response, service);
-  ok = example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
-  if (ok && !response.success) {
+  const example_question_t question = {command->node, "change_state",
+    zalidl_typesupport_c__get_service_type_support_handle__lifecycle_msgs__srv__ChangeState(),
+    NULL, &request, &response};
+  if (!example_ask(keeper, support, node, &question)) {
+    return false;
+  }
+  if (!response.success) {
     fprintf(stderr, "lifecycle_tool: %s refused the transition %s (%u)", command->node,
       command->transition, (unsigned)command->transition_id);
     if (get_state(keeper, support, node, command, &state, label)) {
@@ -193,59 +175,45 @@ static bool change_state(nexa_keeper_t * keeper, nexa_support_t * support, nex_n
     return false;
   }
   /* The state it led to; after a shutdown the node may well be gone. */
-  if (ok && command->shutdown) {
+  if (command->shutdown) {
     printf("%s: %s (%u) done\n", command->node, command->transition,
       (unsigned)command->transition_id);
     return true;
   }
-  ok = ok && get_state(keeper, support, node, command, &state, label);
-  if (ok) {
-    printf("%s: %s (%u) done, now %s (%u)\n", command->node, command->transition,
-      (unsigned)command->transition_id, label, (unsigned)state);
+  if (!get_state(keeper, support, node, command, &state, label)) {
+    return false;
   }
-  return ok;
+  printf("%s: %s (%u) done, now %s (%u)\n", command->node, command->transition,
+    (unsigned)command->transition_id, label, (unsigned)state);
+  return true;
+}
+
+static bool work(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  void * context)
+{
+  command_t * command = context;
+  if (command->set) {
+    return change_state(keeper, support, node, command);
+  }
+  uint8_t id = 0u;
+  char label[LABEL_CAPACITY] = "";
+  if (!get_state(keeper, support, node, command, &id, label)) {
+    return false;
+  }
+  printf("%s is %s (%u)\n", command->node, label, (unsigned)id);
+  return true;
 }
 
 int main(int argc, char ** argv)
 {
   example_args_t args;
   command_t command;
+  nexa_keeper_t keeper;
   if (!example_parse_args(argc, argv, USAGE, &args) ||
-    !read_command(argc, argv, args.first_argument, &command))
+    !read_command(argc, argv, args.first_argument, &command) ||
+    !example_keeper_init(&keeper, &args, argc, argv))
   {
     return 2;
   }
-  nexa_support_t support;
-  nexa_keeper_t keeper;
-  if (!example_keeper_init(&keeper, &args, argc, argv)) {
-    return 2;
-  }
-
-  /* One session; when the agent is lost on the way, the question is asked
-   * anew once it answers. */
-  bool done = false;
-  bool answered = false;
-  while (!done && nexa_keeper_begin(&keeper, &support)) {
-    nex_node_t node = nex_get_zero_initialized_node();
-    bool worked = example_ok(nexa_node_init_default(&node, "lifecycle_tool", "", &support),
-      "nexa_node_init_default");
-    if (worked) {
-      if (command.set) {
-        answered = change_state(&keeper, &support, &node, &command);
-      } else {
-        uint8_t id = 0u;
-        char label[LABEL_CAPACITY] = "";
-        answered = get_state(&keeper, &support, &node, &command, &id, label);
-        if (answered) {
-          printf("%s is %s (%u)\n", command.node, label, (unsigned)id);
-        }
-      }
-      done = !nexa_keeper_agent_lost(&keeper);
-      worked = example_ok(nex_node_fini(&node), "nex_node_fini");
-    }
-    if (!nexa_keeper_end(&keeper, &support, worked)) {
-      break;
-    }
-  }
-  return nexa_keeper_failed(&keeper) || !answered ? 1 : 0;
+  return example_run_once(&keeper, "lifecycle_tool", work, &command);
 }

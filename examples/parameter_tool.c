@@ -33,7 +33,6 @@
 #include "nex_interfaces/srv/list_parameters__type_support.h"
 #include "nex_interfaces/srv/set_parameters.h"
 #include "nex_interfaces/srv/set_parameters__type_support.h"
-#include "nexa/entities.h"
 #include "nexa/support.h"
 #include "pixo_utilities/memory.h"
 #include "tela/qos_profiles.h"
@@ -70,11 +69,7 @@ static bool read_command(int argc, char ** argv, int first, command_t * command)
       USAGE);
     return false;
   }
-  const char * node = argv[first];
-  const int written = snprintf(command->node, sizeof command->node, "%s%s",
-    node[0] == '/' ? "" : "/", node);
-  if (node[0] == '\0' || written < 0 || (size_t)written >= sizeof command->node) {
-    fprintf(stderr, "parameter_tool: '%s' is not a node name\n", node);
+  if (!example_node_name(argv[first], command->node, sizeof command->node)) {
     return false;
   }
   command->verb = argv[first + 1];
@@ -96,8 +91,8 @@ static bool read_command(int argc, char ** argv, int first, command_t * command)
   return false;
 }
 
-/* Memory for an answer of `type`: texts of up to TEXT_CAPACITY - 1
- * characters, up to MAX_NAMES of every sequence. */
+/* Memory for an answer: texts of up to TEXT_CAPACITY - 1 characters, up to
+ * MAX_NAMES elements in every sequence. */
 static pixo_utilities_memory_conf_t answer_memory(void)
 {
   pixo_utilities_memory_conf_t conf;
@@ -106,6 +101,27 @@ static pixo_utilities_memory_conf_t answer_memory(void)
   conf.max_message_sequence_capacity = MAX_NAMES;
   conf.max_basic_type_sequence_capacity = MAX_NAMES;
   return conf;
+}
+
+/* Asks the node's parameter service NODE/<suffix>, the answer of type
+ * `answer_type` getting its room first; the caller reads the answer, then
+ * gives its room back with forget_answer. */
+static bool ask(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const command_t * command, const char * suffix, const zalidl_service_type_support_t * type,
+  const zalidl_message_type_support_t * answer_type, const void * request, void * response)
+{
+  const example_question_t question = {
+    command->node, suffix, type, &tela_qos_profile_parameters, request, response};
+  if (!pixo_utilities_create_message_memory(answer_type, response, answer_memory())) {
+    fprintf(stderr, "parameter_tool: out of memory for the answer\n");
+    return false;
+  }
+  return example_ask(keeper, support, node, &question);
+}
+
+static void forget_answer(const zalidl_message_type_support_t * answer_type, void * response)
+{
+  (void)pixo_utilities_destroy_message_memory(answer_type, response, answer_memory());
 }
 
 static const char * type_name(uint8_t type)
@@ -172,48 +188,7 @@ static bool parse_value(const char * text, uint8_t type, nex_interfaces__msg__Pa
          (type == TYPE_DOUBLE && is_number);
 }
 
-/* Makes a client of the node's service NODE/<suffix>. */
-static bool make_client(nex_client_t * client, nex_node_t * node, const command_t * command,
-  const char * suffix, const zalidl_service_type_support_t * type, char * name, size_t size)
-{
-  snprintf(name, size, "%s/%s", command->node, suffix);
-  *client = nex_get_zero_initialized_client();
-  return example_ok(nexa_client_init(client, node, type, name, &tela_qos_profile_parameters),
-    "nexa_client_init");
-}
-
-static bool list(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
-  const command_t * command)
-{
-  char service[160];
-  nex_client_t client;
-  if (!make_client(&client, node, command, "list_parameters",
-    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__ListParameters(),
-    service, sizeof service))
-  {
-    return false;
-  }
-  /* Zero first: whatever step fails, the release below is sound. */
-  nex_interfaces__srv__ListParameters_Request request;
-  nex_interfaces__srv__ListParameters_Response response;
-  memset(&request, 0, sizeof request);
-  memset(&response, 0, sizeof response);
-  const zalidl_message_type_support_t * answer_type =
-    zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__ListParameters_Response();
-  bool ok = nex_interfaces__srv__ListParameters_Request__init(&request);
-  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
-  ok = ok && example_call(keeper, support, &client, &request, &response, service);
-  if (ok) {
-    for (size_t i = 0; i < response.result.names.size; ++i) {
-      printf("%s\n", response.result.names.data[i].data);
-    }
-  }
-  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
-  nex_interfaces__srv__ListParameters_Request__fini(&request);
-  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
-}
-
-/* Fills the request's names from the command line. */
+/* Fills a request's names from the command line. */
 static bool put_names(zalidl_runtime_c__String__Sequence * names, char ** texts, int count)
 {
   if (!zalidl_runtime_c__String__Sequence__init(names, (size_t)count)) {
@@ -227,39 +202,53 @@ static bool put_names(zalidl_runtime_c__String__Sequence * names, char ** texts,
   return true;
 }
 
+static bool list(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const command_t * command)
+{
+  /* Zero first: whatever step fails, the release below is sound. */
+  nex_interfaces__srv__ListParameters_Request request;
+  nex_interfaces__srv__ListParameters_Response response;
+  memset(&request, 0, sizeof request);
+  memset(&response, 0, sizeof response);
+  const zalidl_message_type_support_t * answer_type =
+    zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__ListParameters_Response();
+  const bool ok = nex_interfaces__srv__ListParameters_Request__init(&request) &&
+    ask(keeper, support, node, command, "list_parameters",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__ListParameters(),
+    answer_type, &request, &response);
+  for (size_t i = 0; ok && i < response.result.names.size; ++i) {
+    printf("%s\n", response.result.names.data[i].data);
+  }
+  forget_answer(answer_type, &response);
+  nex_interfaces__srv__ListParameters_Request__fini(&request);
+  return ok;
+}
+
 static bool get(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
   const command_t * command)
 {
-  char service[160];
-  nex_client_t client;
-  if (!make_client(&client, node, command, "get_parameters",
-    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameters(),
-    service, sizeof service))
-  {
-    return false;
-  }
-  /* Zero first: whatever step fails, the release below is sound. */
   nex_interfaces__srv__GetParameters_Request request;
   nex_interfaces__srv__GetParameters_Response response;
   memset(&request, 0, sizeof request);
   memset(&response, 0, sizeof response);
   const zalidl_message_type_support_t * answer_type =
     zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__GetParameters_Response();
-  bool ok = nex_interfaces__srv__GetParameters_Request__init(&request);
-  ok = ok && put_names(&request.names, command->names, command->name_count);
-  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
-  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  bool ok = nex_interfaces__srv__GetParameters_Request__init(&request) &&
+    put_names(&request.names, command->names, command->name_count) &&
+    ask(keeper, support, node, command, "get_parameters",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameters(),
+    answer_type, &request, &response);
   if (ok && response.values.size != (size_t)command->name_count) {
-    fprintf(stderr, "parameter_tool: %s answered %zu values for %d names\n", service,
+    fprintf(stderr, "parameter_tool: %s answered %zu values for %d names\n", command->node,
       response.values.size, command->name_count);
     ok = false;
   }
   for (size_t i = 0; ok && i < response.values.size; ++i) {
     print_value(command->names[i], &response.values.data[i]);
   }
-  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  forget_answer(answer_type, &response);
   nex_interfaces__srv__GetParameters_Request__fini(&request);
-  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+  return ok;
 }
 
 /* The stored type of the parameter, TYPE_NOT_SET for a name the node does
@@ -267,36 +256,28 @@ static bool get(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * n
 static bool get_type(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
   const command_t * command, uint8_t * type)
 {
-  char service[160];
-  nex_client_t client;
-  if (!make_client(&client, node, command, "get_parameter_types",
-    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameterTypes(),
-    service, sizeof service))
-  {
-    return false;
-  }
-  /* Zero first: whatever step fails, the release below is sound. */
   nex_interfaces__srv__GetParameterTypes_Request request;
   nex_interfaces__srv__GetParameterTypes_Response response;
   memset(&request, 0, sizeof request);
   memset(&response, 0, sizeof response);
   const zalidl_message_type_support_t * answer_type =
     zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__srv__GetParameterTypes_Response();
-  bool ok = nex_interfaces__srv__GetParameterTypes_Request__init(&request);
-  ok = ok && put_names(&request.names, command->names, 1);
-  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
-  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  bool ok = nex_interfaces__srv__GetParameterTypes_Request__init(&request) &&
+    put_names(&request.names, command->names, 1) &&
+    ask(keeper, support, node, command, "get_parameter_types",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameterTypes(),
+    answer_type, &request, &response);
   if (ok && response.types.size != 1u) {
-    fprintf(stderr, "parameter_tool: %s answered %zu types for one name\n", service,
+    fprintf(stderr, "parameter_tool: %s answered %zu types for one name\n", command->node,
       response.types.size);
     ok = false;
   }
   if (ok) {
     *type = response.types.data[0];
   }
-  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  forget_answer(answer_type, &response);
   nex_interfaces__srv__GetParameterTypes_Request__fini(&request);
-  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+  return ok;
 }
 
 static bool set(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
@@ -320,15 +301,6 @@ static bool set(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * n
     return false;
   }
 
-  char service[160];
-  nex_client_t client;
-  if (!make_client(&client, node, command, "set_parameters",
-    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__SetParameters(),
-    service, sizeof service))
-  {
-    return false;
-  }
-  /* Zero first: whatever step fails, the release below is sound. */
   nex_interfaces__srv__SetParameters_Request request;
   nex_interfaces__srv__SetParameters_Response response;
   memset(&request, 0, sizeof request);
@@ -339,15 +311,17 @@ static bool set(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * n
     nex_interfaces__msg__Parameter__Sequence__init(&request.parameters, 1u) &&
     zalidl_runtime_c__String__assign(&request.parameters.data[0].name, name);
   if (ok) {
-    request.parameters.data[0].value.type = value.type;
-    request.parameters.data[0].value.bool_value = value.bool_value;
-    request.parameters.data[0].value.integer_value = value.integer_value;
-    request.parameters.data[0].value.double_value = value.double_value;
+    nex_interfaces__msg__ParameterValue * sent = &request.parameters.data[0].value;
+    sent->type = value.type;
+    sent->bool_value = value.bool_value;
+    sent->integer_value = value.integer_value;
+    sent->double_value = value.double_value;
   }
-  ok = ok && pixo_utilities_create_message_memory(answer_type, &response, answer_memory());
-  ok = ok && example_call(keeper, support, &client, &request, &response, service);
+  ok = ok && ask(keeper, support, node, command, "set_parameters",
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__SetParameters(),
+    answer_type, &request, &response);
   if (ok && response.results.size != 1u) {
-    fprintf(stderr, "parameter_tool: %s answered %zu results for one parameter\n", service,
+    fprintf(stderr, "parameter_tool: %s answered %zu results for one parameter\n", command->node,
       response.results.size);
     ok = false;
   }
@@ -358,50 +332,34 @@ static bool set(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * n
       response.results.data[0].reason.data);
     ok = false;
   }
-  (void)pixo_utilities_destroy_message_memory(answer_type, &response, answer_memory());
+  forget_answer(answer_type, &response);
   nex_interfaces__srv__SetParameters_Request__fini(&request);
-  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && ok;
+  return ok;
+}
+
+static bool work(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  void * context)
+{
+  const command_t * command = context;
+  if (strcmp(command->verb, "list") == 0) {
+    return list(keeper, support, node, command);
+  }
+  if (strcmp(command->verb, "get") == 0) {
+    return get(keeper, support, node, command);
+  }
+  return set(keeper, support, node, command);
 }
 
 int main(int argc, char ** argv)
 {
   example_args_t args;
   command_t command;
+  nexa_keeper_t keeper;
   if (!example_parse_args(argc, argv, USAGE, &args) ||
-    !read_command(argc, argv, args.first_argument, &command))
+    !read_command(argc, argv, args.first_argument, &command) ||
+    !example_keeper_init(&keeper, &args, argc, argv))
   {
     return 2;
   }
-  nexa_support_t support;
-  nexa_keeper_t keeper;
-  if (!example_keeper_init(&keeper, &args, argc, argv)) {
-    return 2;
-  }
-
-  /* One session; when the agent is lost on the way, the question is asked
-   * anew once it answers. */
-  bool done = false;
-  bool answered = false;
-  while (!done && nexa_keeper_begin(&keeper, &support)) {
-    nex_node_t node = nex_get_zero_initialized_node();
-    bool worked = example_ok(nexa_node_init_default(&node, "parameter_tool", "", &support),
-      "nexa_node_init_default");
-    if (worked) {
-      if (strcmp(command.verb, "list") == 0) {
-        answered = list(&keeper, &support, &node, &command);
-      } else if (strcmp(command.verb, "get") == 0) {
-        answered = get(&keeper, &support, &node, &command);
-      } else {
-        answered = set(&keeper, &support, &node, &command);
-      }
-      /* A question that went unanswered because the agent left is asked
-       * again; any other outcome is the answer. */
-      done = !nexa_keeper_agent_lost(&keeper);
-      worked = example_ok(nex_node_fini(&node), "nex_node_fini");
-    }
-    if (!nexa_keeper_end(&keeper, &support, worked)) {
-      break;
-    }
-  }
-  return nexa_keeper_failed(&keeper) || !answered ? 1 : 0;
+  return example_run_once(&keeper, "parameter_tool", work, &command);
 }

@@ -58,6 +58,18 @@ in_front() {
   return "${PIPESTATUS[0]}"
 }
 
+# Starts a program in the background with its output prefixed by $1, to be
+# stopped with the others; its id in $last, then gives it a second to get
+# its entities to the agent.
+in_back() {
+  local prefix=$1
+  shift
+  "$@" > >(sed -u "s/^/$prefix/") 2>&1 &
+  last=$!
+  started+=("$last")
+  sleep 1
+}
+
 # Waits up to $2 tenths of a second for process $1 to end; false when it did not.
 ended_within() {
   local i
@@ -88,10 +100,9 @@ sed 's/^/[agent]    /' "$scratch/agent.out"
 export ZAL_AGENT_ADDRESS=127.0.0.1 ZAL_AGENT_PORT=$port
 
 echo "== Listener and talker: $messages messages on /chatter"
-"$build/examples/listener" -n "$messages" > >(sed -u 's/^/[listener] /') 2>&1 &
-listener=$!
-started+=("$listener")
-sleep 1  # the listener's reader stands before the first message goes out
+# The listener's reader stands before the first message goes out.
+in_back '[listener] ' "$build/examples/listener" -n "$messages"
+listener=$last
 in_front '[talker]   ' "$build/examples/talker" -n "$messages"
 # The last message may still be on its way; then the listener ends by itself.
 ended_within "$listener" 30 || kill -INT "$listener"
@@ -99,20 +110,16 @@ listener_status=0
 wait "$listener" || listener_status=$?
 
 echo "== add_two_ints: one request and its reply"
-"$build/examples/add_two_ints_server" -n 1 > >(sed -u 's/^/[server]   /') 2>&1 &
-server=$!
-started+=("$server")
-sleep 1
+in_back '[server]   ' "$build/examples/add_two_ints_server" -n 1
+server=$last
 client_status=0
 in_front '[client]   ' "$build/examples/add_two_ints_client" 2 3 || client_status=$?
 ended_within "$server" 30 || kill -INT "$server"
 wait "$server" || true
 
 echo "== fibonacci: a goal of order 10 with its feedback, then one canceled half way"
-"$build/examples/fibonacci_action_server" -n 2 > >(sed -u 's/^/[server]   /') 2>&1 &
-server=$!
-started+=("$server")
-sleep 1
+in_back '[server]   ' "$build/examples/fibonacci_action_server" -n 2
+server=$last
 action_status=0
 in_front '[client]   ' "$build/examples/fibonacci_action_client" 10 ||
   action_status=$?
@@ -132,10 +139,8 @@ tool() {
 }
 
 echo "== Parameters: the parameter tool lists, reads and sets those of parameter_server"
-"$build/examples/parameter_server" > >(sed -u 's/^/[server]   /') 2>&1 &
-server=$!
-started+=("$server")
-sleep 1
+in_back '[server]   ' "$build/examples/parameter_server"
+server=$last
 tool parameter_tool parameter_server list
 tool parameter_tool parameter_server get count gain
 tool parameter_tool parameter_server set gain 2.5
@@ -144,10 +149,8 @@ kill -INT "$server"
 wait "$server" || true
 
 echo "== Lifecycle: the lifecycle tool moves lifecycle_talker through its states"
-"$build/examples/lifecycle_node" > >(sed -u 's/^/[node]     /') 2>&1 &
-node=$!
-started+=("$node")
-sleep 1
+in_back '[node]     ' "$build/examples/lifecycle_node"
+node=$last
 tool lifecycle_tool lifecycle_talker get
 tool lifecycle_tool lifecycle_talker set configure
 tool lifecycle_tool lifecycle_talker set activate

@@ -12,6 +12,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "nex/client.h"
+#include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "tela_daxwire/tela_daxwire.h"
 
@@ -162,7 +164,7 @@ bool example_keeper_init(
   return true;
 }
 
-/* The response example_call waits for, and whether it came; the executor's
+/* The response example_ask waits for, and whether it came; the executor's
  * client callbacks carry no context. */
 static const void * awaited_response = NULL;
 static bool response_came = false;
@@ -180,34 +182,92 @@ static int64_t now_ms(nexa_support_t * support)
 }
 
 /* How long one spin may wait: short, so that Ctrl-C is seen soon. */
-#define CALL_SPIN_TIMEOUT_NS (100LL * 1000LL * 1000LL)
+#define ASK_SPIN_TIMEOUT_NS (100LL * 1000LL * 1000LL)
 
-bool example_call(nexa_keeper_t * keeper, nexa_support_t * support, nex_client_t * client,
-  const void * request, void * response, const char * service)
+/* Sends the request through `client` and spins until the answer came. */
+static bool call(nexa_keeper_t * keeper, nexa_support_t * support, nex_client_t * client,
+  const example_question_t * question, const char * service)
 {
   nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
-  awaited_response = response;
+  awaited_response = question->response;
   response_came = false;
   bool ok = example_ok(nexa_executor_init(&executor, &support->context, 1, support->allocator),
     "nexa_executor_init") &&
-    example_ok(nexa_executor_add_client(&executor, client, response, on_response),
+    example_ok(nexa_executor_add_client(&executor, client, question->response, on_response),
     "nexa_executor_add_client");
   int64_t sequence_number = 0;
-  ok = ok && example_ok(nex_send_request(client, request, &sequence_number), "nex_send_request");
-  const int64_t deadline = now_ms(support) + EXAMPLE_CALL_TIMEOUT_MS;
+  ok = ok && example_ok(nex_send_request(client, question->request, &sequence_number),
+    "nex_send_request");
+  const int64_t deadline = now_ms(support) + EXAMPLE_ASK_TIMEOUT_MS;
   while (ok && !response_came && nexa_keeper_running(keeper, support) &&
     now_ms(support) < deadline)
   {
-    ok = example_ok(nexa_executor_spin_some(&executor, CALL_SPIN_TIMEOUT_NS),
+    ok = example_ok(nexa_executor_spin_some(&executor, ASK_SPIN_TIMEOUT_NS),
       "nexa_executor_spin_some");
   }
   if (ok && !response_came && !nexa_keeper_stop_requested() && !nexa_keeper_agent_lost(keeper)) {
     fprintf(stderr, "%s: no answer from %s within %d s: is its node running?\n", program_name,
-      service, EXAMPLE_CALL_TIMEOUT_MS / 1000);
+      service, EXAMPLE_ASK_TIMEOUT_MS / 1000);
   }
   (void)nexa_executor_fini(&executor);
   awaited_response = NULL;
   return ok && response_came;
+}
+
+bool example_ask(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const example_question_t * question)
+{
+  char service[256];
+  const int written = snprintf(service, sizeof service, "%s/%s", question->node,
+    question->suffix);
+  if (written < 0 || (size_t)written >= sizeof service) {
+    fprintf(stderr, "%s: the service name %s/%s is too long\n", program_name, question->node,
+      question->suffix);
+    return false;
+  }
+  nex_client_t client = nex_get_zero_initialized_client();
+  const nex_ret_t made = question->qos != NULL ?
+    nexa_client_init(&client, node, question->type, service, question->qos) :
+    nexa_client_init_default(&client, node, question->type, service);
+  if (!example_ok(made, "nexa_client_init")) {
+    return false;
+  }
+  const bool answered = call(keeper, support, &client, question, service);
+  return example_ok(nex_client_fini(&client, node), "nex_client_fini") && answered;
+}
+
+int example_run_once(
+  nexa_keeper_t * keeper, const char * node_name, example_work_t work, void * context)
+{
+  bool done = false;
+  bool succeeded = false;
+  nexa_support_t support;
+  while (!done && nexa_keeper_begin(keeper, &support)) {
+    nex_node_t node = nex_get_zero_initialized_node();
+    bool worked = example_ok(nexa_node_init_default(&node, node_name, "", &support),
+      "nexa_node_init_default");
+    if (worked) {
+      succeeded = work(keeper, &support, &node, context);
+      /* Work cut short because the agent left is done again; any other
+       * outcome is the answer. */
+      done = !nexa_keeper_agent_lost(keeper);
+      worked = example_ok(nex_node_fini(&node), "nex_node_fini");
+    }
+    if (!nexa_keeper_end(keeper, &support, worked)) {
+      break;
+    }
+  }
+  return nexa_keeper_failed(keeper) || !succeeded ? 1 : 0;
+}
+
+bool example_node_name(const char * given, char * name, size_t size)
+{
+  const int written = snprintf(name, size, "%s%s", given[0] == '/' ? "" : "/", given);
+  if (given[0] == '\0' || written < 0 || (size_t)written >= size) {
+    fprintf(stderr, "%s: '%s' is not a node name\n", program_name, given);
+    return false;
+  }
+  return true;
 }
 
 bool example_ok(nex_ret_t ret, const char * what)

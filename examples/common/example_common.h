@@ -17,10 +17,14 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#include "nex/client.h"
+#include <stddef.h>
+
+#include "nex/node.h"
 #include "nex/types.h"
 #include "nexa/support.h"
 #include "nexa_keeper/keeper.h"
+#include "tela/qos_profile.h"
+#include "zalidl_runtime/type_support.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -58,17 +62,44 @@ bool example_parse_args(int argc, char ** argv, const char * usage, example_args
 bool example_keeper_init(
   nexa_keeper_t * keeper, const example_args_t * args, int argc, char ** argv);
 
-/* How long example_call waits for an answer. */
-#define EXAMPLE_CALL_TIMEOUT_MS 3000
+/* How long example_ask waits for an answer. */
+#define EXAMPLE_ASK_TIMEOUT_MS 3000
 
-/* Sends `request` through `client` (of the service named `service`, for the
- * messages) and spins until its answer is taken into `response`, whose
- * strings and sequences must already have their room (a take never
- * allocates), for up to EXAMPLE_CALL_TIMEOUT_MS. True when the answer came;
- * otherwise prints why (no answer, a step that failed) and returns false,
- * also at once when the keeper says to stop (Ctrl-C, a lost agent). */
-bool example_call(nexa_keeper_t * keeper, nexa_support_t * support, nex_client_t * client,
-  const void * request, void * response, const char * service);
+/* One question to a service of another node, for example_ask. */
+typedef struct example_question_s
+{
+  const char * node;    /* the asked node's fully qualified name */
+  const char * suffix;  /* its service, e.g. "get_state" for NODE/get_state */
+  const zalidl_service_type_support_t * type;
+  const tela_qos_profile_t * qos;  /* null: the default QoS of services */
+  const void * request;
+  /* The answer goes here; its strings and sequences must already have their
+   * room (a take never allocates). */
+  void * response;
+} example_question_t;
+
+/* Makes a client of NODE/<suffix> on `node`, sends the request and spins
+ * until the answer is taken, for up to EXAMPLE_ASK_TIMEOUT_MS, then removes
+ * the client. True when the answer came; otherwise prints why (no answer, a
+ * step that failed) and returns false, also at once when the keeper says to
+ * stop (Ctrl-C, a lost agent). */
+bool example_ask(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
+  const example_question_t * question);
+
+/* The work of a tool: asks and prints; true when it got what it asked for. */
+typedef bool (*example_work_t)(
+  nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node, void * context);
+
+/* Runs `work` once, on a node named `node_name` in a session of the keeper;
+ * once more in a new session when the agent was lost on the way. The exit
+ * status: 0 when the work succeeded, else 1. */
+int example_run_once(
+  nexa_keeper_t * keeper, const char * node_name, example_work_t work, void * context);
+
+/* Writes the fully qualified name of the node given as `given` ("/name", or
+ * "name" in the root namespace) into `name`; prints why and returns false for
+ * an empty or too long name. */
+bool example_node_name(const char * given, char * name, size_t size);
 
 /* Prints "<example>: <what> failed (code <code>)" on standard error when
  * `ret` is not OK, with the middleware's failure report when it has one (a

@@ -27,10 +27,29 @@ namespace
 
 using zal_testing::Program;
 
+// One command of a tool, the status it ends with and all it prints.
+struct ToolCase
+{
+  std::vector<std::string> arguments;
+  int status;
+  std::string output;
+};
+
 class ExamplesTest : public daxwire_agent_testing::AgentTest
 {
 protected:
   std::string port_variable() { return "ZAL_AGENT_PORT=" + agent().port_text(); }
+
+  // Runs the tool's commands one after another against the test's agent.
+  void run_tool(const char * tool, const std::vector<ToolCase> & cases)
+  {
+    for (const ToolCase & c : cases) {
+      Program program(std::string(EXAMPLE_DIR "/") + tool, c.arguments, {port_variable()});
+      ASSERT_TRUE(program.started());
+      EXPECT_EQ(c.status, program.finish()) << c.arguments[1] << ": " << program.output();
+      EXPECT_EQ(c.output, program.output()) << c.arguments[1];
+    }
+  }
 };
 
 // Long enough for a loaded machine: the examples' own pace is one second.
@@ -376,13 +395,7 @@ TEST_F(ExamplesTest, ParameterToolListsGetsAndSetsTheServersParameters)
 {
   Program server(EXAMPLE_DIR "/parameter_server", {}, {port_variable()});
   ASSERT_TRUE(server.wait_for_output("serving /parameter_server", kTimeoutMs)) << server.output();
-  struct Case
-  {
-    std::vector<std::string> arguments;
-    int status;
-    std::string output;
-  };
-  const std::vector<Case> cases = {
+  run_tool("parameter_tool", {
     {{"parameter_server", "list"}, 0, "enabled\ncount\ngain\n"},
     {{"/parameter_server", "get", "count", "gain", "enabled", "speed"}, 0,
       "count = 10 (integer)\ngain = 1.5 (double)\nenabled = true (bool)\nspeed is not set\n"},
@@ -400,13 +413,7 @@ TEST_F(ExamplesTest, ParameterToolListsGetsAndSetsTheServersParameters)
       "parameter_tool: /parameter_server refused to set enabled: Read only parameter\n"},
     {{"parameter_server", "set", "speed", "2"}, 1,
       "parameter_tool: /parameter_server refused to set speed: Parameter not found\n"},
-  };
-  for (const Case & c : cases) {
-    Program tool(EXAMPLE_DIR "/parameter_tool", c.arguments, {port_variable()});
-    ASSERT_TRUE(tool.started());
-    EXPECT_EQ(c.status, tool.finish()) << c.arguments[1] << ": " << tool.output();
-    EXPECT_EQ(c.output, tool.output()) << c.arguments[1];
-  }
+  });
   ASSERT_TRUE(server.wait_for_output("Parameter count changed: 10 -> 42", kTimeoutMs))
     << server.output();
   EXPECT_NE(std::string::npos, server.output().find("Parameter gain changed: 1.5 -> 3\n"))
@@ -434,13 +441,7 @@ TEST_F(ExamplesTest, LifecycleToolMovesTheNodeThroughItsStates)
   Program node(EXAMPLE_DIR "/lifecycle_node", {}, {port_variable()});
   ASSERT_TRUE(node.wait_for_output("serving /lifecycle_talker/change_state", kTimeoutMs))
     << node.output();
-  struct Case
-  {
-    std::vector<std::string> arguments;
-    int status;
-    std::string output;
-  };
-  const std::vector<Case> cases = {
+  run_tool("lifecycle_tool", {
     {{"lifecycle_talker", "get"}, 0, "/lifecycle_talker is unconfigured (1)\n"},
     {{"lifecycle_talker", "set", "activate"}, 1,
       "lifecycle_tool: /lifecycle_talker refused the transition activate (3) from "
@@ -455,13 +456,7 @@ TEST_F(ExamplesTest, LifecycleToolMovesTheNodeThroughItsStates)
       "/lifecycle_talker: cleanup (2) done, now unconfigured (1)\n"},
     // From unconfigured the shutdown is transition 5; the example then ends.
     {{"lifecycle_talker", "set", "shutdown"}, 0, "/lifecycle_talker: shutdown (5) done\n"},
-  };
-  for (const Case & c : cases) {
-    Program tool(EXAMPLE_DIR "/lifecycle_tool", c.arguments, {port_variable()});
-    ASSERT_TRUE(tool.started());
-    EXPECT_EQ(c.status, tool.finish()) << c.arguments[1] << ": " << tool.output();
-    EXPECT_EQ(c.output, tool.output()) << c.arguments[1];
-  }
+  });
   EXPECT_EQ(0, node.finish()) << node.output();
   const std::string & printed = node.output();
   EXPECT_LT(printed.find("on_configure:"), printed.find("on_activate:")) << printed;
