@@ -254,7 +254,7 @@ bool resume(nexa_keeper_t & keeper, nexa_support_t & support)
 // number and wrap it (70000 reaches port 4464).
 bool is_port(const char * text)
 {
-  if (text == nullptr || text[0] == '\0' || std::strlen(text) > 5u) {
+  if (text == nullptr || text[0] == '\0' || std::strlen(text) >= NEXA_KEEPER_PORT_SIZE) {
     return false;
   }
   unsigned long value = 0u;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "nexa_keeper/keeper.h"
+
 namespace nexa_keeper_detail
 {
 
@@ -16,7 +18,8 @@ void sleep_ms(int64_t duration_ms);
 
 // Resolves an IPv4 address or host name into its dotted form; false, with
 // the resolver's reason in `why`, when it does not resolve.
-bool resolve_ipv4(const char * name, char (&dotted)[16], char * why, size_t why_size);
+bool resolve_ipv4(
+  const char * name, char (&dotted)[NEXA_KEEPER_ADDRESS_SIZE], char * why, size_t why_size);
 
 // SIGINT and SIGTERM request a stop; false when the handlers could not be
 // installed.

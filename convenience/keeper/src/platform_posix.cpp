@@ -44,7 +44,8 @@ void sleep_ms(int64_t duration_ms)
   (void)nanosleep(&duration, nullptr);
 }
 
-bool resolve_ipv4(const char * name, char (&dotted)[16], char * why, size_t why_size)
+bool resolve_ipv4(
+  const char * name, char (&dotted)[NEXA_KEEPER_ADDRESS_SIZE], char * why, size_t why_size)
 {
   static_assert(sizeof(dotted) >= INET_ADDRSTRLEN, "room for a dotted IPv4 address");
   addrinfo hints{};

@@ -20,7 +20,7 @@ uint32_t next_random()
   return static_cast<uint32_t>(std::rand());
 }
 
-bool resolve_ipv4(const char * name, char (&dotted)[16])
+bool resolve_ipv4(const char * name, char (&dotted)[TELA_DAXCE_AGENT_ADDRESS_SIZE])
 {
   static_assert(sizeof(dotted) >= INET_ADDRSTRLEN, "room for a dotted IPv4 address");
   addrinfo hints{};

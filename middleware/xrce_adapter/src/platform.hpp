@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tela_daxwire/types.h"
+
 namespace tela_daxwire_detail
 {
 
@@ -13,8 +15,8 @@ void seed_random(uint32_t seed);
 uint32_t next_random();
 
 // Resolves a host name (or any address text) to an IPv4 address in dotted
-// form, at most 15 characters, into `dotted`; false when it does not resolve.
-bool resolve_ipv4(const char * name, char (&dotted)[16]);
+// form into `dotted`; false when it does not resolve.
+bool resolve_ipv4(const char * name, char (&dotted)[TELA_DAXCE_AGENT_ADDRESS_SIZE]);
 
 }  // namespace tela_daxwire_detail
 

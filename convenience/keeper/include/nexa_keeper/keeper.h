@@ -80,14 +80,19 @@ typedef struct nexa_keeper_options_s
   void * notice_context;
 } nexa_keeper_options_t;
 
+/* Room for the agent's dotted IPv4 address and its port, terminators
+ * included. */
+#define NEXA_KEEPER_ADDRESS_SIZE 16u
+#define NEXA_KEEPER_PORT_SIZE 6u
+
 /* Owned by the application, which reads it only through the functions below.
  * The texts the options point to must outlive it. */
 typedef struct nexa_keeper_s
 {
   nexa_keeper_options_t options;
   corva_allocator_t allocator;
-  char agent_address[16]; /* the address in use, resolved */
-  char agent_port[6];
+  char agent_address[NEXA_KEEPER_ADDRESS_SIZE]; /* the address in use, resolved */
+  char agent_port[NEXA_KEEPER_PORT_SIZE];
   bool begun;             /* the first start was tried */
   bool agent_lost;        /* the agent stopped answering in the current session */
   bool failed;            /* a start or a step failed while the agent answered */
