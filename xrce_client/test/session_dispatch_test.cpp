@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -300,6 +301,77 @@ TEST(SessionDispatch, FragmentedMessageIsReassembledAndAllItsSlotsFreed)
     EXPECT_EQ(f.session.streams.input_reliable[0].last_handled, 1u) << c.name;
     EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(2u, 0x0000u, 0x80u)) << c.name;
   }
+}
+
+// A topic callback with room for a given number of samples: the rest it asks
+// the session to keep. Records the request id of every sample it took.
+struct Receiver
+{
+  size_t room = 0u;
+  std::vector<uint16_t> taken;
+  size_t kept = 0u;
+
+  static void on_topic(
+    dax_session_t * session, dax_object_id_t, uint16_t request_id, dax_stream_id_t,
+    marl_buffer_t *, uint16_t, void * args)
+  {
+    auto & r = *static_cast<Receiver *>(args);
+    if (r.room == 0u) {
+      EXPECT_TRUE(dax_keep_data(session));
+      ++r.kept;
+      return;
+    }
+    --r.room;
+    r.taken.push_back(request_id);
+  }
+};
+
+// DATA request ids in this test are the sample's number.
+Bytes sample(uint16_t number) {return data(number, kReader, 4u);}
+
+TEST(SessionDispatch, ReliableSampleWithoutRoomWaitsUnacknowledgedAndComesAgainInOrder)
+{
+  SessionFixture f;
+  f.add_streams();
+  Receiver receiver;
+  receiver.room = 1u;
+  dax_set_topic_callback(&f.session, &Receiver::on_topic, &receiver);
+
+  // Sample 21 finds no room: the message stops there and is not confirmed.
+  f.take(message(0x80u, 0u, {status(12u, kWriter, 0u), sample(20u), sample(21u)}));
+  EXPECT_EQ(receiver.taken, (std::vector<uint16_t>{20u}));
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(0u, 0x0000u, 0x80u));
+  // What follows waits behind it, and a copy of the held message is not
+  // handed on from its start again.
+  f.take(message(0x80u, 1u, {sample(22u)}));
+  f.take(message(0x80u, 0u, {status(12u, kWriter, 0u), sample(20u), sample(21u)}));
+  EXPECT_EQ(receiver.taken, (std::vector<uint16_t>{20u}));
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(0u, 0x0000u, 0x80u));
+  EXPECT_FALSE(dax_run_session_until_data(&f.session, 0)) << "a kept sample is no data yet";
+
+  // Room again: the next listen hands on from the kept sample, in order,
+  // and confirms both messages.
+  receiver.room = 2u;
+  EXPECT_TRUE(dax_run_session_until_data(&f.session, 0));
+  EXPECT_EQ(receiver.taken, (std::vector<uint16_t>{20u, 21u, 22u}));
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(2u, 0x0000u, 0x80u));
+  ASSERT_EQ(std::count_if(f.statuses.begin(), f.statuses.end(),
+    [](const StatusSeen & s) {return s.request_id == 12u;}), 1);
+
+  // Best-effort input cannot be kept: the callback is told so.
+  struct Refused
+  {
+    static void on_topic(
+      dax_session_t * session, dax_object_id_t, uint16_t, dax_stream_id_t, marl_buffer_t *,
+      uint16_t, void * args)
+    {
+      *static_cast<bool *>(args) = !dax_keep_data(session);
+    }
+  };
+  bool refused = false;
+  dax_set_topic_callback(&f.session, &Refused::on_topic, &refused);
+  f.take(message(0x01u, 0u, {sample(30u)}));
+  EXPECT_TRUE(refused);
 }
 
 Bytes info(uint8_t implementation_status, const Bytes & after_reply)

@@ -1,7 +1,9 @@
-// Payloads dropped because they were larger than a sample buffer: noted when
-// they arrive, reported by the take that meets them in their place, and the
-// text of the last report kept for the application.
+// Payloads dropped on their way in (larger than a sample buffer, or no buffer
+// free for best-effort input): noted when they arrive, reported by the take
+// that meets them in their place, and the text of the last report kept for
+// the application.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,9 +20,31 @@ struct Report
   uint32_t count;
   uint32_t length;
   int32_t entity_type;
+  uint8_t causes;
 };
 
 Report g_report{};
+
+// Appends to a text of fixed capacity, always terminated; what does not fit
+// is cut.
+struct Text
+{
+  char * text;
+  size_t capacity;
+  size_t used = 0u;
+
+  template<typename... Args>
+  void add(const char * format, Args... args)
+  {
+    if (used + 1u >= capacity) {
+      return;
+    }
+    const int n = std::snprintf(text + used, capacity - used, format, args...);
+    if (n > 0) {
+      used = std::min(capacity - 1u, used + static_cast<size_t>(n));
+    }
+  }
+};
 
 const char * what_of(int32_t entity_type, bool many)
 {
@@ -36,12 +60,14 @@ const char * what_of(int32_t entity_type, bool many)
 namespace tela_daxwire_detail
 {
 
-void note_dropped(tela_daxce_dropped_t & dropped, size_t length, int64_t now)
+void note_dropped(tela_daxce_dropped_t & dropped, uint8_t cause, size_t length, int64_t arrival)
 {
   if (dropped.count == 0u) {
-    dropped.timestamp = now;
+    dropped.timestamp = arrival;
     dropped.length = 0u;
+    dropped.causes = 0u;
   }
+  dropped.causes = static_cast<uint8_t>(dropped.causes | cause);
   if (dropped.count < UINT32_MAX) {
     ++dropped.count;
   }
@@ -58,7 +84,7 @@ bool report_due(const tela_daxce_dropped_t & dropped, const tela_daxce_static_in
 
 tela_ret_t report_dropped(tela_daxce_dropped_t & dropped, int32_t entity_type)
 {
-  g_report = Report{true, dropped.count, dropped.length, entity_type};
+  g_report = Report{true, dropped.count, dropped.length, entity_type, dropped.causes};
   dropped = tela_daxce_dropped_t{};
   return TELA_RET_ERROR;
 }
@@ -70,19 +96,34 @@ extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
   if (text == nullptr || capacity == 0u || !g_report.pending) {
     return false;
   }
-  const bool many = g_report.count > 1u;
-  char counted[48];
-  if (many) {
-    (void)std::snprintf(counted, sizeof counted, "%lu %s of up to",
-      static_cast<unsigned long>(g_report.count), what_of(g_report.entity_type, true));
+  const Report & r = g_report;
+  const bool many = r.count > 1u;
+  const bool too_large = (r.causes & TELA_DAXCE_DROPPED_TOO_LARGE) != 0u;
+  const char * them = many ? "them" : "it";
+  Text out{text, capacity};
+  if (!many && too_large) {
+    out.add("a %s of %lu bytes was", what_of(r.entity_type, false), static_cast<unsigned long>(r.length));
+  } else if (too_large) {
+    out.add("%lu %s of up to %lu bytes were", static_cast<unsigned long>(r.count),
+      what_of(r.entity_type, true), static_cast<unsigned long>(r.length));
+  } else if (many) {
+    out.add("%lu %s were", static_cast<unsigned long>(r.count), what_of(r.entity_type, true));
   } else {
-    (void)std::snprintf(counted, sizeof counted, "a %s of", what_of(g_report.entity_type, false));
+    out.add("a %s was", what_of(r.entity_type, false));
   }
-  (void)std::snprintf(text, capacity,
-    "%s %lu bytes %s dropped: larger than the sample buffers of %lu bytes; "
-    "build the middleware with a larger TELA_DAXCE_SAMPLE_BUFFER_SIZE to receive %s",
-    counted, static_cast<unsigned long>(g_report.length), many ? "were" : "was",
-    static_cast<unsigned long>(TELA_DAXCE_SAMPLE_BUFFER_SIZE), many ? "them" : "it");
+  out.add(" dropped");
+  const char * separator = ": ";
+  if (too_large) {
+    out.add("%slarger than the sample buffers of %lu bytes; build the middleware with a larger "
+      "TELA_DAXCE_SAMPLE_BUFFER_SIZE to receive %s", separator,
+      static_cast<unsigned long>(TELA_DAXCE_SAMPLE_BUFFER_SIZE), them);
+    separator = "; ";
+  }
+  if ((r.causes & TELA_DAXCE_DROPPED_NO_BUFFER) != 0u) {
+    out.add("%sbest effort, and none of the %lu sample buffers (TELA_DAXCE_MAX_SAMPLE_BUFFERS, "
+      "shared by every subscription, service and client) was free", separator,
+      static_cast<unsigned long>(TELA_DAXCE_MAX_SAMPLE_BUFFERS));
+  }
   g_report = Report{};
   return true;
 }

@@ -44,25 +44,40 @@ Record * find_owner(tela_daxce_mempool_t & pool, const dax_session_t * session, 
   return nullptr;
 }
 
+// Whether a history kind keeps samples at all (keep all or keep last).
+bool keeps_samples(const tela_qos_profile_t & qos)
+{
+  return qos.history == TELA_QOS_POLICY_HISTORY_KEEP_ALL ||
+         qos.history == TELA_QOS_POLICY_HISTORY_KEEP_LAST ||
+         qos.history == TELA_QOS_POLICY_HISTORY_SYSTEM_DEFAULT ||
+         qos.history == TELA_QOS_POLICY_HISTORY_UNKNOWN;
+}
+
 // Copies the payload into a buffer of `owner`; the buffer is stamped with the
 // agent's time. Nothing is left in use when any step fails: a payload larger
 // than a buffer is refused before one is taken (and noted in `dropped`, so
 // that a take reports it), and a failed copy gives the buffer back (an
-// overwritten one then loses its old sample too).
+// overwritten one then loses its old sample too). A payload that finds no
+// buffer is kept by a reliable stream until a take makes room; on a
+// best-effort stream it is dropped and noted.
 tela_daxce_static_input_buffer_t * store_payload(
-  void * owner, const tela_qos_profile_t & qos, tela_daxce_dropped_t & dropped,
-  int32_t entity_type, marl_buffer_t * mb, uint16_t length)
+  dax_session_t * session, void * owner, const tela_qos_profile_t & qos,
+  tela_daxce_dropped_t & dropped, int32_t entity_type, marl_buffer_t * mb, uint16_t length)
 {
   if (owner == nullptr || mb == nullptr) {
     return nullptr;
   }
   if (length > TELA_DAXCE_SAMPLE_BUFFER_SIZE) {
-    note_dropped(dropped, length, tela_pixo_epoch_nanos());
+    note_dropped(dropped, TELA_DAXCE_DROPPED_TOO_LARGE, length, tela_pixo_epoch_nanos());
     return nullptr;
   }
   tela_daxce_static_input_buffer_t * buffer =
     tela_daxce_get_static_input_buffer_for_entity(owner, qos);
   if (buffer == nullptr) {
+    // A history that keeps nothing takes nothing, now or later.
+    if (keeps_samples(qos) && !dax_keep_data(session)) {
+      note_dropped(dropped, TELA_DAXCE_DROPPED_NO_BUFFER, length, tela_pixo_epoch_nanos());
+    }
     return nullptr;
   }
   if (!marl_deserialize_array_uint8_t(mb, buffer->buffer, length)) {
@@ -109,7 +124,7 @@ void on_topic(
     });
   if (subscription != nullptr) {
     (void)store_payload(
-      subscription, subscription->qos, subscription->dropped, TELA_DAXCE_ENTITY_SUBSCRIPTION, mb,
+      session, subscription, subscription->qos, subscription->dropped, TELA_DAXCE_ENTITY_SUBSCRIPTION, mb,
       length);
   }
 }
@@ -130,7 +145,7 @@ void on_request(
     return;
   }
   tela_daxce_static_input_buffer_t * buffer =
-    store_payload(service, service->qos, service->dropped, TELA_DAXCE_ENTITY_SERVICE, mb, length);
+    store_payload(session, service, service->qos, service->dropped, TELA_DAXCE_ENTITY_SERVICE, mb, length);
   if (buffer != nullptr) {
     buffer->related.sample_identity = *sample_id;
   }
@@ -149,7 +164,7 @@ void on_reply(
     return;
   }
   tela_daxce_static_input_buffer_t * buffer =
-    store_payload(client, client->qos, client->dropped, TELA_DAXCE_ENTITY_CLIENT, mb, length);
+    store_payload(session, client, client->qos, client->dropped, TELA_DAXCE_ENTITY_CLIENT, mb, length);
   if (buffer != nullptr) {
     buffer->related.reply_id = static_cast<int64_t>(reply_id);
   }

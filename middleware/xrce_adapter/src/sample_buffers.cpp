@@ -117,19 +117,21 @@ tela_daxce_static_input_buffer_t * tela_daxce_get_static_input_buffer_for_entity
   }
   const size_t count = tela_daxce_count_static_input_buffer_for_entity(owner);
   if (qos.depth == 0u || count < qos.depth) {
+    // Below its depth an entity waits for a free buffer rather than lose one
+    // of its samples to a shortage of the shared pool.
     tela_daxce_mempool_item_t * item = get_memory(&static_buffer_memory);
-    if (item != nullptr) {
-      tela_daxce_static_input_buffer_t * buffer = buffer_of(item);
-      buffer->owner = nullptr;
-      buffer->length = 0u;
-      return buffer;
+    if (item == nullptr) {
+      return nullptr;
     }
+    tela_daxce_static_input_buffer_t * buffer = buffer_of(item);
+    buffer->owner = nullptr;
+    buffer->length = 0u;
+    return buffer;
   }
   if (keep_all) {
     return nullptr;
   }
-  // Keep last: at the depth, or with the pool used up, the newest data wins
-  // over the entity's oldest. With nothing of its own the sample is dropped.
+  // Keep last at its depth: the newest data wins over the entity's oldest.
   tela_daxce_static_input_buffer_t * oldest = tela_daxce_find_static_input_buffer_by_owner(owner);
   if (oldest != nullptr) {
     move_to_head(&oldest->mem);

@@ -33,9 +33,10 @@ bool consume_buffer(
   tela_daxce_static_input_buffer_t * buffer, const zalidl_daxwire_message_callbacks_t * callbacks,
   void * message);
 
-// Payloads dropped for being larger than a sample buffer (dropped_payloads.cpp).
-// Notes one of `length` bytes arrived at `now` (agent time, ns).
-void note_dropped(tela_daxce_dropped_t & dropped, size_t length, int64_t now);
+// Payloads dropped on their way in (dropped_payloads.cpp).
+// Notes one of `length` bytes, dropped for `cause` (a TELA_DAXCE_DROPPED_*
+// bit), that arrived at `arrival` (agent time, ns).
+void note_dropped(tela_daxce_dropped_t & dropped, uint8_t cause, size_t length, int64_t arrival);
 // Whether a take meets the report before `oldest`, the owner's oldest
 // buffered payload (null when there is none): in order of arrival.
 bool report_due(const tela_daxce_dropped_t & dropped, const tela_daxce_static_input_buffer_t * oldest);

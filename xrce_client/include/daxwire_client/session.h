@@ -94,6 +94,11 @@ struct dax_session_t
   void * on_flush_args;
   dax_stream_id_t fragmented_stream_id;
   size_t fragmented_remaining;
+
+  /* While reliable input is handed on: a data callback may keep its sample
+   * (dax_keep_data), and asked to. */
+  bool keep_possible;
+  bool keep_requested;
 };
 
 /* ---- Set-up ---------------------------------------------------------------- */
@@ -107,6 +112,14 @@ void dax_set_topic_callback(dax_session_t * session, dax_topic_callback_t callba
 void dax_set_time_callback(dax_session_t * session, dax_time_callback_t callback, void * args);
 void dax_set_request_callback(dax_session_t * session, dax_request_callback_t callback, void * args);
 void dax_set_reply_callback(dax_session_t * session, dax_reply_callback_t callback, void * args);
+
+/* For a topic, request or reply callback that cannot take its sample now.
+ * When the sample came on a reliable input stream the session keeps it: its
+ * message stays unacknowledged in its slot, nothing after it is handed on,
+ * and at the start of a later listen it is handed on again from this
+ * submessage on (true). On any other stream it cannot be kept and is gone
+ * (false). */
+bool dax_keep_data(dax_session_t * session);
 
 /* Add a stream over the caller's memory and return its id; an id of type
  * DAX_STREAM_KIND_NONE tells that the stream was refused (see stream.h). */

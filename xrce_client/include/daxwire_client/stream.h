@@ -88,6 +88,11 @@ typedef struct dax_input_reliable_stream_t
   uint16_t last_announced;
   dax_fragmentation_info_fn_t fragmentation_info;
   bool cleanup_flag; /* set: the input full-buffer callback empties each slot it leaves */
+  /* The next message (last_handled + 1) waits in its slot because its receiver
+   * could not take one of its submessages: handed on again from
+   * `resume_offset` bytes on, and unacknowledged until then. */
+  bool holding;
+  uint32_t resume_offset;
 } dax_input_reliable_stream_t;
 
 typedef struct dax_stream_storage_t
@@ -200,7 +205,7 @@ void dax_reset_input_reliable_stream(dax_input_reliable_stream_t * stream);
  * this message is the next one and is to be handled in place; then (and after
  * a fragment that completed a chain) dax_next_input_reliable_buffer_available
  * hands on the stored ones. A message longer than a slot's data is never
- * stored. */
+ * stored. While the next message is held, another copy of it is refused. */
 bool dax_receive_reliable_message(
   dax_input_reliable_stream_t * stream, uint16_t seq_num, const uint8_t * buffer, size_t length,
   bool * message_stored);
@@ -218,7 +223,8 @@ void dax_process_heartbeat(
   uint16_t last_unacked_seq_num);
 bool dax_is_input_up_to_date(const dax_input_reliable_stream_t * stream);
 /* The bitmap of missing numbers (bit i: first + i) and the first unacknowledged
- * number. */
+ * number: the first empty slot after last_handled, or, while the next message
+ * is held, that message. */
 uint16_t dax_compute_acknack(const dax_input_reliable_stream_t * stream, uint16_t * from);
 
 #ifdef __cplusplus

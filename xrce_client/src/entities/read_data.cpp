@@ -142,7 +142,10 @@ void read_submessage_format(
       // The slots of a fragmented sample stay while it is read.
       reliable->cleanup_flag = false;
     }
-    if (deliver(session, &sample, length, stream_id, object_id, request_id)) {
+    // A kept sample has not arrived yet for its receiver.
+    if (deliver(session, &sample, length, stream_id, object_id, request_id) &&
+      !session->keep_requested)
+    {
       session->on_data_flag = true;
     }
   }

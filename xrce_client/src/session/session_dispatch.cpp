@@ -233,16 +233,41 @@ bool read_header(marl_buffer_t & mb, size_t end, Submessage & sub)
   return true;
 }
 
-// Dispatches the submessages of one message: `mb` is at the first one and the
-// message has `length` bytes from there.
-void read_submessage_list(
-  dax_session_t & session, marl_buffer_t & mb, size_t length, dax_stream_id_t stream_id)
+// Where the hand-on of one message stopped: `kept` when a data callback kept
+// its sample, at the submessage `offset` bytes from the message's start.
+struct HandOn
 {
+  bool kept = false;
+  uint32_t offset = 0u;
+};
+
+// Dispatches the submessages of one message: `mb` is at the first one and the
+// message has `length` bytes from there. Those that start before `resume`
+// bytes were handled by an earlier hand-on and are passed over. With
+// `keepable`, a data callback may keep its sample: the dispatch stops there.
+HandOn read_submessage_list(
+  dax_session_t & session, marl_buffer_t & mb, size_t length, dax_stream_id_t stream_id,
+  uint32_t resume = 0u, bool keepable = false)
+{
+  const size_t begin = mb.offset;
   const size_t end = mb.offset + length;
+  HandOn result;
+  session.keep_possible = keepable;
+  session.keep_requested = false;
   Submessage sub;
   while (read_header(mb, end, sub)) {
     if (sub.length > end - mb.offset) {
       break;  // claims more than the message holds: nothing after it can be found
+    }
+    // A message fits one 16-bit submessage length per fragment slot, far
+    // below 2^32 bytes.
+    const auto at = static_cast<uint32_t>(mb.offset - DAX_SUBHEADER_SIZE - begin);
+    if (at < resume) {
+      marl_advance_buffer(&mb, sub.length);
+      if (mb.error) {
+        break;
+      }
+      continue;
     }
     marl_buffer_t payload;
     if (marl_buffer_remaining(&mb) >= sub.length) {
@@ -255,10 +280,43 @@ void read_submessage_list(
       marl_copy_buffer(&payload, &mb);
     }
     handle_submessage(session, payload, sub, stream_id);
+    if (session.keep_requested) {
+      result.kept = true;
+      result.offset = at;
+      break;
+    }
     marl_advance_buffer(&mb, sub.length);
     if (mb.error) {
       break;
     }
+  }
+  session.keep_possible = false;
+  session.keep_requested = false;
+  return result;
+}
+
+// Hands on the stored messages that are next in order until one is held or
+// none is left. True when anything was handed on.
+bool hand_on_stored(
+  dax_session_t & session, dax_input_reliable_stream_t & stream, dax_stream_id_t stream_id)
+{
+  namespace stream_detail = daxwire_client_detail::stream;
+  bool handed = false;
+  for (;;) {
+    const size_t length = stream_detail::next_message_length(stream, kFragmentOffset);
+    marl_buffer_t message;
+    if (!stream_detail::peek_next_message(stream, message, kFragmentOffset)) {
+      return handed;
+    }
+    const uint32_t resume = stream.holding ? stream.resume_offset : 0u;
+    const HandOn hand_on = read_submessage_list(session, message, length, stream_id, resume, true);
+    if (hand_on.kept) {
+      stream_detail::hold_next_message(stream, hand_on.offset);
+      return handed || hand_on.offset != resume;
+    }
+    // Whatever the submessages were, no slot of the message stays taken.
+    stream_detail::take_next_message(stream);
+    handed = true;
   }
 }
 
@@ -268,26 +326,36 @@ void receive_reliable(
 {
   bool stored = false;
   const size_t length = marl_buffer_remaining(&mb);
-  if (dax_receive_reliable_message(&stream, seq_num, mb.iterator, length, &stored)) {
-    if (!stored) {
-      read_submessage_list(session, mb, length, stream_id);
-    }
-    for (;;) {
-      const uint16_t first = dax_seq_num_add(stream.last_handled, 1u);
-      const size_t message_length =
-        daxwire_client_detail::stream::next_message_length(stream, kFragmentOffset);
-      marl_buffer_t stored_message;
-      if (!dax_next_input_reliable_buffer_available(&stream, &stored_message, kFragmentOffset)) {
-        break;
-      }
-      read_submessage_list(session, stored_message, message_length, stream_id);
-      // Whatever the submessages were, no slot of a handled chain stays taken.
-      dax_release_input_reliable_slots(&stream, first);
-    }
+  const uint8_t * message = mb.iterator;
+  bool held = false;
+  if (dax_receive_reliable_message(&stream, seq_num, message, length, &stored) && !stored) {
+    // Only what fits a slot can be kept there for later.
+    const HandOn hand_on = read_submessage_list(
+      session, mb, length, stream_id, 0u, daxwire_client_detail::stream::fits_slot(stream, length));
+    held = hand_on.kept &&
+      daxwire_client_detail::stream::hold_handed_in_place(stream, message, length, hand_on.offset);
+  }
+  if (!held) {
+    (void)hand_on_stored(session, stream, stream_id);
   }
   send_acknack(session, stream_id.raw);
 }
 }  // namespace
+
+bool resume_held_input(dax_session_t & session)
+{
+  bool handed = false;
+  dax_stream_storage_t & streams = session.streams;
+  for (uint8_t i = 0u; i < streams.input_reliable_size; ++i) {
+    dax_input_reliable_stream_t & stream = streams.input_reliable[i];
+    const dax_stream_id_t id = dax_stream_id(i, DAX_STREAM_KIND_RELIABLE, DAX_STREAM_DIR_IN);
+    if (stream.holding && hand_on_stored(session, stream, id)) {
+      send_acknack(session, id.raw);
+      handed = true;
+    }
+  }
+  return handed;
+}
 
 void process_message(dax_session_t & session, uint8_t * data, size_t length)
 {

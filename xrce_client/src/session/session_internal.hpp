@@ -34,6 +34,10 @@ bool receive(dax_session_t & session, uint8_t ** buffer, size_t * length, int32_
 // dispatches its submessages; reliable input is acknowledged.
 void process_message(dax_session_t & session, uint8_t * data, size_t length);
 
+// Hands on again the reliable input that a data callback kept, as far as the
+// callbacks now take it; true when anything was handed on (and acknowledged).
+bool resume_held_input(dax_session_t & session);
+
 // Waits up to `timeout` ms (negative: unlimited) for one message, sending due
 // HEARTBEATs meanwhile; true when a message came (and was taken in).
 bool listen_message_reliably(dax_session_t & session, int32_t timeout);

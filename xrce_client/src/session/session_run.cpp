@@ -22,6 +22,8 @@ constexpr uint16_t kMtuReserve = 4u;  // the agent sizes its answers below our M
 // the question, every full window of a fragmented write would stand until the
 // periodic heartbeat (DAX_HEARTBEAT_PERIOD_MS).
 constexpr int32_t kAskForAcknowledgementAfterMs = 1;
+// How often held reliable input is offered again while nothing arrives.
+constexpr int64_t kHeldInputRetryMs = DAX_HEARTBEAT_PERIOD_MS;
 
 int32_t clamp_to_int32(int64_t value)
 {
@@ -109,6 +111,16 @@ void remove_status_wait(dax_session_t & session)
   session.request_status_list_size = 0u;
 }
 
+bool holding_input(const dax_session_t & session)
+{
+  for (uint8_t i = 0u; i < session.streams.input_reliable_size; ++i) {
+    if (session.streams.input_reliable[i].holding) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool never_done(const dax_session_t &)
 {
   return false;
@@ -132,6 +144,11 @@ bool listen_message_reliably(dax_session_t & session, int32_t timeout)
 {
   int64_t remaining = timeout < 0 ? DAX_UNLIMITED_TIMEOUT_MS : timeout;
   do {
+    // Input kept for a receiver that had no room goes first: a take may
+    // have made room since.
+    if (resume_held_input(session)) {
+      return true;
+    }
     const int64_t now = dax_millis();
     int64_t next_heartbeat = DAX_NO_HEARTBEAT_DUE;
     for (uint8_t i = 0u; i < session.streams.output_reliable_size; ++i) {
@@ -146,6 +163,12 @@ bool listen_message_reliably(dax_session_t & session, int32_t timeout)
       poll = 1;
     }
     poll = std::min(poll, remaining);
+    if (holding_input(session)) {
+      // A receiver's room may also come from elsewhere than a take (its
+      // samples growing old), so held input is offered again now and then
+      // even when nothing arrives.
+      poll = std::min<int64_t>(poll, kHeldInputRetryMs);
+    }
 
     uint8_t * data = nullptr;
     size_t length = 0u;

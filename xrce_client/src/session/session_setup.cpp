@@ -57,6 +57,8 @@ void dax_init_session(dax_session_t * session, dax_link_t * comm, uint32_t key)
   session->on_flush_args = nullptr;
   session->fragmented_stream_id = dax_stream_id(0u, DAX_STREAM_KIND_NONE, DAX_STREAM_DIR_OUT);
   session->fragmented_remaining = 0u;
+  session->keep_possible = false;
+  session->keep_requested = false;
   dax_init_session_info(&session->info, DAX_DEFAULT_SESSION_ID, key);
   dax_init_stream_storage(&session->streams);
 }
@@ -89,6 +91,15 @@ void dax_set_reply_callback(dax_session_t * session, dax_reply_callback_t callba
 {
   session->on_reply = callback;
   session->on_reply_args = args;
+}
+
+bool dax_keep_data(dax_session_t * session)
+{
+  if (session == nullptr || !session->keep_possible) {
+    return false;
+  }
+  session->keep_requested = true;
+  return true;
 }
 
 dax_stream_id_t dax_create_output_best_effort_stream(

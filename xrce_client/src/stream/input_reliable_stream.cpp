@@ -130,6 +130,90 @@ size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fr
   return total;
 }
 
+bool fits_slot(const dax_input_reliable_stream_t & stream, size_t length)
+{
+  const size_t slot = shape(stream);
+  return slot != 0u && length != 0u && length <= slot - DAX_SLOT_LENGTH_SIZE;
+}
+
+bool peek_next_message(
+  const dax_input_reliable_stream_t & stream, marl_buffer_t & mb, size_t fragment_offset)
+{
+  const size_t slot = shape(stream);
+  if (slot == 0u) {
+    return false;
+  }
+  const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
+  uint8_t * at = slot_of(stream, slot, next);
+  const size_t used = used_length(at);
+  if (used == 0u) {
+    return false;
+  }
+  if (classify(stream, slot_data(at), used) == kNoFragment) {
+    marl_init_buffer(&mb, slot_data(at), used);
+    return true;
+  }
+  uint16_t last = 0u;
+  if (!complete_chain(stream, slot, next, &last) || used < fragment_offset) {
+    return false;
+  }
+  marl_init_buffer(&mb, slot_data(at) + fragment_offset, used - fragment_offset);
+  marl_set_on_full_buffer_callback(
+    &mb, on_full_input_buffer, const_cast<dax_input_reliable_stream_t *>(&stream));
+  return true;
+}
+
+void take_next_message(dax_input_reliable_stream_t & stream)
+{
+  const size_t slot = shape(stream);
+  if (slot == 0u) {
+    return;
+  }
+  const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
+  uint8_t * at = slot_of(stream, slot, next);
+  const size_t used = used_length(at);
+  if (used == 0u) {
+    return;
+  }
+  uint16_t last = next;
+  if (classify(stream, slot_data(at), used) != kNoFragment &&
+    !complete_chain(stream, slot, next, &last))
+  {
+    return;
+  }
+  for (uint16_t seq_num = next;; seq_num = dax_seq_num_add(seq_num, 1u)) {
+    set_used_length(slot_of(stream, slot, seq_num), 0u);
+    if (seq_num == last) {
+      break;
+    }
+  }
+  stream.last_handled = last;
+  stream.holding = false;
+  stream.resume_offset = 0u;
+}
+
+void hold_next_message(dax_input_reliable_stream_t & stream, uint32_t resume_offset)
+{
+  stream.holding = true;
+  stream.resume_offset = resume_offset;
+}
+
+bool hold_handed_in_place(
+  dax_input_reliable_stream_t & stream, const uint8_t * message, size_t length,
+  uint32_t resume_offset)
+{
+  if (!fits_slot(stream, length)) {
+    return false;
+  }
+  // dax_receive_reliable_message emptied its slot and took its number.
+  uint8_t * at = slot_of(stream, shape(stream), stream.last_handled);
+  std::memcpy(slot_data(at), message, length);
+  set_used_length(at, length);
+  stream.last_handled = dax_seq_num_sub(stream.last_handled, 1u);
+  hold_next_message(stream, resume_offset);
+  return true;
+}
+
 }  // namespace daxwire_client_detail::stream
 
 extern "C" {
@@ -156,6 +240,8 @@ void dax_reset_input_reliable_stream(dax_input_reliable_stream_t * stream)
   }
   stream->last_handled = kNoneYet;
   stream->last_announced = kNoneYet;
+  stream->holding = false;
+  stream->resume_offset = 0u;
 }
 
 bool dax_receive_reliable_message(
@@ -166,10 +252,16 @@ bool dax_receive_reliable_message(
   bool available = false;
   const size_t slot = shape(*stream);
   const uint16_t window_end = dax_seq_num_add(stream->last_handled, stream->history);
-  if (slot != 0u && is_newer(seq_num, stream->last_handled) && !is_newer(seq_num, window_end)) {
+  const bool next = seq_num == dax_seq_num_add(stream->last_handled, 1u);
+  // A held message was handed on in part already: a copy of it must not be
+  // handed on again from its start.
+  const bool held_copy = next && stream->holding;
+  if (slot != 0u && is_newer(seq_num, stream->last_handled) && !is_newer(seq_num, window_end) &&
+    !held_copy)
+  {
     uint8_t * at = slot_of(*stream, slot, seq_num);
     const uint8_t kind = classify(*stream, buffer, length);
-    if (kind == DAX_NO_FRAGMENT && seq_num == dax_seq_num_add(stream->last_handled, 1u)) {
+    if (kind == DAX_NO_FRAGMENT && next) {
       // Handled in place; an older stored copy of this number must not keep
       // its slot taken.
       set_used_length(at, 0u);
@@ -259,12 +351,17 @@ uint16_t dax_compute_acknack(const dax_input_reliable_stream_t * stream, uint16_
   if (slot == 0u) {
     return 0u;
   }
-  for (uint16_t i = 1u; i <= stream->history; ++i) {
+  // A held message is not confirmed: the agent keeps it, and sends nothing
+  // past the window that it opens.
+  for (uint16_t i = 1u; i <= stream->history && !stream->holding; ++i) {
     const uint16_t seq_num = dax_seq_num_add(stream->last_handled, i);
     if (used_length(slot_of(*stream, slot, seq_num)) == 0u) {
       *from = seq_num;
       break;
     }
+  }
+  if (stream->holding) {
+    *from = dax_seq_num_add(stream->last_handled, 1u);
   }
   uint16_t bitmap = 0u;
   for (size_t i = 0u; i < kMaxBitmapBits; ++i) {

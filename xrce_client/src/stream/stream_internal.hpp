@@ -17,6 +17,27 @@ namespace daxwire_client_detail::stream
 // payloads. 0 when nothing can be handed on. Call it before the hand-out.
 size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fragment_offset);
 
+// Whether a message of `length` bytes fits one slot of the stream.
+bool fits_slot(const dax_input_reliable_stream_t & stream, size_t length);
+
+// Lays `mb` over the next stored message as
+// dax_next_input_reliable_buffer_available would, but leaves the stream as it
+// is; false when nothing can be handed on.
+bool peek_next_message(
+  const dax_input_reliable_stream_t & stream, marl_buffer_t & mb, size_t fragment_offset);
+// The next stored message was handed on whole: its slots become empty,
+// last_handled its last number, and a hold of it ends.
+void take_next_message(dax_input_reliable_stream_t & stream);
+// The next stored message stays for a later hand-on from `resume_offset`
+// bytes on; until then it is not acknowledged.
+void hold_next_message(dax_input_reliable_stream_t & stream, uint32_t resume_offset);
+// The message last handed on in place (number last_handled) goes back into
+// its slot and is held as above; false, with nothing changed, when it does
+// not fit a slot.
+bool hold_handed_in_place(
+  dax_input_reliable_stream_t & stream, const uint8_t * message, size_t length,
+  uint32_t resume_offset);
+
 }  // namespace daxwire_client_detail::stream
 
 #endif  // DAXWIRE_CLIENT__SRC__STREAM__STREAM_INTERNAL_HPP_

@@ -148,11 +148,11 @@ void tela_daxce_fini_client_memory(tela_client_t * client);
  * in-use list keeps arrival order: the most recent arrival heads it. */
 
 /* The buffer for a new payload of `owner`, chosen by its history: a free
- * buffer while the owner holds fewer than `depth` samples (or depth is 0);
- * otherwise, or when no buffer is free, keep-last (and the system default)
+ * buffer while the owner holds fewer than `depth` samples (or depth is 0),
+ * null when none is free; at its depth keep-last (and the system default)
  * overwrites the owner's oldest sample, while keep-all takes nothing. An
- * overwritten buffer moves to the head of the in-use list. Null: drop the
- * payload. */
+ * overwritten buffer moves to the head of the in-use list. Null: no room for
+ * the payload now. */
 tela_daxce_static_input_buffer_t * tela_daxce_get_static_input_buffer_for_entity(
   void * owner, tela_qos_profile_t qos);
 /* The owner's oldest buffered payload (smallest time stamp; among equal

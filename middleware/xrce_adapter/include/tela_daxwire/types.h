@@ -134,8 +134,8 @@ struct tela_context_impl_s
 
 /* ---- Entities -------------------------------------------------------------- */
 
-/* Payloads of a subscription, service or client that arrived larger than a
- * sample buffer and were dropped, until a take reports them. */
+/* Payloads of a subscription, service or client that were dropped, until a
+ * take reports them. */
 typedef struct tela_daxce_dropped_s
 {
   /* Payloads dropped since the last report; 0: nothing to report. */
@@ -145,7 +145,13 @@ typedef struct tela_daxce_dropped_s
   /* ns, agent time when the first of them arrived: the report is taken in
    * its place among the buffered payloads. */
   int64_t timestamp;
+  /* Why: TELA_DAXCE_DROPPED_* bits. */
+  uint8_t causes;
 } tela_daxce_dropped_t;
+
+/* Causes of a dropped payload (tela_daxce_dropped_t's causes). */
+#define TELA_DAXCE_DROPPED_TOO_LARGE 0x01u  /* larger than a sample buffer */
+#define TELA_DAXCE_DROPPED_NO_BUFFER 0x02u  /* best effort, no sample buffer free */
 
 typedef struct tela_daxce_node_s
 {
