@@ -77,6 +77,11 @@ void note_dropped(tela_daxce_dropped_t & dropped, uint8_t cause, size_t length, 
   }
 }
 
+void note_take(tela_daxce_dropped_t & dropped)
+{
+  dropped.untaken_since = tela_pixo_epoch_nanos();
+}
+
 bool report_due(const tela_daxce_dropped_t & dropped, const tela_daxce_static_input_buffer_t * oldest)
 {
   return dropped.count != 0u && (oldest == nullptr || dropped.timestamp <= oldest->timestamp);
@@ -85,7 +90,9 @@ bool report_due(const tela_daxce_dropped_t & dropped, const tela_daxce_static_in
 tela_ret_t report_dropped(tela_daxce_dropped_t & dropped, int32_t entity_type)
 {
   g_report = Report{true, dropped.count, dropped.length, entity_type, dropped.causes};
+  const int64_t untaken_since = dropped.untaken_since;
   dropped = tela_daxce_dropped_t{};
+  dropped.untaken_since = untaken_since;
   return TELA_RET_ERROR;
 }
 
@@ -117,6 +124,11 @@ extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
     out.add("%slarger than the sample buffers of %lu bytes; build the middleware with a larger "
       "TELA_DAXCE_SAMPLE_BUFFER_SIZE to receive %s", separator,
       static_cast<unsigned long>(TELA_DAXCE_SAMPLE_BUFFER_SIZE), them);
+    separator = "; ";
+  }
+  if ((r.causes & TELA_DAXCE_DROPPED_GIVEN_UP) != 0u) {
+    out.add("%sleft untaken for over %lu ms while other data found no free sample buffer "
+      "(TELA_DAXCE_UNTAKEN_LIMIT)", separator, static_cast<unsigned long>(TELA_DAXCE_UNTAKEN_LIMIT));
     separator = "; ";
   }
   if ((r.causes & TELA_DAXCE_DROPPED_NO_BUFFER) != 0u) {

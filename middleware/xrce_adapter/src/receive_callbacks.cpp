@@ -12,6 +12,7 @@
 #include "take.hpp"
 #include "tela_daxwire/memory.h"
 
+using tela_daxwire_detail::give_up_untaken;
 using tela_daxwire_detail::note_dropped;
 
 namespace
@@ -58,8 +59,9 @@ bool keeps_samples(const tela_qos_profile_t & qos)
 // than a buffer is refused before one is taken (and noted in `dropped`, so
 // that a take reports it), and a failed copy gives the buffer back (an
 // overwritten one then loses its old sample too). A payload that finds no
-// buffer is kept by a reliable stream until a take makes room; on a
-// best-effort stream it is dropped and noted.
+// buffer takes one from an entity that leaves its samples untaken (its own
+// only, at the depth of keep all); otherwise a reliable stream keeps it until
+// a take makes room, and on a best-effort stream it is dropped and noted.
 tela_daxce_static_input_buffer_t * store_payload(
   dax_session_t * session, void * owner, const tela_qos_profile_t & qos,
   tela_daxce_dropped_t & dropped, int32_t entity_type, marl_buffer_t * mb, uint16_t length)
@@ -71,13 +73,19 @@ tela_daxce_static_input_buffer_t * store_payload(
     note_dropped(dropped, TELA_DAXCE_DROPPED_TOO_LARGE, length, tela_pixo_epoch_nanos());
     return nullptr;
   }
+  const size_t held = tela_daxce_count_static_input_buffer_for_entity(owner);
+  const int64_t now = tela_pixo_epoch_nanos();
   tela_daxce_static_input_buffer_t * buffer =
     tela_daxce_get_static_input_buffer_for_entity(owner, qos);
-  if (buffer == nullptr) {
-    // A history that keeps nothing takes nothing, now or later.
-    if (keeps_samples(qos) && !dax_keep_data(session)) {
-      note_dropped(dropped, TELA_DAXCE_DROPPED_NO_BUFFER, length, tela_pixo_epoch_nanos());
+  // A history that keeps nothing takes nothing, now or later.
+  if (buffer == nullptr && keeps_samples(qos)) {
+    const bool at_depth = qos.depth != 0u && held >= qos.depth;
+    buffer = give_up_untaken(owner, at_depth, now);
+    if (buffer == nullptr && !dax_keep_data(session)) {
+      note_dropped(dropped, TELA_DAXCE_DROPPED_NO_BUFFER, length, now);
     }
+  }
+  if (buffer == nullptr) {
     return nullptr;
   }
   if (!marl_deserialize_array_uint8_t(mb, buffer->buffer, length)) {
@@ -86,9 +94,13 @@ tela_daxce_static_input_buffer_t * store_payload(
     put_memory(&static_buffer_memory, &buffer->mem);
     return nullptr;
   }
+  if (held == 0u) {
+    // Left untaken from its first sample on, not from its last take long ago.
+    dropped.untaken_since = now;
+  }
   buffer->owner = owner;
   buffer->length = length;
-  buffer->timestamp = tela_pixo_epoch_nanos();
+  buffer->timestamp = now;
   buffer->entity_type = entity_type;
   buffer->related = tela_daxce_related_t{};
   return buffer;

@@ -13,6 +13,7 @@
 using tela_daxwire_detail::check_handle;
 using tela_daxwire_detail::consume_buffer;
 using tela_daxwire_detail::context_of;
+using tela_daxwire_detail::note_take;
 using tela_daxwire_detail::report_dropped;
 using tela_daxwire_detail::report_due;
 using tela_daxwire_detail::request_callbacks;
@@ -86,6 +87,7 @@ tela_ret_t take_payload(
   if (header == nullptr || message == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
+  note_take(record->dropped);
   tela_daxce_clean_expired_static_input_buffer();
   tela_daxce_static_input_buffer_t * buffer = tela_daxce_find_static_input_buffer_by_owner(record);
   if (report_due(record->dropped, buffer)) {

@@ -1,9 +1,11 @@
 // The sample buffers: choosing one for an incoming payload by the owner's
-// history, finding an owner's oldest payload, and dropping expired ones.
+// history, finding an owner's oldest payload, taking one from an entity that
+// leaves its samples untaken, and dropping expired ones.
 
 #include <cstdint>
 #include <limits>
 
+#include "take.hpp"
 #include "tela/tela.h"
 #include "tela_daxwire/memory.h"
 
@@ -18,22 +20,35 @@ tela_daxce_static_input_buffer_t * buffer_of(tela_daxce_mempool_item_t * item)
   return static_cast<tela_daxce_static_input_buffer_t *>(item->data);
 }
 
-// The QoS profile of the entity that owns a buffer, or null when that entity
-// no longer exists.
-const tela_qos_profile_t * owner_profile(const tela_daxce_static_input_buffer_t & buffer)
+// The QoS profile and drop record of the entity that owns a buffer; both
+// null when that entity no longer exists.
+struct Owner
+{
+  const tela_qos_profile_t * qos = nullptr;
+  tela_daxce_dropped_t * dropped = nullptr;
+};
+
+template<typename Record>
+Owner owner_in(const tela_daxce_mempool_t & pool, void * owner)
+{
+  if (!tela_daxce_is_in_use(&pool, owner)) {
+    return Owner{};
+  }
+  auto * record = static_cast<Record *>(owner);
+  return Owner{&record->qos, &record->dropped};
+}
+
+Owner owner_of(const tela_daxce_static_input_buffer_t & buffer)
 {
   switch (buffer.entity_type) {
     case TELA_DAXCE_ENTITY_SUBSCRIPTION:
-      return tela_daxce_is_in_use(&subscription_memory, buffer.owner) ?
-             &static_cast<const tela_daxce_subscription_t *>(buffer.owner)->qos : nullptr;
+      return owner_in<tela_daxce_subscription_t>(subscription_memory, buffer.owner);
     case TELA_DAXCE_ENTITY_SERVICE:
-      return tela_daxce_is_in_use(&service_memory, buffer.owner) ?
-             &static_cast<const tela_daxce_service_t *>(buffer.owner)->qos : nullptr;
+      return owner_in<tela_daxce_service_t>(service_memory, buffer.owner);
     case TELA_DAXCE_ENTITY_CLIENT:
-      return tela_daxce_is_in_use(&client_memory, buffer.owner) ?
-             &static_cast<const tela_daxce_client_t *>(buffer.owner)->qos : nullptr;
+      return owner_in<tela_daxce_client_t>(client_memory, buffer.owner);
     default:
-      return nullptr;
+      return Owner{};
   }
 }
 
@@ -50,7 +65,7 @@ int64_t saturating_add(int64_t a, int64_t b)
 
 bool expired(const tela_daxce_static_input_buffer_t & buffer, int64_t now)
 {
-  const tela_qos_profile_t * qos = owner_profile(buffer);
+  const tela_qos_profile_t * qos = owner_of(buffer).qos;
   if (qos == nullptr) {
     return true;
   }
@@ -72,6 +87,42 @@ void move_to_head(tela_daxce_mempool_item_t * item)
 }
 
 }  // namespace
+
+namespace tela_daxwire_detail
+{
+
+tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_only, int64_t now)
+{
+  constexpr int64_t kLimitNs = static_cast<int64_t>(TELA_DAXCE_UNTAKEN_LIMIT) * 1000000;
+  tela_daxce_static_input_buffer_t * chosen = nullptr;
+  tela_daxce_dropped_t * chosen_dropped = nullptr;
+  int64_t chosen_since = std::numeric_limits<int64_t>::max();
+  for (tela_daxce_mempool_item_t * i = static_buffer_memory.allocated; i != nullptr; i = i->next) {
+    tela_daxce_static_input_buffer_t * buffer = buffer_of(i);
+    const Owner entity = owner_of(*buffer);
+    if (entity.dropped == nullptr || (own_only && buffer->owner != owner)) {
+      continue;
+    }
+    // An entity taken from now and then is never chosen, however old its
+    // samples are.
+    const int64_t since = entity.dropped->untaken_since;
+    if (since < chosen_since && now > saturating_add(since, kLimitNs)) {
+      chosen = tela_daxce_find_static_input_buffer_by_owner(buffer->owner);
+      chosen_dropped = entity.dropped;
+      chosen_since = since;
+    }
+  }
+  if (chosen == nullptr) {
+    return nullptr;
+  }
+  note_dropped(*chosen_dropped, TELA_DAXCE_DROPPED_GIVEN_UP, chosen->length, chosen->timestamp);
+  move_to_head(&chosen->mem);
+  chosen->owner = nullptr;
+  chosen->length = 0u;
+  return chosen;
+}
+
+}  // namespace tela_daxwire_detail
 
 extern "C" {
 

@@ -9,6 +9,7 @@
 
 using tela_daxwire_detail::check_handle;
 using tela_daxwire_detail::consume_buffer;
+using tela_daxwire_detail::note_take;
 using tela_daxwire_detail::report_dropped;
 using tela_daxwire_detail::report_due;
 
@@ -29,6 +30,7 @@ tela_ret_t take_one(
   if (ros_message == nullptr) {
     return TELA_RET_INVALID_ARGUMENT;
   }
+  note_take(record->dropped);
   tela_daxce_clean_expired_static_input_buffer();
   tela_daxce_static_input_buffer_t * buffer = tela_daxce_find_static_input_buffer_by_owner(record);
   if (report_due(record->dropped, buffer)) {
@@ -122,6 +124,7 @@ tela_ret_t tela_take_sequence(
   }
   *taken = 0u;
   tela_ret_t result = TELA_RET_OK;
+  note_take(record->dropped);
   while (*taken < count) {
     tela_daxce_clean_expired_static_input_buffer();
     tela_daxce_static_input_buffer_t * buffer =

@@ -404,4 +404,54 @@ TEST_F(SampleBuffersTest, RequestLargerThanTheBuffersIsReportedByTheRequestTake)
   EXPECT_FALSE(taken);
 }
 
+TEST_F(SampleBuffersTest, EntityLeftUntakenGivesUpItsOldestToDataThatFindsNoBuffer)
+{
+  static_assert(TELA_DAXCE_MAX_SAMPLE_BUFFERS == 4, "four samples fill the pool");
+  constexpr int64_t kLimitNs = TELA_DAXCE_UNTAKEN_LIMIT * 1000000LL;
+  subscription->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+  subscription->qos.depth = 10u;
+  service->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+  service->qos.depth = 10u;
+  const auto request = [this](uint8_t value) {
+      SampleIdentity identity{};
+      std::vector<uint8_t> bytes{value};
+      marl_buffer_t mb;
+      marl_init_buffer(&mb, bytes.data(), bytes.size());
+      on_request(&context->session, service->service_id, 21u, &identity, &mb, 1u, nullptr);
+    };
+  const auto age_subscription_samples = [this](int64_t by) {
+      for (auto * i = static_buffer_memory.allocated; i != nullptr; i = i->next) {
+        static_cast<tela_daxce_static_input_buffer_t *>(i->data)->timestamp -= by;
+      }
+      subscription->dropped.untaken_since -= by;
+    };
+  for (uint8_t v = 1u; v <= 4u; ++v) {
+    deliver_value(v);
+  }
+  // Taken now and then: however old its samples, nothing is taken from it.
+  EXPECT_EQ(1, take_value(&subscription->subscription));
+  deliver_value(5u);
+  age_subscription_samples(kLimitNs / 2);
+  request(7u);
+  EXPECT_EQ(0u, tela_daxce_count_static_input_buffer_for_entity(service));
+  (void)report();
+  service->dropped = tela_daxce_dropped_t{};
+
+  // Untaken for longer than the limit: its oldest makes room.
+  age_subscription_samples(kLimitNs);
+  request(8u);
+  EXPECT_EQ(1u, tela_daxce_count_static_input_buffer_for_entity(service));
+  EXPECT_EQ(3u, tela_daxce_count_static_input_buffer_for_entity(subscription));
+  // Its next take reports the loss in the place of the lost sample, then the
+  // rest follow.
+  EXPECT_EQ(-1, take_value(&subscription->subscription));
+  const std::string text = report();
+  EXPECT_NE(std::string::npos, text.find("a sample was dropped: left untaken")) << text;
+  EXPECT_NE(std::string::npos, text.find("TELA_DAXCE_UNTAKEN_LIMIT")) << text;
+  EXPECT_EQ(3, take_value(&subscription->subscription));
+  EXPECT_EQ(4, take_value(&subscription->subscription));
+  EXPECT_EQ(5, take_value(&subscription->subscription));
+  EXPECT_EQ(0, take_value(&subscription->subscription));
+}
+
 }  // namespace

@@ -44,7 +44,7 @@ extern "C" {
 #error "TELA_DAXCE_SAMPLE_BUFFER_SIZE must lie between 1 and the 16-bit payload length"
 #endif
 #if TELA_DAXCE_ENTITY_CREATION_TIMEOUT < 0 || TELA_DAXCE_ENTITY_DESTROY_TIMEOUT < 0 || \
-  TELA_DAXCE_PUBLISH_TIMEOUT < 0
+  TELA_DAXCE_PUBLISH_TIMEOUT < 0 || TELA_DAXCE_UNTAKEN_LIMIT < 0
 #error "time-outs are not negative"
 #endif
 
@@ -135,7 +135,7 @@ struct tela_context_impl_s
 /* ---- Entities -------------------------------------------------------------- */
 
 /* Payloads of a subscription, service or client that were dropped, until a
- * take reports them. */
+ * take reports them, and since when the application has left it untaken. */
 typedef struct tela_daxce_dropped_s
 {
   /* Payloads dropped since the last report; 0: nothing to report. */
@@ -147,11 +147,15 @@ typedef struct tela_daxce_dropped_s
   int64_t timestamp;
   /* Why: TELA_DAXCE_DROPPED_* bits. */
   uint8_t causes;
+  /* ns, agent time of its last take, or of the first sample it held since
+   * (0: neither yet); kept across reports. */
+  int64_t untaken_since;
 } tela_daxce_dropped_t;
 
 /* Causes of a dropped payload (tela_daxce_dropped_t's causes). */
 #define TELA_DAXCE_DROPPED_TOO_LARGE 0x01u  /* larger than a sample buffer */
 #define TELA_DAXCE_DROPPED_NO_BUFFER 0x02u  /* best effort, no sample buffer free */
+#define TELA_DAXCE_DROPPED_GIVEN_UP 0x04u   /* left untaken while others needed room */
 
 typedef struct tela_daxce_node_s
 {
