@@ -105,7 +105,7 @@ int main(int argc, char ** argv)
       /* The executor drops a message whose take failed; what it was is told
        * by the middleware, e.g. a message too large for its sample buffers
        * and the build setting that makes them larger. */
-      char report[256];
+      char report[512];
       if (tela_daxce_get_take_report(report, sizeof report)) {
         fprintf(stderr, "listener: %s\n", report);
       }

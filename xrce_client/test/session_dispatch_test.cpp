@@ -374,6 +374,61 @@ TEST(SessionDispatch, ReliableSampleWithoutRoomWaitsUnacknowledgedAndComesAgainI
   EXPECT_TRUE(refused);
 }
 
+struct LostSeen
+{
+  dax_object_id_t object_id;
+  uint16_t request_id;
+  uint16_t length;
+};
+
+void on_lost(
+  dax_session_t *, dax_object_id_t object_id, uint16_t request_id, dax_stream_id_t,
+  uint16_t length, void * args)
+{
+  static_cast<std::vector<LostSeen> *>(args)->push_back(LostSeen{object_id, request_id, length});
+}
+
+TEST(SessionDispatch, ChainWithMoreFragmentsThanSlotsIsPassedOverReportedAndConfirmed)
+{
+  SessionFixture f;
+  f.add_streams();
+  std::vector<LostSeen> lost;
+  dax_set_lost_data_callback(&f.session, on_lost, &lost);
+  // A DATA whose sample has 996 bytes, for the reader with request id 20, in
+  // fragments of 100 bytes: 11 of them, for 4 slots.
+  Bytes whole = data(20u, kReader, 996u);
+  const auto fragment = [&whole](size_t i) {
+      const Bytes piece(whole.begin() + static_cast<long>(i * 100u),
+        whole.begin() + static_cast<long>(std::min(whole.size(), (i + 1u) * 100u)));
+      const bool last = (i + 1u) * 100u >= whole.size();
+      return message(0x80u, static_cast<uint16_t>(i),
+        {submessage(DAX_SUBMSG_ID_FRAGMENT, last ? 0x02u : 0x00u, piece)});
+    };
+  for (size_t i = 0u; i < 4u; ++i) {
+    f.take(fragment(i));
+  }
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].object_id.type, DAX_KIND_DATAREADER);
+  EXPECT_EQ(lost[0].request_id, 20u);
+  EXPECT_EQ(lost[0].length, 996u);
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(4u, 0x0000u, 0x80u));
+  for (uint16_t seq = 0u; seq < 4u; ++seq) {
+    EXPECT_EQ(f.input_slot_used(seq), 0u) << seq;
+  }
+  // The rest of the chain is passed over in order, also when it comes out
+  // of order, and what follows it is handed on.
+  f.take(fragment(5u));
+  f.take(fragment(4u));
+  for (size_t i = 6u; i < 11u; ++i) {
+    f.take(fragment(i));
+  }
+  f.take(message(0x80u, 11u, {status(13u, kWriter, 0u)}));
+  EXPECT_EQ(lost.size(), 1u);
+  ASSERT_FALSE(f.statuses.empty());
+  EXPECT_EQ(f.statuses.back().request_id, 13u);
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(12u, 0x0000u, 0x80u));
+}
+
 Bytes info(uint8_t implementation_status, const Bytes & after_reply)
 {
   Bytes payload = {0x00, 0x0A, 0xFF, 0xFD, 0x00, implementation_status};

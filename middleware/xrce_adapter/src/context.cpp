@@ -14,6 +14,7 @@
 using tela_daxwire_detail::note_session_failed;
 using tela_daxwire_detail::note_transport_failed;
 using tela_daxwire_detail::null_or_same_identifier;
+using tela_daxwire_detail::on_lost_data;
 using tela_daxwire_detail::on_reply;
 using tela_daxwire_detail::on_request;
 using tela_daxwire_detail::on_status;
@@ -204,6 +205,7 @@ tela_ret_t tela_init(const tela_init_options_t * options, tela_context_t * conte
   dax_set_status_callback(&impl->session, on_status, nullptr);
   dax_set_request_callback(&impl->session, on_request, nullptr);
   dax_set_reply_callback(&impl->session, on_reply, nullptr);
+  dax_set_lost_data_callback(&impl->session, on_lost_data, nullptr);
 
   if (!create_streams(impl) ||
     !dax_create_session_retries(

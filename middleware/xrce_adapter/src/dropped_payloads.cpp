@@ -13,6 +13,12 @@
 namespace
 {
 
+// Data bytes that the reliable input stream joins at most from fragments of
+// an agent that fills messages up to the MTU the session announced (4 below
+// ours): each slot one fragment, less a message header, the FRAGMENT header,
+// and once the DATA header and request record.
+constexpr size_t kJoinableBytes = TELA_DAXCE_MAX_HISTORY * (TELA_DAXCE_MTU - 12u) - 8u;
+
 // The last report given by a take and not read yet.
 struct Report
 {
@@ -105,12 +111,15 @@ extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
   }
   const Report & r = g_report;
   const bool many = r.count > 1u;
-  const bool too_large = (r.causes & TELA_DAXCE_DROPPED_TOO_LARGE) != 0u;
+  const bool sized =
+    (r.causes & (TELA_DAXCE_DROPPED_TOO_LARGE | TELA_DAXCE_DROPPED_FRAGMENTS)) != 0u;
+  const bool too_large = (r.causes & TELA_DAXCE_DROPPED_TOO_LARGE) != 0u ||
+    ((r.causes & TELA_DAXCE_DROPPED_FRAGMENTS) != 0u && r.length > TELA_DAXCE_SAMPLE_BUFFER_SIZE);
   const char * them = many ? "them" : "it";
   Text out{text, capacity};
-  if (!many && too_large) {
+  if (!many && sized) {
     out.add("a %s of %lu bytes was", what_of(r.entity_type, false), static_cast<unsigned long>(r.length));
-  } else if (too_large) {
+  } else if (sized) {
     out.add("%lu %s of up to %lu bytes were", static_cast<unsigned long>(r.count),
       what_of(r.entity_type, true), static_cast<unsigned long>(r.length));
   } else if (many) {
@@ -120,6 +129,16 @@ extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
   }
   out.add(" dropped");
   const char * separator = ": ";
+  if ((r.causes & TELA_DAXCE_DROPPED_FRAGMENTS) != 0u) {
+    // What the input stream joins: every slot a fragment of one MTU, less
+    // the message, FRAGMENT and DATA headers and the request record.
+    out.add("%sin more fragments than the reliable input stream joins (%lu slots of %lu bytes, "
+      "about %lu bytes of data); build the middleware with a larger TELA_DAXCE_MAX_HISTORY "
+      "or TELA_DAXCE_MTU to receive %s", separator,
+      static_cast<unsigned long>(TELA_DAXCE_MAX_HISTORY), static_cast<unsigned long>(TELA_DAXCE_MTU),
+      static_cast<unsigned long>(kJoinableBytes), them);
+    separator = "; ";
+  }
   if (too_large) {
     out.add("%slarger than the sample buffers of %lu bytes; build the middleware with a larger "
       "TELA_DAXCE_SAMPLE_BUFFER_SIZE to receive %s", separator,

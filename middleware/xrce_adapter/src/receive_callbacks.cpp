@@ -18,6 +18,10 @@ using tela_daxwire_detail::note_dropped;
 namespace
 {
 
+// Bytes ahead of a request's and a reply's data in their DATA payloads.
+constexpr uint16_t kSampleIdentitySize = 24u;
+constexpr uint16_t kRequestRecordSize = 4u;
+
 bool same_object(dax_object_id_t a, dax_object_id_t b)
 {
   return a.id == b.id && a.type == b.type;
@@ -43,6 +47,29 @@ Record * find_owner(tela_daxce_mempool_t & pool, const dax_session_t * session, 
     }
   }
   return nullptr;
+}
+
+// The owners of received data: a sample's subscription by its data reader,
+// a request's service and a reply's client by their standing read request.
+tela_daxce_subscription_t * subscription_of(const dax_session_t * session, dax_object_id_t reader)
+{
+  return find_owner<tela_daxce_subscription_t>(
+    subscription_memory, session,
+    [reader](const tela_daxce_subscription_t & s) {return same_object(s.datareader_id, reader);});
+}
+
+tela_daxce_service_t * service_of(const dax_session_t * session, uint16_t request_id)
+{
+  return find_owner<tela_daxce_service_t>(
+    service_memory, session,
+    [request_id](const tela_daxce_service_t & s) {return s.request_data_id == request_id;});
+}
+
+tela_daxce_client_t * client_of(const dax_session_t * session, uint16_t request_id)
+{
+  return find_owner<tela_daxce_client_t>(
+    client_memory, session,
+    [request_id](const tela_daxce_client_t & c) {return c.request_data_id == request_id;});
 }
 
 // Whether a history kind keeps samples at all (keep all or keep last).
@@ -111,6 +138,33 @@ tela_daxce_static_input_buffer_t * store_payload(
 namespace tela_daxwire_detail
 {
 
+void on_lost_data(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
+  dax_stream_id_t stream_id, uint16_t length, void * args)
+{
+  (void)stream_id;
+  (void)args;
+  // A request's length counts its sample identity, a reply's the request
+  // record it answers.
+  tela_daxce_dropped_t * dropped = nullptr;
+  uint16_t ahead = 0u;
+  if (object_id.type == DAX_KIND_DATAREADER) {
+    tela_daxce_subscription_t * subscription = subscription_of(session, object_id);
+    dropped = subscription != nullptr ? &subscription->dropped : nullptr;
+  } else if (object_id.type == DAX_KIND_REPLIER) {
+    tela_daxce_service_t * service = service_of(session, request_id);
+    dropped = service != nullptr ? &service->dropped : nullptr;
+    ahead = kSampleIdentitySize;
+  } else if (object_id.type == DAX_KIND_REQUESTER) {
+    tela_daxce_client_t * client = client_of(session, request_id);
+    dropped = client != nullptr ? &client->dropped : nullptr;
+    ahead = kRequestRecordSize;
+  }
+  if (dropped != nullptr && length >= ahead) {
+    note_dropped(*dropped, TELA_DAXCE_DROPPED_FRAGMENTS, length - ahead, tela_pixo_epoch_nanos());
+  }
+}
+
 void on_status(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint8_t status,
   void * args)
@@ -129,11 +183,7 @@ void on_topic(
   (void)request_id;
   (void)stream_id;
   (void)args;
-  tela_daxce_subscription_t * subscription = find_owner<tela_daxce_subscription_t>(
-    subscription_memory, session,
-    [object_id](const tela_daxce_subscription_t & s) {
-      return same_object(s.datareader_id, object_id);
-    });
+  tela_daxce_subscription_t * subscription = subscription_of(session, object_id);
   if (subscription != nullptr) {
     (void)store_payload(
       session, subscription, subscription->qos, subscription->dropped, TELA_DAXCE_ENTITY_SUBSCRIPTION, mb,
@@ -150,9 +200,7 @@ void on_request(
   if (sample_id == nullptr) {
     return;
   }
-  tela_daxce_service_t * service = find_owner<tela_daxce_service_t>(
-    service_memory, session,
-    [request_id](const tela_daxce_service_t & s) {return s.request_data_id == request_id;});
+  tela_daxce_service_t * service = service_of(session, request_id);
   if (service == nullptr) {
     return;
   }
@@ -169,9 +217,7 @@ void on_reply(
 {
   (void)object_id;
   (void)args;
-  tela_daxce_client_t * client = find_owner<tela_daxce_client_t>(
-    client_memory, session,
-    [request_id](const tela_daxce_client_t & c) {return c.request_data_id == request_id;});
+  tela_daxce_client_t * client = client_of(session, request_id);
   if (client == nullptr) {
     return;
   }

@@ -10,6 +10,11 @@
 namespace tela_daxwire_detail
 {
 
+// A sample, request or reply whose fragments the reliable input stream could
+// not join: noted for its entity's next take.
+void on_lost_data(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
+  dax_stream_id_t stream_id, uint16_t length, void * args);
 void on_status(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id, uint8_t status,
   void * args);

@@ -579,14 +579,10 @@ void Core::enqueue(Session & session, uint8_t stream_raw, Unit unit)
     out.pending.push_back(std::move(unit));
     return;
   }
-  // Fragments, each the only submessage of its message; the client can join
-  // no more of them than it keeps slots.
+  // Fragments, each the only submessage of its message, every one of them
+  // sent: whether the client can join them is the client's to say.
   const size_t chunk = body - kSubmessageHeaderSize;
   const size_t count = (unit.bytes.size() + chunk - 1u) / chunk;
-  if (count > client_history_) {
-    say("submessage needs more fragments than the client keeps: dropped");
-    return;
-  }
   for (size_t i = 0; i < count; ++i) {
     const size_t begin = i * chunk;
     const size_t end = std::min(unit.bytes.size(), begin + chunk);

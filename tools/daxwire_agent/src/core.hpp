@@ -83,7 +83,7 @@ public:
   void set_clock_offset(int64_t offset_ns) { clock_offset_ns_ = offset_ns; }
   void set_acknack_only_on_heartbeat(bool only) { acknack_only_on_heartbeat_ = only; }
   // Slots of history in each reliable stream of the clients: bounds the
-  // messages in flight and the fragments of one sample.
+  // messages in flight on each stream.
   void set_client_history(uint16_t slots) { client_history_ = slots; }
   // Where discovery answers say the agent listens (none: no locator).
   void set_locator(const uint8_t address[4], uint16_t port);

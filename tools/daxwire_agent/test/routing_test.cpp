@@ -187,16 +187,20 @@ TEST_F(AgentRoutingTest, FragmentsTravelBothWays)
   EXPECT_EQ(fragments, expected);
 }
 
-TEST_F(AgentRoutingTest, SampleNeedingMoreFragmentsThanTheClientKeepsIsDroppedAndTheStreamGoesOn)
+TEST_F(AgentRoutingTest, SampleInMoreFragmentsThanTheClientKeepsIsSentWhole)
 {
   TestClient pub = client(1);
   TestClient sub = client(2);
   uint16_t read = 0;
   ASSERT_NO_FATAL_FAILURE(make_writer_and_reader(pub, sub, kReliable, &read));
-  pub.send_reliable(pub.write_data(kWriter, pattern(2100, 1)));
+  // Five fragments for a client said to keep four slots: all of them go,
+  // four at most in flight, and what the client joins is up to it.
+  const Bytes big = pattern(2100, 1);
+  pub.send_reliable(pub.write_data(kWriter, big));
   pub.send_reliable(pub.write_data(kWriter, {42}));
-  ASSERT_TRUE(sub.spin_until([&] {return !sub.samples.empty();}, 3000));
-  EXPECT_EQ(sub.samples[0].data, Bytes{42});
+  ASSERT_TRUE(sub.spin_until([&] {return sub.samples.size() >= 2u;}, 3000));
+  EXPECT_EQ(sub.samples[0].data, big);
+  EXPECT_EQ(sub.samples[1].data, Bytes{42});
 }
 
 // An agent told that its clients keep eight slots of history per stream.
@@ -234,11 +238,13 @@ TEST_F(AgentRoutingEightSlotsTest, SampleInAsManyFragmentsAsTheClientKeepsIsDeli
     fragments += m.size() >= 8 && m[1] == kReliable && m[4] == DAX_SUBMSG_ID_FRAGMENT ? 1u : 0u;
   }
   EXPECT_EQ(fragments, 8u);
-  // One fragment more than the client keeps is still refused.
-  pub.send_reliable(pub.write_data(kWriter, pattern(4100, 2)));
+  // More fragments than the client keeps slots go all the same.
+  const Bytes bigger = pattern(4100, 2);
+  pub.send_reliable(pub.write_data(kWriter, bigger));
   pub.send_reliable(pub.write_data(kWriter, {42}));
-  ASSERT_TRUE(until(2u));
-  EXPECT_EQ(sub.samples[1].data, Bytes{42});
+  ASSERT_TRUE(until(3u));
+  EXPECT_EQ(sub.samples[1].data, bigger);
+  EXPECT_EQ(sub.samples[2].data, Bytes{42});
 }
 
 TEST_F(AgentRoutingTest, LossOfTwentyPercentBothWaysStillDeliversEveryReliableSampleInOrder)

@@ -55,6 +55,13 @@ typedef void (*dax_request_callback_t)(
 typedef void (*dax_reply_callback_t)(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
   uint16_t reply_id, marl_buffer_t * mb, uint16_t length, void * args);
+/* A sample, request or reply that the reliable input stream could not join:
+ * its fragments outnumber the stream's slots. `length` is its DATA payload
+ * after the request record, as a topic callback would have been told; the
+ * chain was passed over and acknowledged. */
+typedef void (*dax_lost_data_callback_t)(
+  dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
+  dax_stream_id_t stream_id, uint16_t length, void * args);
 /* Replaces the built-in time-offset computation: the local time now and the
  * TIMESTAMP_REPLY's receive, transmit and originate times, all in ns. */
 typedef void (*dax_time_callback_t)(
@@ -95,6 +102,8 @@ struct dax_session_t
   dax_stream_id_t fragmented_stream_id;
   size_t fragmented_remaining;
 
+  dax_lost_data_callback_t on_lost_data;
+  void * on_lost_data_args;
   /* While reliable input is handed on: a data callback may keep its sample
    * (dax_keep_data), and asked to. */
   bool keep_possible;
@@ -112,6 +121,8 @@ void dax_set_topic_callback(dax_session_t * session, dax_topic_callback_t callba
 void dax_set_time_callback(dax_session_t * session, dax_time_callback_t callback, void * args);
 void dax_set_request_callback(dax_session_t * session, dax_request_callback_t callback, void * args);
 void dax_set_reply_callback(dax_session_t * session, dax_reply_callback_t callback, void * args);
+void dax_set_lost_data_callback(
+  dax_session_t * session, dax_lost_data_callback_t callback, void * args);
 
 /* For a topic, request or reply callback that cannot take its sample now.
  * When the sample came on a reliable input stream the session keeps it: its

@@ -93,6 +93,9 @@ typedef struct dax_input_reliable_stream_t
    * `resume_offset` bytes on, and unacknowledged until then. */
   bool holding;
   uint32_t resume_offset;
+  /* The rest of a fragment chain too long for the slots is passed over as it
+   * comes in. */
+  bool discarding;
 } dax_input_reliable_stream_t;
 
 typedef struct dax_stream_storage_t

@@ -295,14 +295,43 @@ HandOn read_submessage_list(
   return result;
 }
 
+// Tells the entity of a sample whose fragment chain could not be joined, when
+// the start of the chain's message names one: a DATA submessage header and
+// its request record.
+void report_lost_chain(
+  dax_session_t & session, const uint8_t * head, size_t length, dax_stream_id_t stream_id)
+{
+  if (length < DAX_SUBHEADER_SIZE + kRequestRecordSize || head[0] != DAX_SUBMSG_ID_DATA) {
+    return;
+  }
+  const auto submessage_length = static_cast<uint16_t>(head[2] | (head[3] << 8));
+  if (submessage_length < kRequestRecordSize || session.on_lost_data == nullptr) {
+    return;
+  }
+  const uint8_t * request = head + DAX_SUBHEADER_SIZE;
+  const auto request_id = static_cast<uint16_t>((request[0] << 8) | request[1]);
+  session.on_lost_data(
+    &session, dax_object_id_from_raw(request + 2), request_id, stream_id,
+    static_cast<uint16_t>(submessage_length - kRequestRecordSize), session.on_lost_data_args);
+  // Like a sample, the loss is news for whoever waits on the entity.
+  session.on_data_flag = true;
+}
+
 // Hands on the stored messages that are next in order until one is held or
-// none is left. True when anything was handed on.
+// none is left, passing over chains that cannot be joined. True when
+// anything was handed on.
 bool hand_on_stored(
   dax_session_t & session, dax_input_reliable_stream_t & stream, dax_stream_id_t stream_id)
 {
   namespace stream_detail = daxwire_client_detail::stream;
   bool handed = false;
   for (;;) {
+    uint8_t head[DAX_SUBHEADER_SIZE + kRequestRecordSize];
+    size_t head_length = 0u;
+    while (stream_detail::drop_unjoinable_chain(stream, head, sizeof(head), head_length)) {
+      report_lost_chain(session, head, head_length, stream_id);
+      handed = true;
+    }
     const size_t length = stream_detail::next_message_length(stream, kFragmentOffset);
     marl_buffer_t message;
     if (!stream_detail::peek_next_message(stream, message, kFragmentOffset)) {

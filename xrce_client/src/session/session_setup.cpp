@@ -57,6 +57,8 @@ void dax_init_session(dax_session_t * session, dax_link_t * comm, uint32_t key)
   session->on_flush_args = nullptr;
   session->fragmented_stream_id = dax_stream_id(0u, DAX_STREAM_KIND_NONE, DAX_STREAM_DIR_OUT);
   session->fragmented_remaining = 0u;
+  session->on_lost_data = nullptr;
+  session->on_lost_data_args = nullptr;
   session->keep_possible = false;
   session->keep_requested = false;
   dax_init_session_info(&session->info, DAX_DEFAULT_SESSION_ID, key);
@@ -91,6 +93,13 @@ void dax_set_reply_callback(dax_session_t * session, dax_reply_callback_t callba
 {
   session->on_reply = callback;
   session->on_reply_args = args;
+}
+
+void dax_set_lost_data_callback(
+  dax_session_t * session, dax_lost_data_callback_t callback, void * args)
+{
+  session->on_lost_data = callback;
+  session->on_lost_data_args = args;
 }
 
 bool dax_keep_data(dax_session_t * session)

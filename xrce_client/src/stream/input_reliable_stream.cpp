@@ -214,6 +214,56 @@ bool hold_handed_in_place(
   return true;
 }
 
+bool drop_unjoinable_chain(
+  dax_input_reliable_stream_t & stream, uint8_t * head, size_t capacity, size_t & head_length)
+{
+  head_length = 0u;
+  const size_t slot = shape(stream);
+  if (slot == 0u) {
+    return false;
+  }
+  // The rest of a dropped chain, as its fragments come in order.
+  while (stream.discarding) {
+    const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
+    uint8_t * at = slot_of(stream, slot, next);
+    const size_t used = used_length(at);
+    if (used == 0u) {
+      return false;
+    }
+    const uint8_t kind = classify(stream, slot_data(at), used);
+    if (kind == kNoFragment) {
+      stream.discarding = false;  // the chain ended without its last fragment
+      break;
+    }
+    set_used_length(at, 0u);
+    stream.last_handled = next;
+    stream.discarding = kind != kLastFragment;
+  }
+  // A chain whose fragments fill every slot without its last one can never
+  // be joined: it would stall the stream for good.
+  const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
+  for (uint16_t i = 0u; i < stream.history; ++i) {
+    uint8_t * at = slot_of(stream, slot, dax_seq_num_add(next, i));
+    const size_t used = used_length(at);
+    if (used == 0u || classify(stream, slot_data(at), used) != DAX_INTERMEDIATE_FRAGMENT) {
+      return false;
+    }
+  }
+  uint8_t * first = slot_of(stream, slot, next);
+  // classify() saw at least a FRAGMENT header in every slot.
+  const size_t payload = used_length(first) - kFragmentHeaderSize;
+  head_length = payload < capacity ? payload : capacity;
+  if (head_length != 0u) {
+    std::memcpy(head, slot_data(first) + kFragmentHeaderSize, head_length);
+  }
+  for (uint16_t i = 0u; i < stream.history; ++i) {
+    set_used_length(slot_of(stream, slot, dax_seq_num_add(next, i)), 0u);
+  }
+  stream.last_handled = dax_seq_num_add(stream.last_handled, stream.history);
+  stream.discarding = true;
+  return true;
+}
+
 }  // namespace daxwire_client_detail::stream
 
 extern "C" {
@@ -242,6 +292,7 @@ void dax_reset_input_reliable_stream(dax_input_reliable_stream_t * stream)
   stream->last_announced = kNoneYet;
   stream->holding = false;
   stream->resume_offset = 0u;
+  stream->discarding = false;
 }
 
 bool dax_receive_reliable_message(
@@ -263,9 +314,11 @@ bool dax_receive_reliable_message(
     const uint8_t kind = classify(*stream, buffer, length);
     if (kind == DAX_NO_FRAGMENT && next) {
       // Handled in place; an older stored copy of this number must not keep
-      // its slot taken.
+      // its slot taken. A chain being passed over ends without its last
+      // fragment here.
       set_used_length(at, 0u);
       stream->last_handled = seq_num;
+      stream->discarding = false;
       available = true;
     } else if (used_length(at) == 0u && length != 0u &&
       length <= slot - DAX_SLOT_LENGTH_SIZE)

@@ -38,6 +38,16 @@ bool hold_handed_in_place(
   dax_input_reliable_stream_t & stream, const uint8_t * message, size_t length,
   uint32_t resume_offset);
 
+// Passes over what can never be handed on: the rest of a dropped chain as it
+// comes in order, and a chain whose fragments fill every slot without its
+// last one. True when it dropped such a chain: up to `capacity` bytes of the
+// chain's message (after the first FRAGMENT header) are copied to `head`,
+// `head_length` of them, and the chain's later fragments will be passed
+// over too. The dropped numbers count as handed on, so they are
+// acknowledged.
+bool drop_unjoinable_chain(
+  dax_input_reliable_stream_t & stream, uint8_t * head, size_t capacity, size_t & head_length);
+
 }  // namespace daxwire_client_detail::stream
 
 #endif  // DAXWIRE_CLIENT__SRC__STREAM__STREAM_INTERNAL_HPP_

@@ -156,6 +156,7 @@ typedef struct tela_daxce_dropped_s
 #define TELA_DAXCE_DROPPED_TOO_LARGE 0x01u  /* larger than a sample buffer */
 #define TELA_DAXCE_DROPPED_NO_BUFFER 0x02u  /* best effort, no sample buffer free */
 #define TELA_DAXCE_DROPPED_GIVEN_UP 0x04u   /* left untaken while others needed room */
+#define TELA_DAXCE_DROPPED_FRAGMENTS 0x08u  /* more fragments than the input stream joins */
 
 typedef struct tela_daxce_node_s
 {

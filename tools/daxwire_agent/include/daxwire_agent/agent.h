@@ -42,8 +42,8 @@ typedef struct daxwire_agent_options_t
   /* One line per session, entity and sample on standard error. */
   bool verbose;
   /* Slots of history each reliable stream of the clients keeps (0: 4): the
-   * agent has no more of its messages in flight on one stream and splits a
-   * sample into no more fragments than that. */
+   * agent has no more of its messages in flight on one stream. A sample is
+   * sent in as many fragments as it needs. */
   uint16_t client_history;
 } daxwire_agent_options_t;
 
