@@ -491,6 +491,46 @@ TEST_F(DataTest, FailedSerialisationFailsPublishRequestAndReply)
   EXPECT_EQ(TELA_RET_OK, tela_send_request(client, &message, &sequence));
 }
 
+struct UnwritableCase
+{
+  const char * what;
+  int32_t reliability;
+  uint32_t size;
+};
+
+TEST_F(DataTest, RequestAndReplyThatCannotBeWrittenFailAndSendNothing)
+{
+  const UnwritableCase cases[] = {
+    {"best effort, larger than one message", TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT, 600u},
+    {"reliable, larger than every slot", TELA_QOS_POLICY_RELIABILITY_RELIABLE,
+      TELA_DAXCE_RELIABLE_STREAM_BUFFER_SIZE},
+  };
+  for (const UnwritableCase & c : cases) {
+    create_service_pair(profile(c.reliability), fake_service_type(), "/unwritable");
+    fake_type().size = c.size;
+    fake_type().written = c.size;
+    int message = 0;
+    int64_t sequence = 7;
+    tela_request_id_t id{};
+    {
+      const SentDatagrams capture(context.impl);
+      EXPECT_EQ(TELA_RET_ERROR, tela_send_request(client, &message, &sequence)) << c.what;
+      EXPECT_EQ(0, sequence) << c.what;
+      EXPECT_EQ(TELA_RET_ERROR, tela_send_response(service, &id, &message)) << c.what;
+      EXPECT_TRUE(capture.on_stream(context.impl->best_effort_output).empty()) << c.what;
+      EXPECT_TRUE(capture.on_stream(context.impl->reliable_output).empty()) << c.what;
+    }
+    // The streams are as they were: what fits goes.
+    fake_type() = tela_daxwire_testing::FakeType{};
+    EXPECT_EQ(TELA_RET_OK, tela_send_request(client, &message, &sequence)) << c.what;
+    EXPECT_EQ(TELA_RET_OK, tela_send_response(service, &id, &message)) << c.what;
+    EXPECT_EQ(TELA_RET_OK, tela_destroy_client(node, client));
+    EXPECT_EQ(TELA_RET_OK, tela_destroy_service(node, service));
+    client = nullptr;
+    service = nullptr;
+  }
+}
+
 TEST_F(DataTest, ReliablePublishFailsWhenTheAgentDoesNotConfirmAndBestEffortDoesNot)
 {
   create_pair(profile());
