@@ -6,6 +6,7 @@
 #include "daxwire_client/read_access.h"
 #include "entities.hpp"
 #include "identifier.hpp"
+#include "receive_callbacks.hpp"
 #include "zalidl_runtime/type_support.h"
 
 namespace
@@ -55,6 +56,9 @@ bool run_xrce_session_all(
   if (count > sizeof(statuses)) {
     return false;
   }
+  // The statuses come on the reliable input stream, behind whatever waits
+  // there for room.
+  const tela_daxwire_detail::WaitingForInput waiting;
   const int64_t start = dax_millis();
   const bool succeeded = dax_run_session_until_all_status(
     &context->session, timeout, request_ids, statuses, count);

@@ -18,6 +18,9 @@ using tela_daxwire_detail::note_dropped;
 namespace
 {
 
+// Whether the session runs now wait for input (WaitingForInput).
+bool g_waiting_for_input = false;
+
 // Bytes ahead of a request's and a reply's data in their DATA payloads.
 constexpr uint16_t kSampleIdentitySize = 24u;
 constexpr uint16_t kRequestRecordSize = 4u;
@@ -107,7 +110,7 @@ tela_daxce_static_input_buffer_t * store_payload(
   // A history that keeps nothing takes nothing, now or later.
   if (buffer == nullptr && keeps_samples(qos)) {
     const bool at_depth = qos.depth != 0u && held >= qos.depth;
-    buffer = give_up_untaken(owner, at_depth, now);
+    buffer = g_waiting_for_input ? give_up_untaken(owner, at_depth, now) : nullptr;
     if (buffer == nullptr && !dax_keep_data(session)) {
       note_dropped(dropped, TELA_DAXCE_DROPPED_NO_BUFFER, length, now);
     }
@@ -137,6 +140,17 @@ tela_daxce_static_input_buffer_t * store_payload(
 
 namespace tela_daxwire_detail
 {
+
+WaitingForInput::WaitingForInput()
+: before_(g_waiting_for_input)
+{
+  g_waiting_for_input = true;
+}
+
+WaitingForInput::~WaitingForInput()
+{
+  g_waiting_for_input = before_;
+}
 
 void on_lost_data(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,

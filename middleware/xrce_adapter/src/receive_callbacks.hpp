@@ -10,6 +10,22 @@
 namespace tela_daxwire_detail
 {
 
+// While one lives, the session runs wait for input: a wait, or the agent's
+// status of a creation or deletion. Only then does an entity left untaken
+// give up a sample to make room; while the application only sends, what is
+// behind a kept sample can wait for its next wait or take.
+class WaitingForInput
+{
+public:
+  WaitingForInput();
+  ~WaitingForInput();
+  WaitingForInput(const WaitingForInput &) = delete;
+  WaitingForInput & operator=(const WaitingForInput &) = delete;
+
+private:
+  bool before_;
+};
+
 // A sample, request or reply whose fragments the reliable input stream could
 // not join: noted for its entity's next take.
 void on_lost_data(

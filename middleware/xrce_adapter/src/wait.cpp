@@ -9,12 +9,14 @@
 #include "daxwire_client/time.h"
 #include "entities.hpp"
 #include "identifier.hpp"
+#include "receive_callbacks.hpp"
 #include "wait.hpp"
 
 using tela_daxwire_detail::context_of;
 using tela_daxwire_detail::is_daxce_tela_identifier_valid;
 using tela_daxwire_detail::millis_left;
 using tela_daxwire_detail::wait_timeout_ms;
+using tela_daxwire_detail::WaitingForInput;
 
 namespace
 {
@@ -245,6 +247,7 @@ tela_ret_t tela_wait(
   }
 
   const size_t flagged = flagged_sessions();
+  const WaitingForInput waiting;
   if (flagged == 0u) {
     // Guard conditions only: nothing can arrive for them, so nothing is
     // waited for.

@@ -428,19 +428,28 @@ TEST_F(SampleBuffersTest, EntityLeftUntakenGivesUpItsOldestToDataThatFindsNoBuff
   for (uint8_t v = 1u; v <= 4u; ++v) {
     deliver_value(v);
   }
+  const auto request_finds_room = [&request, this](uint8_t value) {
+      request(value);
+      const bool stored = tela_daxce_count_static_input_buffer_for_entity(service) == 1u;
+      service->dropped = tela_daxce_dropped_t{};
+      return stored;
+    };
   // Taken now and then: however old its samples, nothing is taken from it.
   EXPECT_EQ(1, take_value(&subscription->subscription));
   deliver_value(5u);
   age_subscription_samples(kLimitNs / 2);
-  request(7u);
-  EXPECT_EQ(0u, tela_daxce_count_static_input_buffer_for_entity(service));
-  (void)report();
-  service->dropped = tela_daxce_dropped_t{};
-
-  // Untaken for longer than the limit: its oldest makes room.
+  {
+    const tela_daxwire_detail::WaitingForInput waiting;
+    EXPECT_FALSE(request_finds_room(7u));
+  }
+  // Untaken for longer than the limit: its oldest makes room, but only while
+  // the application waits for input.
   age_subscription_samples(kLimitNs);
-  request(8u);
-  EXPECT_EQ(1u, tela_daxce_count_static_input_buffer_for_entity(service));
+  EXPECT_FALSE(request_finds_room(8u)) << "while the application only sends";
+  {
+    const tela_daxwire_detail::WaitingForInput waiting;
+    EXPECT_TRUE(request_finds_room(9u));
+  }
   EXPECT_EQ(3u, tela_daxce_count_static_input_buffer_for_entity(subscription));
   // Its next take reports the loss in the place of the lost sample, then the
   // rest follow.
