@@ -206,10 +206,9 @@ TEST_F(LossTest, ReliablePublisherDeliversEverySampleInOrder)
   make_pair(TELA_QOS_POLICY_RELIABILITY_RELIABLE, &publisher, &subscription);
   lose_one_datagram_in_five();
 
-  // The middleware buffers received samples in a fixed pool and, keeping the
-  // last ones, overwrites the oldest when it runs out; after a loss the agent
-  // sends what it held back in one message. So the publisher keeps no more
-  // samples on their way than the pool holds.
+  // A steady stream: the publisher keeps no more samples on their way than
+  // the middleware's pool of sample buffers holds (a burst beyond it is
+  // delivery_test.cpp's).
   const Collected collected = publish_and_collect(
     &publisher, &subscription, kSamples, TELA_DAXCE_MAX_SAMPLE_BUFFERS, 0, kStallTimeout);
 
