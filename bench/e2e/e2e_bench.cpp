@@ -1,18 +1,22 @@
 // End to end through the test agent, beside a bare UDP relay on loopback.
 //
 // Agent path: this process runs the agent on a thread and one client that
-// publishes 64-byte samples (an example_interfaces/String of 59 characters:
-// 4 bytes of length, the text and its NUL) on "ping"; a second client, the
-// e2e_echo process, takes each one and publishes it back on "pong".
-// Relay path: 64-byte datagrams from a client socket through a relay thread
-// (one socket, forwarding each way) to an echo thread and back.
+// publishes samples of <bytes> (an example_interfaces/String: 4 bytes of
+// length, the text and its NUL; 64 bytes by default) on "ping"; a second
+// client, the e2e_echo process, takes each one and publishes it back on
+// "pong". Relay path: datagrams of <bytes> from a client socket through a
+// relay thread (one socket, forwarding each way) to an echo thread and back.
 //
-// - RoundTrip: one sample out and its echo back, one at a time; reports the
-//   median round trip (median_us) beside the mean time per iteration.
-// - Throughput: samples kept in flight, up to the middleware's sample buffer
-//   count; items_per_second is echoed samples per second.
+// - RoundTrip: one 64-byte sample out and its echo back, one at a time;
+//   reports the median round trip (median_us) beside the mean time per
+//   iteration.
+// - Throughput/<reliable>/<bytes>: samples kept in flight, up to the
+//   middleware's sample buffer count; items_per_second is echoed samples per
+//   second. 1024-byte samples travel in three fragments each way, on the
+//   reliable stream only (a best-effort message holds one MTU).
 // Each agent benchmark runs with reliable and with best-effort QoS; the relay
-// has no reliability of its own. Ratios: agent time / relay time.
+// has no reliability of its own. Ratios: agent time / relay time of the same
+// <bytes>.
 
 #include <benchmark/benchmark.h>
 
@@ -54,8 +58,8 @@ namespace
 {
 
 constexpr size_t kSampleBytes = 64u;
-constexpr size_t kTextLength = kSampleBytes - 5u;  // length field and NUL
-constexpr size_t kTextCapacity = 128u;
+constexpr size_t kLargestSample = 1024u;
+constexpr size_t kTextCapacity = kLargestSample;
 constexpr size_t kInFlight = TELA_DAXCE_MAX_SAMPLE_BUFFERS;
 constexpr int64_t kMissedNs = 1000LL * 1000LL * 1000LL;  // a sample counts as lost after this
 
@@ -79,6 +83,13 @@ double micros_since(Clock::time_point start)
 // One timed round trip per iteration: `round_trip(number)` sends sample
 // `number` and is true once it came back. Reports the median time and the
 // samples that never came back.
+// Characters of the String that serializes to `bytes`: less its length
+// field and NUL.
+size_t text_length(size_t bytes)
+{
+  return bytes - 5u;
+}
+
 template<typename RoundTrip>
 void measure_round_trips(benchmark::State & state, RoundTrip round_trip)
 {
@@ -106,7 +117,8 @@ void measure_round_trips(benchmark::State & state, RoundTrip round_trip)
 class AgentPath
 {
 public:
-  explicit AgentPath(bool reliable)
+  AgentPath(bool reliable, size_t bytes)
+  : text_length_(text_length(bytes))
   {
     daxwire_agent_options_t agent_options;
     daxwire_agent_options_init(&agent_options);
@@ -160,12 +172,11 @@ public:
   // Publishes sample `number`.
   bool send(uint32_t number)
   {
-    char text[kTextLength + 1u];
-    std::snprintf(text, sizeof(text), "%010u", number);
-    std::memset(text + 10, 'x', kTextLength - 10u);
-    text[kTextLength] = '\0';
-    std::memcpy(sent_.string_value.data, text, kTextLength + 1u);
-    sent_.string_value.size = kTextLength;
+    char * text = sent_.string_value.data;
+    std::snprintf(text, 11u, "%010u", number);
+    std::memset(text + 10, 'x', text_length_ - 10u);
+    text[text_length_] = '\0';
+    sent_.string_value.size = text_length_;
     return nex_publish(&publisher_, &sent_, nullptr) == NEX_RET_OK;
   }
 
@@ -281,6 +292,7 @@ private:
     return true;
   }
 
+  size_t text_length_;
   daxwire_agent_t * agent_ = nullptr;
   pid_t echo_ = 0;
   int echo_out_ = -1;
@@ -296,7 +308,7 @@ private:
 
 void AgentRoundTrip(benchmark::State & state)
 {
-  AgentPath path(state.range(0) != 0);
+  AgentPath path(state.range(0) != 0, kSampleBytes);
   if (!path.ready()) {
     state.SkipWithError("the agent path did not start");
     return;
@@ -308,7 +320,8 @@ void AgentRoundTrip(benchmark::State & state)
 
 void AgentThroughput(benchmark::State & state)
 {
-  AgentPath path(state.range(0) != 0);
+  const auto bytes = static_cast<size_t>(state.range(1));
+  AgentPath path(state.range(0) != 0, bytes);
   if (!path.ready()) {
     state.SkipWithError("the agent path did not start");
     return;
@@ -344,7 +357,7 @@ void AgentThroughput(benchmark::State & state)
   }
   state.counters["lost"] = static_cast<double>(static_cast<int64_t>(next) - echoed);
   state.SetItemsProcessed(echoed);
-  state.SetBytesProcessed(echoed * static_cast<int64_t>(kSampleBytes));
+  state.SetBytesProcessed(echoed * static_cast<int64_t>(bytes));
 }
 
 // ---- The relay path ----------------------------------------------------------
@@ -376,7 +389,8 @@ bool same_peer(const sockaddr_in & a, const sockaddr_in & b)
 class RelayPath
 {
 public:
-  RelayPath()
+  explicit RelayPath(size_t bytes = kSampleBytes)
+  : bytes_(bytes)
   {
     client_ = bound_socket(&client_address_);
     relay_ = bound_socket(&relay_address_);
@@ -412,11 +426,11 @@ public:
 
   bool send(uint32_t number)
   {
-    uint8_t datagram[kSampleBytes] = {};
+    uint8_t datagram[kLargestSample] = {};
     std::memcpy(datagram, &number, sizeof(number));
-    return sendto(client_, datagram, sizeof(datagram), 0,
+    return sendto(client_, datagram, bytes_, 0,
              reinterpret_cast<const sockaddr *>(&relay_address_), sizeof(relay_address_)) ==
-           static_cast<ssize_t>(sizeof(datagram));
+           static_cast<ssize_t>(bytes_);
   }
 
   // Receives one echo within `timeout_ms`.
@@ -426,8 +440,8 @@ public:
     if (poll(&fd, 1, timeout_ms) != 1) {
       return false;
     }
-    uint8_t datagram[kSampleBytes];
-    if (recv(client_, datagram, sizeof(datagram), 0) != static_cast<ssize_t>(sizeof(datagram))) {
+    uint8_t datagram[kLargestSample];
+    if (recv(client_, datagram, sizeof(datagram), 0) != static_cast<ssize_t>(bytes_)) {
       return false;
     }
     std::memcpy(number, datagram, sizeof(*number));
@@ -477,6 +491,7 @@ private:
     }
   }
 
+  size_t bytes_;
   int client_ = -1;
   int relay_ = -1;
   int echo_ = -1;
@@ -508,7 +523,8 @@ void RelayRoundTrip(benchmark::State & state)
 
 void RelayThroughput(benchmark::State & state)
 {
-  RelayPath path;
+  const auto bytes = static_cast<size_t>(state.range(0));
+  RelayPath path(bytes);
   if (!path.ready()) {
     state.SkipWithError("the relay did not start");
     return;
@@ -536,7 +552,7 @@ void RelayThroughput(benchmark::State & state)
   }
   state.counters["lost"] = static_cast<double>(static_cast<int64_t>(next) - echoed);
   state.SetItemsProcessed(echoed);
-  state.SetBytesProcessed(echoed * static_cast<int64_t>(kSampleBytes));
+  state.SetBytesProcessed(echoed * static_cast<int64_t>(bytes));
 }
 
 }  // namespace
@@ -545,7 +561,8 @@ void RelayThroughput(benchmark::State & state)
 // process, session) once, outside the timed loop.
 BENCHMARK(AgentRoundTrip)->ArgName("reliable")->Arg(1)->Arg(0)->Iterations(2000)->UseRealTime();
 BENCHMARK(RelayRoundTrip)->Iterations(2000)->UseRealTime();
-BENCHMARK(AgentThroughput)->ArgName("reliable")->Arg(1)->Arg(0)->Iterations(10000)->UseRealTime();
-BENCHMARK(RelayThroughput)->Iterations(10000)->UseRealTime();
+BENCHMARK(AgentThroughput)->ArgNames({"reliable", "bytes"})
+->Args({1, 64})->Args({0, 64})->Args({1, 1024})->Iterations(10000)->UseRealTime();
+BENCHMARK(RelayThroughput)->ArgName("bytes")->Arg(64)->Arg(1024)->Iterations(10000)->UseRealTime();
 
 BENCHMARK_MAIN();

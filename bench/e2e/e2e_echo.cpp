@@ -25,7 +25,8 @@ volatile std::sig_atomic_t stop = 0;
 
 void on_signal(int) { stop = 1; }
 
-constexpr size_t kTextCapacity = 128u;
+// Room for the benchmark's largest sample, 1024 bytes.
+constexpr size_t kTextCapacity = 1024u;
 constexpr int64_t kWaitNs = 100 * 1000 * 1000;
 
 bool ok(nex_ret_t ret, const char * what)
