@@ -146,14 +146,18 @@ void Core::handle_datagram(
   } else {
     Session * session = ctx.session;
     std::vector<Bytes> ready;
-    session->reliable_in[ctx.stream_raw].receive(ctx.seq, body, body_size, ready);
+    ReliableInput & in = session->reliable_in[ctx.stream_raw];
+    const bool accepted = in.receive(ctx.seq, body, body_size, ready);
+    // A sample's fragments are acknowledged a window at a time.
+    const bool acknack_can_wait =
+      in.acknack_can_wait(body, body_size, accepted, client_history_);
     for (const Bytes & message : ready) {
       dispatch(ctx, message.data(), message.size(), header, false);
       if (ctx.session != session) {
         break;  // the session ended inside the message
       }
     }
-    if (ctx.session == session && !acknack_only_on_heartbeat_) {
+    if (ctx.session == session && !acknack_only_on_heartbeat_ && !acknack_can_wait) {
       send_acknack(*session, ctx.stream_raw);
     }
   }

@@ -49,8 +49,21 @@ void ReliableInput::heartbeat(uint16_t last_unacked)
   }
 }
 
-void ReliableInput::acknack(uint16_t & first_unacked, uint16_t & bitmap) const
+bool ReliableInput::acknack_can_wait(
+  const uint8_t * body, size_t length, bool accepted, uint16_t window)
 {
+  const bool intermediate_fragment = length >= kSubmessageHeaderSize &&
+    body[0] == DAX_SUBMSG_ID_FRAGMENT && (body[1] & DAX_FLAG_LAST_FRAGMENT) == 0u;
+  if (!accepted || !intermediate_fragment || !stored.empty()) {
+    return false;
+  }
+  ++unacknowledged;
+  return unacknowledged < window;
+}
+
+void ReliableInput::acknack(uint16_t & first_unacked, uint16_t & bitmap)
+{
+  unacknowledged = 0u;
   first_unacked = static_cast<uint16_t>(last_handled + 1u);
   bitmap = 0u;
   for (uint16_t i = 0; i < 16u; ++i) {

@@ -61,14 +61,22 @@ struct ReliableInput
   std::map<uint16_t, Bytes> stored;  // by sequence number, each within the window
   Bytes fragments;                   // FRAGMENT payloads of the chain being joined
   bool fragments_dropped = false;    // the chain outgrew kMaxReassembly
+  uint16_t unacknowledged = 0u;      // messages handed on since the last ACKNACK
 
   // Takes one message body (without its header); appends to `ready` every
   // body that can now be handed on, in order. False for a duplicate or a
   // number outside the window.
   bool receive(uint16_t seq, const uint8_t * body, size_t length, std::vector<Bytes> & ready);
   void heartbeat(uint16_t last_unacked);
-  // First number not received and the bitmap of missing numbers from it.
-  void acknack(uint16_t & first_unacked, uint16_t & bitmap) const;
+  // Whether the message just received can wait for a later ACKNACK: an
+  // intermediate fragment handed on in order, while fewer than `window`
+  // messages are unacknowledged. The last fragment of a sample, a full
+  // window, a gap or anything else is acknowledged at once (and a HEARTBEAT
+  // always).
+  bool acknack_can_wait(const uint8_t * body, size_t length, bool accepted, uint16_t window);
+  // First number not received and the bitmap of missing numbers from it;
+  // the count of unacknowledged messages starts again.
+  void acknack(uint16_t & first_unacked, uint16_t & bitmap);
 };
 
 struct ReliableOutput

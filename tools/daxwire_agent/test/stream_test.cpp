@@ -119,6 +119,47 @@ TEST_F(AgentStreamTest, AcknackNamesTheFirstMissingNumberAndTheGapsAfterIt)
   }
 }
 
+TEST_F(AgentStreamTest, FragmentsAreAcknowledgedAWindowAtATime)
+{
+  // The client keeps 4 slots: intermediate fragments wait for the last one,
+  // a full window, a gap or a heartbeat. Empty acknack_payload: none comes.
+  struct Step
+  {
+    uint16_t seq;
+    uint8_t flags;  // of the FRAGMENT
+    Bytes acknack_payload;
+  };
+  const Step steps[] = {
+    {0, 0x00, {}},
+    {1, 0x00, {}},
+    {2, 0x00, {}},
+    {3, 0x00, {0x04, 0x00, 0x00, 0x00, 0x80}},  // a full window
+    {4, 0x00, {}},
+    {5, DAX_FLAG_LAST_FRAGMENT, {0x06, 0x00, 0x00, 0x00, 0x80}},  // the sample's last
+    {7, 0x00, {0x06, 0x00, 0x00, 0x01, 0x80}},  // after a gap: 6 is asked for at once
+    {6, 0x00, {}},
+  };
+  for (const Step & step : steps) {
+    Bytes m = tc_->header(kReliable, step.seq, 0x81);
+    TestClient::append(m, raw_submessage(DAX_SUBMSG_ID_FRAGMENT, step.flags, Bytes(8u, 0u)));
+    tc_->link().send(m);
+    Bytes expected;
+    if (!step.acknack_payload.empty()) {
+      expected = {0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00};
+      expected.insert(expected.end(), step.acknack_payload.begin(), step.acknack_payload.end());
+    }
+    EXPECT_EQ(next_raw(expected.empty() ? 50 : 3000), expected) << step.seq;
+  }
+  // A heartbeat is answered whatever waits.
+  HEARTBEAT_Payload hb{};
+  hb.first_unacked_seq_nr = 0;
+  hb.last_unacked_seq_nr = 7;
+  hb.stream_id = kReliable;
+  send_zero(submessage(DAX_SUBMSG_ID_HEARTBEAT, 0, hb, dax_serialize_HEARTBEAT_Payload));
+  EXPECT_EQ(next_raw(), (Bytes{0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00, 0x08, 0x00, 0x00,
+    0x00, 0x80}));
+}
+
 TEST_F(AgentStreamTest, UnconfirmedOutputIsAnnouncedByHeartbeatsAndResentWhenNacked)
 {
   uint16_t request = 0;
