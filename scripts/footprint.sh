@@ -15,14 +15,15 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
 # Both at MTU 512 and history 4. The talker publishes on one topic from one
-# node, with a timer (a wait set and a guard condition); it receives nothing,
-# so it has no sample buffer. The listener subscribes to one topic and keeps
+# node, with a timer (a wait set and a guard condition); it receives nothing
+# but the agent's statuses, so it has no sample buffer and one slot of
+# reliable input. The listener subscribes to one topic and keeps
 # one sample of at most 260 bytes: a String of up to 255 characters, the room
 # it takes its text into (a larger one is reported, not kept).
 common=(-DTELA_DAXCE_MTU=512 -DTELA_DAXCE_MAX_HISTORY=4 -DTELA_DAXCE_MAX_NODES=1
   -DTELA_DAXCE_MAX_SERVICES=0 -DTELA_DAXCE_MAX_CLIENTS=0 -DTELA_DAXCE_MAX_TOPICS=1
   -DTELA_DAXCE_MAX_INIT_OPTIONS=2 -DTELA_DAXCE_MAX_WAIT_SETS=1)
-talker=(-DTELA_DAXCE_MAX_PUBLISHERS=1 -DTELA_DAXCE_MAX_SUBSCRIPTIONS=0
+talker=(-DTELA_DAXCE_INPUT_HISTORY=1 -DTELA_DAXCE_MAX_PUBLISHERS=1 -DTELA_DAXCE_MAX_SUBSCRIPTIONS=0
   -DTELA_DAXCE_MAX_GUARD_CONDITIONS=1 -DTELA_DAXCE_MAX_SAMPLE_BUFFERS=0)
 listener=(-DTELA_DAXCE_MAX_PUBLISHERS=0 -DTELA_DAXCE_MAX_SUBSCRIPTIONS=1
   -DTELA_DAXCE_MAX_GUARD_CONDITIONS=0 -DTELA_DAXCE_MAX_SAMPLE_BUFFERS=1

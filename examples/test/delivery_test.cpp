@@ -297,7 +297,7 @@ TEST_F(DeliveryTest, ReplyArrivesWithinASecondWhileASubscriptionHoldsUnreadSampl
 
 TEST_F(DeliveryTest, SampleInMoreFragmentsThanTheStreamJoinsIsReportedAndTheStreamGoesOn)
 {
-  static_assert(TELA_DAXCE_MTU == 512 && TELA_DAXCE_MAX_HISTORY == 4,
+  static_assert(TELA_DAXCE_MTU == 512 && TELA_DAXCE_INPUT_HISTORY == 4,
     "the default streams join about 2 KB");
   ASSERT_NO_FATAL_FAILURE(publish(0));
   const std::string large(4096u, 'x');
@@ -313,7 +313,7 @@ TEST_F(DeliveryTest, SampleInMoreFragmentsThanTheStreamJoinsIsReportedAndTheStre
   take_until(3u, &numbers);
   EXPECT_EQ((std::vector<int>{0, kReported, 2}), numbers);
   EXPECT_NE(std::string::npos, report_.find("a sample of 4101 bytes was dropped")) << report_;
-  EXPECT_NE(std::string::npos, report_.find("TELA_DAXCE_MAX_HISTORY")) << report_;
+  EXPECT_NE(std::string::npos, report_.find("TELA_DAXCE_INPUT_HISTORY")) << report_;
   EXPECT_NE(std::string::npos, report_.find("TELA_DAXCE_SAMPLE_BUFFER_SIZE")) << report_;
 }
 

@@ -62,8 +62,8 @@ bool create_streams(tela_context_impl_t * impl)
   const size_t mtu = std::min<size_t>(impl->transport.comm.mtu, TELA_DAXCE_MTU);
   dax_session_t * session = &impl->session;
   impl->reliable_input = dax_create_input_reliable_stream(
-    session, impl->input_reliable_stream_buffer, mtu * TELA_DAXCE_MAX_HISTORY,
-    TELA_DAXCE_MAX_HISTORY);
+    session, impl->input_reliable_stream_buffer, mtu * TELA_DAXCE_INPUT_HISTORY,
+    TELA_DAXCE_INPUT_HISTORY);
   impl->reliable_output = dax_create_output_reliable_stream(
     session, impl->output_reliable_stream_buffer, mtu * TELA_DAXCE_MAX_HISTORY,
     TELA_DAXCE_MAX_HISTORY);

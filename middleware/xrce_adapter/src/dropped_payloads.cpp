@@ -17,7 +17,7 @@ namespace
 // an agent that fills messages up to the MTU the session announced (4 below
 // ours): each slot one fragment, less a message header, the FRAGMENT header,
 // and once the DATA header and request record.
-constexpr size_t kJoinableBytes = TELA_DAXCE_MAX_HISTORY * (TELA_DAXCE_MTU - 12u) - 8u;
+constexpr size_t kJoinableBytes = TELA_DAXCE_INPUT_HISTORY * (TELA_DAXCE_MTU - 12u) - 8u;
 
 // The last report given by a take and not read yet.
 struct Report
@@ -133,9 +133,9 @@ extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
     // What the input stream joins: every slot a fragment of one MTU, less
     // the message, FRAGMENT and DATA headers and the request record.
     out.add("%sin more fragments than the reliable input stream joins (%lu slots of %lu bytes, "
-      "about %lu bytes of data); build the middleware with a larger TELA_DAXCE_MAX_HISTORY "
+      "about %lu bytes of data); build the middleware with a larger TELA_DAXCE_INPUT_HISTORY "
       "or TELA_DAXCE_MTU to receive %s", separator,
-      static_cast<unsigned long>(TELA_DAXCE_MAX_HISTORY), static_cast<unsigned long>(TELA_DAXCE_MTU),
+      static_cast<unsigned long>(TELA_DAXCE_INPUT_HISTORY), static_cast<unsigned long>(TELA_DAXCE_MTU),
       static_cast<unsigned long>(kJoinableBytes), them);
     separator = "; ";
   }

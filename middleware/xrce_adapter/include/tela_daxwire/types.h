@@ -37,6 +37,9 @@ extern "C" {
 #if TELA_DAXCE_MAX_HISTORY < 1 || (TELA_DAXCE_MAX_HISTORY & (TELA_DAXCE_MAX_HISTORY - 1)) != 0
 #error "TELA_DAXCE_MAX_HISTORY must be a power of two"
 #endif
+#if TELA_DAXCE_INPUT_HISTORY < 1 || (TELA_DAXCE_INPUT_HISTORY & (TELA_DAXCE_INPUT_HISTORY - 1)) != 0
+#error "TELA_DAXCE_INPUT_HISTORY must be a power of two"
+#endif
 #if TELA_DAXCE_MTU < 64 || TELA_DAXCE_MTU > DAX_TRANSPORT_MTU
 #error "TELA_DAXCE_MTU must lie between 64 and the transport's MTU"
 #endif
@@ -48,8 +51,10 @@ extern "C" {
 #error "time-outs are not negative"
 #endif
 
-/* Memory of each reliable stream, and of the best-effort output stream. */
+/* Memory of the reliable output and input streams, and of the best-effort
+ * output stream. */
 #define TELA_DAXCE_RELIABLE_STREAM_BUFFER_SIZE (TELA_DAXCE_MTU * TELA_DAXCE_MAX_HISTORY)
+#define TELA_DAXCE_RELIABLE_INPUT_STREAM_BUFFER_SIZE (TELA_DAXCE_MTU * TELA_DAXCE_INPUT_HISTORY)
 #define TELA_DAXCE_BEST_EFFORT_STREAM_BUFFER_SIZE (TELA_DAXCE_MTU)
 
 /* Name buffers of nodes and entities: 59 characters and the terminator. */
@@ -117,7 +122,7 @@ struct tela_context_impl_s
   /* ms. */
   int32_t creation_timeout;
   int32_t destroy_timeout;
-  uint8_t input_reliable_stream_buffer[TELA_DAXCE_RELIABLE_STREAM_BUFFER_SIZE];
+  uint8_t input_reliable_stream_buffer[TELA_DAXCE_RELIABLE_INPUT_STREAM_BUFFER_SIZE];
   uint8_t output_reliable_stream_buffer[TELA_DAXCE_RELIABLE_STREAM_BUFFER_SIZE];
   uint8_t output_best_effort_stream_buffer[TELA_DAXCE_BEST_EFFORT_STREAM_BUFFER_SIZE];
   uint16_t id_participant;
