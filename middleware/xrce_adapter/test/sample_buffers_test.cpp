@@ -463,4 +463,23 @@ TEST_F(SampleBuffersTest, EntityLeftUntakenGivesUpItsOldestToDataThatFindsNoBuff
   EXPECT_EQ(0, take_value(&subscription->subscription));
 }
 
+TEST_F(SampleBuffersTest, BestEffortPayloadsThatFindNoBufferAreCountedAndReported)
+{
+  // Outside a reliable stream nothing can be kept for later: what finds no
+  // buffer is dropped, and the next take says how many.
+  subscription->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+  subscription->qos.depth = 10u;
+  hold_for_others(TELA_DAXCE_MAX_SAMPLE_BUFFERS);
+  deliver_value(1u);
+  deliver_value(2u);
+  tela_daxce_release_static_input_buffers_of(&other_owner);
+  deliver_value(3u);
+  EXPECT_EQ(-1, take_value(&subscription->subscription));
+  const std::string text = report();
+  EXPECT_NE(std::string::npos, text.find("2 samples were dropped: best effort")) << text;
+  EXPECT_NE(std::string::npos, text.find("TELA_DAXCE_MAX_SAMPLE_BUFFERS")) << text;
+  EXPECT_EQ(3, take_value(&subscription->subscription));
+  EXPECT_EQ(0, take_value(&subscription->subscription));
+}
+
 }  // namespace
