@@ -3,14 +3,22 @@
 // publisher's samples all arrive, in order; every service call gets its reply;
 // a best-effort publisher loses samples but never stalls or fails.
 //
+// Then reliable delivery beyond the middleware's sample buffers, as an
+// application's node meets it: bursts larger than the buffers arrive whole
+// and in order, without loss and with it; a subscription that is never taken
+// does not keep a service's reply out; a sample in more fragments than the
+// input stream joins is reported by the take and the stream goes on.
+//
 // Every test runs one context against its own agent on an ephemeral port.
 // The loss is switched on once the entities stand, so the test measures the
 // data paths rather than the creation time-outs.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corva/allocator.h"
@@ -29,6 +37,7 @@
 #include "nex/wait_set.h"
 #include "tela/tela.h"
 #include "tela_daxwire/config.h"
+#include "tela_daxwire/tela_daxwire.h"
 #include "zal_testing/nex_agent_fixture.hpp"
 #include "zalidl_runtime/string.h"
 
@@ -55,6 +64,19 @@ const zalidl_message_type_support_t * string_type()
 const zalidl_service_type_support_t * add_two_ints_type()
 {
   return zalidl_typesupport_daxwire_c__get_service_type_support_handle__example_interfaces__srv__AddTwoInts();
+}
+
+// A String to publish and one to take into with room for "sample N": a take
+// reads into the room the record has; it does not allocate.
+void init_texts(example_interfaces__msg__String * sent, example_interfaces__msg__String * received)
+{
+  EXPECT_TRUE(example_interfaces__msg__String__init(sent));
+  EXPECT_TRUE(example_interfaces__msg__String__init(received));
+  corva_allocator_t allocator = corva_get_default_allocator();
+  received->string_value.data = static_cast<char *>(
+    corva_reallocf(received->string_value.data, kTextCapacity, &allocator));
+  EXPECT_NE(nullptr, received->string_value.data);
+  received->string_value.capacity = kTextCapacity;
 }
 
 // What a run of publishes gave: the sample numbers in arrival order and the
@@ -143,14 +165,7 @@ protected:
     Collected collected;
     example_interfaces__msg__String sent;
     example_interfaces__msg__String received;
-    EXPECT_TRUE(example_interfaces__msg__String__init(&sent));
-    EXPECT_TRUE(example_interfaces__msg__String__init(&received));
-    // A take reads into the room the record has; it does not allocate.
-    corva_allocator_t allocator = corva_get_default_allocator();
-    received.string_value.data = static_cast<char *>(
-      corva_reallocf(received.string_value.data, kTextCapacity, &allocator));
-    EXPECT_NE(nullptr, received.string_value.data);
-    received.string_value.capacity = kTextCapacity;
+    init_texts(&sent, &received);
 
     for (int i = 0; i < count; ++i) {
       while (in_flight > 0u && static_cast<size_t>(i) - collected.numbers.size() >= in_flight) {
@@ -177,6 +192,51 @@ protected:
     example_interfaces__msg__String__fini(&sent);
     example_interfaces__msg__String__fini(&received);
     return collected;
+  }
+
+  // An add_two_ints service and client on the node, whose replies and
+  // requests may wait as long for the agent's confirmation as a publish.
+  void make_service_pair(nex_service_t * service, nex_client_t * client)
+  {
+    const nex_service_options_t service_options = nex_service_get_default_options();
+    const nex_client_options_t client_options = nex_client_get_default_options();
+    ASSERT_EQ(NEX_RET_OK,
+      nex_service_init(service, &node_, add_two_ints_type(), "add_two_ints", &service_options));
+    ASSERT_EQ(NEX_RET_OK,
+      nex_client_init(client, &node_, add_two_ints_type(), "add_two_ints", &client_options));
+    ASSERT_EQ(TELA_RET_OK, tela_pixo_set_service_session_timeout(
+      nex_service_get_tela_handle(service), kConfirmationTimeoutMs));
+    ASSERT_EQ(TELA_RET_OK, tela_pixo_set_client_session_timeout(
+      nex_client_get_tela_handle(client), kConfirmationTimeoutMs));
+  }
+
+  // One call of add_two_ints through `client` and `service`: the request is
+  // taken and answered with the sum, and the reply taken; `*sum` is its value
+  // (a failure of the test when something never came).
+  void call(const nex_service_t * service, const nex_client_t * client, int64_t a, int64_t b,
+    int64_t * sum)
+  {
+    example_interfaces__srv__AddTwoInts_Request request;
+    example_interfaces__srv__AddTwoInts_Response response;
+    ASSERT_TRUE(example_interfaces__srv__AddTwoInts_Request__init(&request));
+    ASSERT_TRUE(example_interfaces__srv__AddTwoInts_Response__init(&response));
+    request.int64_value_1 = a;
+    request.int64_value_2 = b;
+    int64_t sequence_number = 0;
+    ASSERT_EQ(NEX_RET_OK, nex_send_request(client, &request, &sequence_number));
+    ASSERT_TRUE(wait(nullptr, service, nullptr, kStallTimeout)) << "the request never came";
+    tela_request_id_t request_id{};
+    ASSERT_EQ(NEX_RET_OK, nex_take_request(service, &request_id, &request));
+    response.int64_value = request.int64_value_1 + request.int64_value_2;
+    ASSERT_EQ(NEX_RET_OK, nex_send_response(service, &request_id, &response));
+    ASSERT_TRUE(wait(nullptr, nullptr, client, kStallTimeout)) << "the reply never came";
+    tela_request_id_t answered{};
+    response.int64_value = -1;
+    ASSERT_EQ(NEX_RET_OK, nex_take_response(client, &answered, &response));
+    EXPECT_EQ(sequence_number, answered.sequence_number);
+    *sum = response.int64_value;
+    example_interfaces__srv__AddTwoInts_Request__fini(&request);
+    example_interfaces__srv__AddTwoInts_Response__fini(&response);
   }
 
   // A publisher and a subscription on "chatter" with the given reliability.
@@ -229,48 +289,19 @@ TEST_F(LossTest, EveryServiceCallGetsItsReply)
   constexpr int kCalls = 50;
   nex_service_t service = nex_get_zero_initialized_service();
   nex_client_t client = nex_get_zero_initialized_client();
-  const nex_service_options_t service_options = nex_service_get_default_options();
-  const nex_client_options_t client_options = nex_client_get_default_options();
-  ASSERT_EQ(NEX_RET_OK,
-    nex_service_init(&service, &node_, add_two_ints_type(), "add_two_ints", &service_options));
-  ASSERT_EQ(NEX_RET_OK,
-    nex_client_init(&client, &node_, add_two_ints_type(), "add_two_ints", &client_options));
-  ASSERT_EQ(TELA_RET_OK, tela_pixo_set_service_session_timeout(
-    nex_service_get_tela_handle(&service), kConfirmationTimeoutMs));
-  ASSERT_EQ(TELA_RET_OK, tela_pixo_set_client_session_timeout(
-    nex_client_get_tela_handle(&client), kConfirmationTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(make_service_pair(&service, &client));
   lose_one_datagram_in_five();
 
-  example_interfaces__srv__AddTwoInts_Request request;
-  example_interfaces__srv__AddTwoInts_Response response;
-  ASSERT_TRUE(example_interfaces__srv__AddTwoInts_Request__init(&request));
-  ASSERT_TRUE(example_interfaces__srv__AddTwoInts_Response__init(&response));
   int replies = 0;
-  for (int call = 0; call < kCalls; ++call) {
-    SCOPED_TRACE("call " + std::to_string(call));
-    request.int64_value_1 = call;
-    request.int64_value_2 = 1000 * call;
-    int64_t sequence_number = 0;
-    ASSERT_EQ(NEX_RET_OK, nex_send_request(&client, &request, &sequence_number));
-
-    ASSERT_TRUE(wait(nullptr, &service, nullptr, kStallTimeout)) << "the request never came";
-    tela_request_id_t request_id{};
-    ASSERT_EQ(NEX_RET_OK, nex_take_request(&service, &request_id, &request));
-    response.int64_value = request.int64_value_1 + request.int64_value_2;
-    ASSERT_EQ(NEX_RET_OK, nex_send_response(&service, &request_id, &response));
-
-    ASSERT_TRUE(wait(nullptr, nullptr, &client, kStallTimeout)) << "the reply never came";
-    tela_request_id_t answered{};
-    response.int64_value = -1;
-    ASSERT_EQ(NEX_RET_OK, nex_take_response(&client, &answered, &response));
-    EXPECT_EQ(sequence_number, answered.sequence_number);
-    EXPECT_EQ(1001 * call, response.int64_value);
+  for (int n = 0; n < kCalls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    int64_t sum = -1;
+    ASSERT_NO_FATAL_FAILURE(call(&service, &client, n, 1000 * n, &sum));
+    EXPECT_EQ(1001 * n, sum);
     ++replies;
   }
   EXPECT_EQ(kCalls, replies);
 
-  example_interfaces__srv__AddTwoInts_Request__fini(&request);
-  example_interfaces__srv__AddTwoInts_Response__fini(&response);
   EXPECT_EQ(NEX_RET_OK, nex_client_fini(&client, &node_));
   EXPECT_EQ(NEX_RET_OK, nex_service_fini(&service, &node_));
 }
@@ -298,6 +329,188 @@ TEST_F(LossTest, BestEffortPublisherLosesSamplesButNeverStallsOrFails)
 
   EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher, &node_));
   EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription, &node_));
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A publisher and a depth-10 subscription of "chatter", reliable.
+class DeliveryTest : public LossTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(LossTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(
+      make_pair(TELA_QOS_POLICY_RELIABILITY_RELIABLE, &publisher_, &subscription_));
+    init_texts(&sent_, &received_);
+    char stale[8];
+    (void)tela_daxce_get_take_report(stale, sizeof stale);
+  }
+
+  void TearDown() override
+  {
+    example_interfaces__msg__String__fini(&sent_);
+    example_interfaces__msg__String__fini(&received_);
+    agent().clear_faults();  // lets the deletions through at once
+    EXPECT_EQ(NEX_RET_OK, nex_publisher_fini(&publisher_, &node_));
+    EXPECT_EQ(NEX_RET_OK, nex_subscription_fini(&subscription_, &node_));
+    LossTest::TearDown();
+  }
+
+  void publish(int number)
+  {
+    const std::string text = "sample " + std::to_string(number);
+    ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent_.string_value, text.c_str()));
+    ASSERT_EQ(NEX_RET_OK, nex_publish(&publisher_, &sent_, nullptr)) << text;
+  }
+
+  // Takes one sample: its number, kNone when none waits, kReported when the
+  // take failed in the place of a dropped one (the report is in `report_`).
+  static constexpr int kNone = -1;
+  static constexpr int kReported = -2;
+  int take_one()
+  {
+    const nex_ret_t ret = nex_take(&subscription_, &received_, nullptr, nullptr);
+    if (ret == NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
+      return kNone;
+    }
+    if (ret == NEX_RET_ERROR) {
+      char text[512];
+      report_ = tela_daxce_get_take_report(text, sizeof text) ? text : "(no report)";
+      return kReported;
+    }
+    EXPECT_EQ(NEX_RET_OK, ret);
+    int number = kNone;
+    EXPECT_EQ(1, std::sscanf(received_.string_value.data, "sample %d", &number));
+    return number;
+  }
+
+  // Takes what waits, up to a take that fails in the place of a dropped
+  // sample (its report is recorded as kReported).
+  void take_all(std::vector<int> * numbers)
+  {
+    for (int number = take_one(); number != kNone; number = take_one()) {
+      numbers->push_back(number);
+      if (number == kReported) {
+        return;
+      }
+    }
+  }
+
+  // Waits and takes until `count` samples came or nothing comes for a while.
+  void take_until(size_t count, std::vector<int> * numbers)
+  {
+    take_all(numbers);
+    while (numbers->size() < count && wait(&subscription_, nullptr, nullptr, kStallTimeout)) {
+      take_all(numbers);
+    }
+  }
+
+  static std::vector<int> zero_to(int count)
+  {
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i) {
+      numbers.push_back(i);
+    }
+    return numbers;
+  }
+
+  nex_publisher_t publisher_ = nex_get_zero_initialized_publisher();
+  nex_subscription_t subscription_ = nex_get_zero_initialized_subscription();
+  example_interfaces__msg__String sent_{};
+  example_interfaces__msg__String received_{};
+  std::string report_;
+};
+
+TEST_F(DeliveryTest, EightSamplesToASubscriberTakingEveryFiftyMillisecondsAllArriveInOrder)
+{
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NO_FATAL_FAILURE(publish(i));
+  }
+  std::vector<int> numbers;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (numbers.size() < 8u && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (void)wait(&subscription_, nullptr, nullptr, 10 * kMillisecond);
+    const int number = take_one();
+    if (number >= 0) {
+      numbers.push_back(number);
+    }
+  }
+  EXPECT_EQ(zero_to(8), numbers);
+}
+
+// Without loss, and with the agent losing one datagram in five each way.
+class BurstTest : public DeliveryTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BurstTest, OneHundredTwentyEightBackToBackArriveWholeAndInOrder)
+{
+  if (GetParam()) {
+    lose_one_datagram_in_five();
+  }
+  // None is taken until the last went out: the sample buffers fill at once
+  // and the rest waits in the reliable stream and in the agent.
+  for (int i = 0; i < 128; ++i) {
+    ASSERT_NO_FATAL_FAILURE(publish(i));
+  }
+  std::vector<int> numbers;
+  take_until(128u, &numbers);
+  EXPECT_EQ(zero_to(128), numbers) << report_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, BurstTest, ::testing::Bool(),
+  [](const ::testing::TestParamInfo<bool> & info) {return info.param ? "Lossy" : "Lossless";});
+
+TEST_F(DeliveryTest, ReplyArrivesWithinASecondWhileASubscriptionHoldsUnreadSamples)
+{
+  nex_service_t service = nex_get_zero_initialized_service();
+  nex_client_t client = nex_get_zero_initialized_client();
+  ASSERT_NO_FATAL_FAILURE(make_service_pair(&service, &client));
+
+  // More samples than the buffers hold, none of them ever taken.
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NO_FATAL_FAILURE(publish(i));
+  }
+  ASSERT_TRUE(wait(&subscription_, nullptr, nullptr, kStallTimeout));
+
+  const auto start = Clock::now();
+  int64_t sum = -1;
+  ASSERT_NO_FATAL_FAILURE(call(&service, &client, 2, 3, &sum));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(5, sum);
+
+  // The subscription's next take says that it gave samples up.
+  EXPECT_EQ(NEX_RET_ERROR, nex_take(&subscription_, &received_, nullptr, nullptr));
+  char text[512];
+  ASSERT_TRUE(tela_daxce_get_take_report(text, sizeof text));
+  EXPECT_NE(std::string::npos, std::string(text).find("left untaken")) << text;
+
+  EXPECT_EQ(NEX_RET_OK, nex_client_fini(&client, &node_));
+  EXPECT_EQ(NEX_RET_OK, nex_service_fini(&service, &node_));
+}
+
+TEST_F(DeliveryTest, SampleInMoreFragmentsThanTheStreamJoinsIsReportedAndTheStreamGoesOn)
+{
+  static_assert(TELA_DAXCE_MTU == 512 && TELA_DAXCE_INPUT_HISTORY == 4,
+    "the default streams join about 2 KB");
+  ASSERT_NO_FATAL_FAILURE(publish(0));
+  const std::string large(4096u, 'x');
+  ASSERT_TRUE(zalidl_runtime_c__String__assign(&sent_.string_value, large.c_str()));
+  ASSERT_EQ(NEX_RET_OK, nex_publish(&publisher_, &sent_, nullptr));
+  ASSERT_NO_FATAL_FAILURE(publish(2));
+
+  // In the large sample's place a failed take with the report: its size
+  // (length, characters and NUL), the limit and the settings that raise it.
+  // Later samples still arrive.
+  std::vector<int> numbers;
+  take_until(2u, &numbers);
+  take_until(3u, &numbers);
+  EXPECT_EQ((std::vector<int>{0, kReported, 2}), numbers);
+  EXPECT_NE(std::string::npos, report_.find("a sample of 4101 bytes was dropped")) << report_;
+  EXPECT_NE(std::string::npos, report_.find("TELA_DAXCE_INPUT_HISTORY")) << report_;
+  EXPECT_NE(std::string::npos, report_.find("TELA_DAXCE_SAMPLE_BUFFER_SIZE")) << report_;
 }
 
 }  // namespace
