@@ -148,9 +148,12 @@ void Core::handle_datagram(
     std::vector<Bytes> ready;
     ReliableInput & in = session->reliable_in[ctx.stream_raw];
     const bool accepted = in.receive(ctx.seq, body, body_size, ready);
-    // A sample's fragments are acknowledged a window at a time.
-    const bool acknack_can_wait =
-      in.acknack_can_wait(body, body_size, accepted, client_history_);
+    // A sample's fragments are acknowledged half a window of the client's
+    // slots at a time: the client fills the other half while the ACKNACK
+    // travels. At a full window it would wait a whole round trip for every
+    // window, with nothing left to send.
+    const bool acknack_can_wait = in.acknack_can_wait(
+      body, body_size, accepted, static_cast<uint16_t>(client_history_ / 2u));
     for (const Bytes & message : ready) {
       dispatch(ctx, message.data(), message.size(), header, false);
       if (ctx.session != session) {

@@ -70,9 +70,9 @@ struct ReliableInput
   void heartbeat(uint16_t last_unacked);
   // Whether the message just received can wait for a later ACKNACK: an
   // intermediate fragment handed on in order, while fewer than `window`
-  // messages are unacknowledged. The last fragment of a sample, a full
-  // window, a gap or anything else is acknowledged at once (and a HEARTBEAT
-  // always).
+  // messages are unacknowledged. The last fragment of a sample, `window`
+  // messages, a gap or anything else is acknowledged at once (and a
+  // HEARTBEAT always).
   bool acknack_can_wait(const uint8_t * body, size_t length, bool accepted, uint16_t window);
   // First number not received and the bitmap of missing numbers from it;
   // the count of unacknowledged messages starts again.

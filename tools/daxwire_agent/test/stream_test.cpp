@@ -119,10 +119,10 @@ TEST_F(AgentStreamTest, AcknackNamesTheFirstMissingNumberAndTheGapsAfterIt)
   }
 }
 
-TEST_F(AgentStreamTest, FragmentsAreAcknowledgedAWindowAtATime)
+TEST_F(AgentStreamTest, FragmentsAreAcknowledgedHalfAWindowAtATime)
 {
   // The client keeps 4 slots: intermediate fragments wait for the last one,
-  // a full window, a gap or a heartbeat. Empty acknack_payload: none comes.
+  // two of them, a gap or a heartbeat. Empty acknack_payload: none comes.
   struct Step
   {
     uint16_t seq;
@@ -131,9 +131,9 @@ TEST_F(AgentStreamTest, FragmentsAreAcknowledgedAWindowAtATime)
   };
   const Step steps[] = {
     {0, 0x00, {}},
-    {1, 0x00, {}},
+    {1, 0x00, {0x02, 0x00, 0x00, 0x00, 0x80}},  // half the client's window
     {2, 0x00, {}},
-    {3, 0x00, {0x04, 0x00, 0x00, 0x00, 0x80}},  // a full window
+    {3, 0x00, {0x04, 0x00, 0x00, 0x00, 0x80}},
     {4, 0x00, {}},
     {5, DAX_FLAG_LAST_FRAGMENT, {0x06, 0x00, 0x00, 0x00, 0x80}},  // the sample's last
     {7, 0x00, {0x06, 0x00, 0x00, 0x01, 0x80}},  // after a gap: 6 is asked for at once
