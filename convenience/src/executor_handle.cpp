@@ -30,6 +30,7 @@ nex_ret_t nexa_executor_handle_init(nexa_executor_handle_t * handle, size_t capa
   handle->wait_set_index = capacity;
   handle->initialized = false;
   handle->data_available = false;
+  handle->turn_pending = false;
   return NEX_RET_OK;
 }
 

@@ -75,6 +75,8 @@ nex_ret_t add(nexa_executor_t * executor, const NewSlot & slot)
   handle.callback = slot.callback;
   handle.initialized = true;
   handle.data_available = false;
+  // A slot that a callback adds joins the pass under way at its end.
+  handle.turn_pending = true;
   ++executor->handle_count;
   ++(executor->counts.*count_of(slot.type));
   return invalidate_wait_set(*executor);

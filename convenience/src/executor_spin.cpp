@@ -339,8 +339,33 @@ nex_ret_t execute(nexa_executor_t & executor, Slot & slot)
   }
 }
 
-// One pass, after the caller's checks. Callbacks may add or remove slots, so
-// the used count is read again at every step.
+// Gives every used slot its turn once, in slot order. A callback may add
+// slots (they join at the end) or remove some (the later ones move down), so
+// each slot carries whether its turn is still to come: those slots always
+// come last, and the next turn is the first of them.
+template<typename Turn>
+nex_ret_t each_turn(nexa_executor_t & executor, const Turn & turn)
+{
+  for (size_t i = 0u; i < executor.handle_count; ++i) {
+    executor.handles[i].turn_pending = true;
+  }
+  size_t next = 0u;
+  while (next < executor.handle_count) {
+    Slot & slot = executor.handles[next];
+    slot.turn_pending = false;
+    const nex_ret_t ret = turn(slot);
+    if (ret != NEX_RET_OK) {
+      return ret;
+    }
+    next = next + 1u < executor.handle_count ? next + 1u : executor.handle_count;
+    while (next > 0u && executor.handles[next - 1u].turn_pending) {
+      --next;
+    }
+  }
+  return NEX_RET_OK;
+}
+
+// One pass, after the caller's checks.
 nex_ret_t pass(nexa_executor_t & executor, int64_t timeout_ns)
 {
   if (!nexa_detail::is_valid(executor)) {
@@ -370,38 +395,23 @@ nex_ret_t pass(nexa_executor_t & executor, int64_t timeout_ns)
   {
     return NEX_RET_OK;
   }
+  const auto run_if_due = [&executor](Slot & slot) {
+      return is_due(slot) ? execute(executor, slot) : NEX_RET_OK;
+    };
   if (executor.semantics == NEXA_SEMANTICS_PER_HANDLE) {
-    for (size_t i = 0u; i < executor.handle_count; ++i) {
-      Slot & slot = executor.handles[i];
-      ret = take_new_data(executor, slot);
-      if (!tolerated_take(ret)) {
-        return ret;
-      }
-      if (is_due(slot)) {
-        ret = execute(executor, slot);
-        if (ret != NEX_RET_OK) {
-          return ret;
-        }
-      }
-    }
-    return NEX_RET_OK;
+    return each_turn(executor, [&executor, &run_if_due](Slot & slot) {
+          const nex_ret_t taken = take_new_data(executor, slot);
+          return tolerated_take(taken) ? run_if_due(slot) : taken;
+        });
   }
+  // No callback runs while the data is taken, so the slots stay as they are.
   for (size_t i = 0u; i < executor.handle_count; ++i) {
     ret = take_new_data(executor, executor.handles[i]);
     if (!tolerated_take(ret)) {
       return ret;
     }
   }
-  for (size_t i = 0u; i < executor.handle_count; ++i) {
-    Slot & slot = executor.handles[i];
-    if (is_due(slot)) {
-      ret = execute(executor, slot);
-      if (ret != NEX_RET_OK) {
-        return ret;
-      }
-    }
-  }
-  return NEX_RET_OK;
+  return each_turn(executor, run_if_due);
 }
 
 // Checks the context the way every spin does before a pass.

@@ -488,6 +488,106 @@ TEST_F(ExecutorTest, PassWithoutWakeableEntitiesWaitsItsTimeOut)
   EXPECT_EQ(Log{}, log());
 }
 
+// What a callback of the slot named `remover` removes from the executor
+// before it returns, and the slot it adds after.
+struct SlotChange
+{
+  nexa_executor_t * executor = nullptr;
+  char remover = '\0';
+  std::vector<const nex_subscription_t *> removed;
+  const nex_subscription_t * added = nullptr;
+  int32_t * added_buffer = nullptr;
+};
+SlotChange g_change;
+
+void on_added(const void * m) {log().push_back("added:" + text(m));}
+
+void log_and_change(char name, const void * m)
+{
+  log().push_back(std::string(1, name) + ":" + text(m));
+  if (name != g_change.remover) {
+    return;
+  }
+  for (const nex_subscription_t * s : g_change.removed) {
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_remove_subscription(g_change.executor, s));
+  }
+  if (g_change.added != nullptr) {
+    EXPECT_EQ(NEX_RET_OK, nexa_executor_add_subscription(g_change.executor,
+      const_cast<nex_subscription_t *>(g_change.added), g_change.added_buffer, on_added,
+      NEXA_INVOKE_ALWAYS));
+  }
+}
+void on_slot_a(const void * m) {log_and_change('a', m);}
+void on_slot_b(const void * m) {log_and_change('b', m);}
+void on_slot_c(const void * m) {log_and_change('c', m);}
+void on_slot_d(const void * m) {log_and_change('d', m);}
+
+TEST_F(ExecutorTest, CallbackThatChangesTheSlotsLeavesEveryOtherMessageDelivered)
+{
+  nex_subscription_t * subs[] = {
+    subscription("a"), subscription("b"), subscription("c"), subscription("d")};
+  nex_subscription_t * extra = subscription("extra");
+  const nexa_subscription_callback_t callbacks[] = {on_slot_a, on_slot_b, on_slot_c, on_slot_d};
+  struct Case
+  {
+    const char * name;
+    char remover;
+    std::vector<int> removed;  // indexes into `subs`
+    bool adds;
+    Log expected;
+  };
+  const Case cases[] = {
+    {"a removes itself", 'a', {0}, false, {"a:1", "b:2", "c:3", "d:4"}},
+    {"c removes itself and both before it", 'c', {0, 1, 2}, false,
+      {"a:1", "b:2", "c:3", "d:4"}},
+    {"b removes the one before it", 'b', {0}, false, {"a:1", "b:2", "c:3", "d:4"}},
+    // The added slot joins the pass at its end, without data.
+    {"a removes itself and adds one", 'a', {0}, true,
+      {"a:1", "b:2", "c:3", "d:4", "added:null"}},
+    // The application dropped a slot whose turn had not come: it never runs.
+    {"a removes a later one", 'a', {2}, false, {"a:1", "b:2", "d:4"}},
+  };
+  for (nexa_executor_semantics_t semantics :
+    {NEXA_SEMANTICS_PER_HANDLE, NEXA_SEMANTICS_TAKE_ALL_FIRST})
+  {
+    for (const Case & c : cases) {
+      log().clear();
+      init_executor(5u);
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_set_semantics(&executor_, semantics));
+      int32_t buffers[4] = {0, 0, 0, 0};
+      int32_t added_buffer = 0;
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+            &executor_, subs[i], &buffers[i], callbacks[i], NEXA_INVOKE_ON_NEW_DATA));
+        push(subs[i], i + 1);
+      }
+      g_change = SlotChange{};
+      g_change.executor = &executor_;
+      g_change.remover = c.remover;
+      for (int index : c.removed) {
+        g_change.removed.push_back(subs[index]);
+      }
+      if (c.adds) {
+        g_change.added = extra;
+        g_change.added_buffer = &added_buffer;
+      }
+      EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+      EXPECT_EQ(c.expected, log()) << c.name << ", semantics " << semantics;
+      // Nothing runs twice: the next pass finds no data.
+      log().clear();
+      EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+      EXPECT_EQ(Log{}, log()) << c.name << ", semantics " << semantics;
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
+      int32_t drain = 0;
+      for (nex_subscription_t * s : subs) {
+        while (nex_take(s, &drain, nullptr, nullptr) == NEX_RET_OK) {
+        }
+      }
+    }
+  }
+  g_change = SlotChange{};
+}
+
 TEST_F(ExecutorTest, TimerOnlyPassSleepsUntilTheTimerIsDue)
 {
   init_executor(1u);

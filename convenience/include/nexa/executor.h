@@ -19,6 +19,10 @@
  * - A client slot whose take finds no response (NEX_RET_CLIENT_TAKE_FAILED)
  *   ends the pass with that code; the slots after it wait for the next pass.
  *   A subscription or service whose take finds nothing is skipped.
+ * - A callback may add and remove slots: every other slot that was in use
+ *   when the pass began still has its turn in that pass, with the data taken
+ *   for it; a slot removed before its turn does not run, and a slot added
+ *   joins the pass at its end, without data.
  * - A wait that fails counts as "nothing ready".
  * - When the executor holds nothing the middleware can wake it for (only
  *   timers and guard conditions, or no slot at all), a pass still waits until

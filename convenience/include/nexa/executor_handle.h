@@ -99,6 +99,10 @@ typedef struct nexa_executor_handle_s
   bool initialized;
   /* Set in every pass from the wait set. */
   bool data_available;
+  /* Kept by the executor: whether the slot's turn in the pass under way is
+   * still to come. It moves with the slot, so that a callback that adds or
+   * removes slots makes the pass neither skip nor repeat one. */
+  bool turn_pending;
 } nexa_executor_handle_t;
 
 /* The number of client-library entities of each kind that the executor's wait
@@ -120,7 +124,7 @@ typedef struct nexa_executor_handle_counters_s
 nex_ret_t nexa_executor_handle_counters_zero_init(nexa_executor_handle_counters_t * counters);
 
 /* Makes `handle` a free slot: kind NEXA_HANDLE_NONE, on new data, every
- * pointer and the callback null, `wait_set_index` = `capacity`, both flags
+ * pointer and the callback null, `wait_set_index` = `capacity`, the flags
  * false. `request_id` keeps what it held. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT
  * for null. */
 nex_ret_t nexa_executor_handle_init(nexa_executor_handle_t * handle, size_t capacity);
