@@ -51,8 +51,18 @@ bool points_into(const State * pointer, const State * base, uint32_t size)
          std::less<const State *>{}(pointer, base + size);
 }
 
+// The state pointer kept outside the map, when it points into the array.
+bool tracked_into_states(const nex_lifecycle_transition_map_t & map)
+{
+  return map.tracked_state != nullptr &&
+         points_into(*map.tracked_state, map.states, map.states_size);
+}
+
 bool refers_into_states(const nex_lifecycle_transition_map_t & map)
 {
+  if (tracked_into_states(map)) {
+    return true;
+  }
   const auto any_in = [&map](const Transition * list, uint32_t count) {
       for (uint32_t i = 0; i < count; ++i) {
         if (points_into(list[i].start, map.states, map.states_size) ||
@@ -87,10 +97,10 @@ void rebase(Transition * list, uint32_t count, const State * old_base, uint32_t 
   }
 }
 
-// Registered transitions point into the state array. When there are any,
-// the array is moved by hand so that every such pointer can be re-pointed
-// while the old array is still alive; a plain reallocation would leave them
-// pointing at freed memory.
+// Registered transitions and a state machine's current state point into the
+// state array. When there are any, the array is moved by hand so that every
+// such pointer can be re-pointed while the old array is still alive; a plain
+// reallocation would leave them pointing at freed memory.
 bool append_state(
   nex_lifecycle_transition_map_t & map, const State & state, const corva_allocator_t * allocator)
 {
@@ -109,6 +119,9 @@ bool append_state(
   for (uint32_t i = 0; i <= size; ++i) {
     rebase(moved[i].valid_transitions, moved[i].valid_transition_size, map.states, size, moved);
   }
+  if (tracked_into_states(map)) {
+    *map.tracked_state = moved + (*map.tracked_state - map.states);
+  }
   allocator->deallocate(map.states, allocator->state);
   map.states = moved;
   map.states_size = size + 1u;
@@ -121,7 +134,7 @@ extern "C" {
 
 nex_lifecycle_transition_map_t nex_lifecycle_get_zero_initialized_transition_map(void)
 {
-  return nex_lifecycle_transition_map_t{nullptr, 0u, nullptr, 0u};
+  return nex_lifecycle_transition_map_t{nullptr, 0u, nullptr, 0u, nullptr};
 }
 
 nex_ret_t nex_lifecycle_transition_map_is_initialized(const nex_lifecycle_transition_map_t * map)

@@ -145,6 +145,26 @@ TEST_F(DefaultStateMachineTest, DuplicateStatesAndUnregisteredTransitionsAddNoth
   EXPECT_EQ(25u, map().transitions_size);
 }
 
+// Registering a state moves the state array; the current state must move
+// with it, or the next trigger reads freed memory (the sanitizer build
+// catches that).
+TEST_F(DefaultStateMachineTest, StateRegisteredLaterKeepsTheCurrentStateInTheMap)
+{
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_init_default_state_machine(&machine_, &allocator_));
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 1u, false));
+  const nex_lifecycle_state_t * before = map().states;
+  for (uint8_t id : {20u, 21u, 22u}) {
+    nex_lifecycle_state_t late = nex_lifecycle_get_zero_initialized_state();
+    late.id = id;
+    late.label = "late";
+    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map(), late, &allocator_));
+  }
+  ASSERT_NE(before, map().states) << "the test wants the array to have moved";
+  EXPECT_EQ(nex_lifecycle_get_state(&map(), 10u), machine_.current_state);
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 10u, false));
+  EXPECT_EQ(nex_lifecycle_get_state(&map(), 2u), machine_.current_state);
+}
+
 TEST_F(DefaultStateMachineTest, FailedFillEmptiesTheMapAndLeavesNoCurrentState)
 {
   ASSERT_EQ(NEX_RET_OK, nex_lifecycle_init_default_state_machine(&machine_, &allocator_));

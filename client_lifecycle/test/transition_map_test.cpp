@@ -203,6 +203,28 @@ TEST_F(TransitionMapTest, StateRegisteredAfterTransitionsKeepsThemOnTheLiveState
   EXPECT_EQ(NEX_RET_OK, link(34u, 3u, 4u)) << "a late state takes transitions too";
 }
 
+TEST_F(TransitionMapTest, TrackedStateMovesWithTheStateArray)
+{
+  for (bool with_transitions : {false, true}) {
+    register_states({1u, 2u});
+    if (with_transitions) {
+      ASSERT_EQ(NEX_RET_OK, link(12u, 1u, 2u));
+    }
+    nex_lifecycle_state_t * current = nex_lifecycle_get_state(&map_, 2u);
+    map_.tracked_state = &current;
+    register_states({3u, 4u, 5u, 6u, 7u, 8u});
+    EXPECT_EQ(nex_lifecycle_get_state(&map_, 2u), current) << with_transitions;
+    // A tracked pointer that points elsewhere is left alone.
+    nex_lifecycle_state_t outside = state_of(9u, "outside");
+    current = &outside;
+    register_states({9u});
+    EXPECT_EQ(&outside, current) << with_transitions;
+    map_.tracked_state = nullptr;
+    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_transition_map_fini(&map_, &allocator_));
+  }
+  EXPECT_EQ(nullptr, nex_lifecycle_get_zero_initialized_transition_map().tracked_state);
+}
+
 TEST_F(TransitionMapTest, FailedGrowthChangesNothingOrKeepsTheMapFinalisable)
 {
   register_states({1u, 2u});

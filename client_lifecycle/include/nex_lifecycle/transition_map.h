@@ -46,13 +46,19 @@ typedef struct nex_lifecycle_transition_map_s
   uint32_t states_size;
   nex_lifecycle_transition_t * transitions;
   uint32_t transitions_size;
+  /* A pointer kept outside the map that points into `states` and moves with
+   * the array when a registration moves it: the current state of the state
+   * machine that holds the map, set by the machine's init (and by
+   * nex_lifecycle_init_default_state_machine); null for a map on its own.
+   * Not owned. */
+  nex_lifecycle_state_t ** tracked_state;
 } nex_lifecycle_transition_map_t;
 
 /* No label, id 0, no valid transitions. */
 nex_lifecycle_state_t nex_lifecycle_get_zero_initialized_state(void);
 /* No label, id 0, no start, no goal. */
 nex_lifecycle_transition_t nex_lifecycle_get_zero_initialized_transition(void);
-/* Both arrays null, both counts 0. */
+/* Both arrays null, both counts 0, no tracked state. */
 nex_lifecycle_transition_map_t nex_lifecycle_get_zero_initialized_transition_map(void);
 
 /* ---- Standalone records ------------------------------------------------- */
@@ -106,11 +112,10 @@ nex_ret_t nex_lifecycle_transition_map_fini(
   nex_lifecycle_transition_map_t * map, const corva_allocator_t * allocator);
 
 /* Copies the state record whole into the map (its label pointer, id and
- * whatever valid-transition fields it carries). Registered transitions that
- * point into the state array are moved along when the array moves; no other
- * pointer into it is, a state machine's current_state among them. Register
- * every state before a machine on this map is used, or set its current state
- * again with nex_lifecycle_get_state right after the registration.
+ * whatever valid-transition fields it carries). When the state array moves,
+ * the registered transitions that point into it and the tracked state (a
+ * state machine's current_state) move along; any other pointer into it,
+ * such as one taken earlier from nex_lifecycle_get_state, is left behind.
  * NEX_RET_INVALID_ARGUMENT for a null map or, after the duplicate test, an
  * invalid allocator; NEX_RET_LIFECYCLE_STATE_REGISTERED when a state of that
  * id is registered; NEX_RET_BAD_ALLOC when the array cannot grow. On failure
