@@ -84,12 +84,17 @@ void nexa_parameter_server_get_service_callback(
     return;
   }
   for (size_t i = 0; i < names.size; ++i) {
+    nex_interfaces__msg__ParameterValue & value = values.data[i];
+    // The response record serves every request: an answer starts from a
+    // zero value, so that it carries nothing of the one before it.
+    value.type = NEXA_PARAMETER_NOT_SET;
+    value.bool_value = false;
+    value.integer_value = 0;
+    value.double_value = 0.0;
     const nex_interfaces__msg__Parameter * parameter = stored(self, names.data[i]);
     if (parameter != nullptr) {
       // A stored type the server does not handle is answered as not set.
-      (void)nexa_parameter_value_copy(&values.data[i], &parameter->value);
-    } else {
-      values.data[i].type = NEXA_PARAMETER_NOT_SET;
+      (void)nexa_parameter_value_copy(&value, &parameter->value);
     }
   }
 }

@@ -106,6 +106,40 @@ TEST_P(ReadServicesTest, StoredTypeTheServerDoesNotHandleIsAnsweredAsNotSet)
   EXPECT_EQ(4u, s_.get_types_response.types.data[0]);
 }
 
+// The response record is reused for every request: an answer must carry
+// nothing of the one before it in the same place.
+TEST_P(ReadServicesTest, EachGetAnswerCarriesOnlyItsOwnValue)
+{
+  ASSERT_EQ(NEX_RET_OK, nexa_add_parameter(&s_, "count", NEXA_PARAMETER_INT));
+  ASSERT_EQ(NEX_RET_OK, nexa_parameter_set_int(&s_, "count", 7));
+  ASSERT_EQ(NEX_RET_OK, nexa_parameter_set_bool(&s_, "flag", true));
+  ASSERT_EQ(NEX_RET_OK, nexa_add_parameter(&s_, "text", 4u));
+  struct Case
+  {
+    const char * name;
+    uint8_t type;
+  };
+  const Case cases[] = {
+    {"none", NEXA_PARAMETER_NOT_SET}, {"text", NEXA_PARAMETER_NOT_SET},
+    {"flag", NEXA_PARAMETER_BOOL}, {"gain", NEXA_PARAMETER_DOUBLE}, {"count", NEXA_PARAMETER_INT}};
+  for (const Case & c : cases) {
+    for (const char * before : {"gain", "count", "flag"}) {
+      request_names(s_.get_request.names, {before});
+      get();
+      request_names(s_.get_request.names, {c.name});
+      get();
+      ASSERT_EQ(1u, s_.get_response.values.size);
+      const nex_interfaces__msg__ParameterValue & value = s_.get_response.values.data[0];
+      EXPECT_EQ(c.type, value.type) << c.name << " after " << before;
+      EXPECT_EQ(c.type == NEXA_PARAMETER_BOOL, value.bool_value) << c.name << " after " << before;
+      EXPECT_EQ(c.type == NEXA_PARAMETER_INT ? 7 : 0, value.integer_value)
+        << c.name << " after " << before;
+      EXPECT_EQ(c.type == NEXA_PARAMETER_DOUBLE ? 2.5 : 0.0, value.double_value)
+        << c.name << " after " << before;
+    }
+  }
+}
+
 TEST_P(ReadServicesTest, GetTypesAnswersTheStoredTypeOrZero)
 {
   if (low()) {

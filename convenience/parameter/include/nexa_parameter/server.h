@@ -182,7 +182,8 @@ nex_ret_t nexa_parameter_server_init_service(
  * length, so a name that was too long for the record (skipped on receipt)
  * matches nothing.
  * - get: the stored value of each name, or a value of type
- *   NEXA_PARAMETER_NOT_SET.
+ *   NEXA_PARAMETER_NOT_SET (a name not stored, or a stored type the server
+ *   does not handle); the value fields an answer does not use are zero.
  * - get types: the stored type of each name, or NEXA_PARAMETER_NOT_SET.
  * - list: every stored name in store order; the request is not read.
  * - describe: the stored descriptor of each name, or the name with type 0,
