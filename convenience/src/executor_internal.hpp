@@ -45,6 +45,11 @@ struct NewSlot
 // destroying the wait set.
 nex_ret_t add_slot(nexa_executor_t * executor, const NewSlot & slot);
 
+// Counts a sample, request or response of a subscription, service or client
+// slot that could not be taken, and says so through the console logging
+// unless it did so for this slot less than a second ago.
+void note_drop(nexa_executor_handle_t & slot);
+
 }  // namespace nexa_detail
 
 #endif  // NEXA__SRC__EXECUTOR_INTERNAL_HPP_

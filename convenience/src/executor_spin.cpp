@@ -236,9 +236,11 @@ nex_ret_t check_for_new_data(nexa_executor_t & executor, bool wait_usable)
 
 // A take the middleware could not read (the sample was consumed but did not
 // fit its record): the sample is gone and nothing runs for it, so a
-// malformed message from a peer cannot stop the pass.
+// malformed message from a peer cannot stop the pass. It is not silent: the
+// slot counts it and the application is told.
 nex_ret_t dropped(Slot & slot)
 {
+  nexa_detail::note_drop(slot);
   corva_reset_error();
   slot.data_available = false;
   return NEX_RET_OK;

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "corva/error_handling.h"
+#include "corva/logging.h"
 #include "executor_fixture.hpp"
 #include "nexa/executor.h"
+#include "zal_testing/log_capture.hpp"
 
 namespace
 {
@@ -324,6 +326,7 @@ TEST_F(ExecutorTest, EmptyServiceTakeIsSkippedButEmptyClientTakeEndsThePass)
 
 TEST_F(ExecutorTest, UnreadableSampleIsDroppedAndThePassGoesOn)
 {
+  zal_testing::LogCapture said;
   for (nexa_executor_semantics_t semantics :
     {NEXA_SEMANTICS_PER_HANDLE, NEXA_SEMANTICS_TAKE_ALL_FIRST})
   {
@@ -356,6 +359,91 @@ TEST_F(ExecutorTest, UnreadableSampleIsDroppedAndThePassGoesOn)
     fake_tela::control().take_ret = TELA_RET_OK;
     ASSERT_EQ(NEX_RET_OK, nexa_executor_fini(&executor_));
   }
+}
+
+uint32_t dropped_count(const nexa_executor_t & executor, const void * entity)
+{
+  uint32_t count = UINT32_MAX;
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_get_dropped_count(&executor, entity, &count));
+  return count;
+}
+
+TEST_F(ExecutorTest, UntakeableDataIsCountedPerSlotAndSaidAtMostOnceASecond)
+{
+  zal_testing::LogCapture said;
+  nexa_fake_platform::control().fake_clock = true;
+  nexa_fake_platform::control().now_ns = 5000000000;
+  nex_subscription_t * sub = subscription("chatter");
+  nex_service_t * s = service("add");
+  nex_client_t * c = client("sum");
+  nex_subscription_t * fine = subscription("fine");
+  int32_t message = 0, request = 0, response = 0, reply = 0, other = 0;
+  init_executor(4u);
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_client(&executor_, c, &reply, on_response));
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, fine, &other, on_b, NEXA_INVOKE_ON_NEW_DATA));
+  push(sub, 1);
+  fake_tela::push_request(nex_service_get_tela_handle(s), 2, request_id(1));
+  fake_tela::push_response(nex_client_get_tela_handle(c), 3, 1);
+  // The stand-in keeps a sample whose take it fails, so every pass meets it
+  // again until the takes work.
+  fake_tela::control().take_ret = TELA_RET_ERROR;
+  const auto pass_and_count = [&](uint32_t expected) {
+      EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+      EXPECT_EQ(expected, dropped_count(executor_, sub));
+      EXPECT_EQ(expected, dropped_count(executor_, s));
+      EXPECT_EQ(expected, dropped_count(executor_, c));
+      EXPECT_EQ(0u, dropped_count(executor_, fine));
+    };
+  pass_and_count(1u);
+  std::vector<std::string> lines = said.texts_of("nexa.executor");
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("topic '/chatter'")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find("dropped a sample")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[1].find("service '/add'")) << lines[1];
+  EXPECT_NE(std::string::npos, lines[1].find("dropped a request")) << lines[1];
+  EXPECT_NE(std::string::npos, lines[1].find("its client gets no reply")) << lines[1];
+  EXPECT_NE(std::string::npos, lines[2].find("service '/sum'")) << lines[2];
+  EXPECT_NE(std::string::npos, lines[2].find("dropped a response")) << lines[2];
+  for (const std::string & line : lines) {
+    EXPECT_NE(std::string::npos, line.find("longer than")) << line;
+    EXPECT_NE(std::string::npos, line.find("(1 so far)")) << line;
+  }
+  for (const zal_testing::LogRecord & record : said.records()) {
+    EXPECT_EQ(CORVA_LOG_SEVERITY_WARN, record.severity);
+  }
+  // Within a second of the last word, drops are counted but not said.
+  pass_and_count(2u);
+  nexa_fake_platform::control().now_ns += 999999999;
+  pass_and_count(3u);
+  EXPECT_EQ(3u, said.texts_of("nexa.executor").size());
+  nexa_fake_platform::control().now_ns += 1;
+  pass_and_count(4u);
+  lines = said.texts_of("nexa.executor");
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_NE(std::string::npos, lines[5].find("(4 so far)")) << lines[5];
+  EXPECT_EQ(Log{}, log());
+  EXPECT_FALSE(corva_error_is_set());
+
+  // Takes that work again deliver, and leave the counts as they were.
+  fake_tela::control().take_ret = TELA_RET_OK;
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  EXPECT_EQ((Log{"a:1", "request:2", "response:3"}), log());
+  EXPECT_EQ(4u, dropped_count(executor_, sub));
+
+  uint32_t count = 0u;
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_get_dropped_count(nullptr, sub, &count));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_get_dropped_count(&executor_, nullptr, &count));
+  EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_executor_get_dropped_count(&executor_, sub, nullptr));
+  EXPECT_EQ(NEX_RET_ERROR, nexa_executor_get_dropped_count(&executor_, &count, &count));
+  // A slot added anew starts from 0.
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_remove_subscription(&executor_, sub));
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  EXPECT_EQ(0u, dropped_count(executor_, sub));
 }
 
 TEST_F(ExecutorTest, EntityWithoutMiddlewareHandleEndsThePass)

@@ -103,6 +103,13 @@ typedef struct nexa_executor_handle_s
    * still to come. It moves with the slot, so that a callback that adds or
    * removes slots makes the pass neither skip nor repeat one. */
   bool turn_pending;
+  /* Samples, requests or responses of a subscription, service or client slot
+   * that the executor dropped since the slot was added because they could
+   * not be taken (nexa_executor_get_dropped_count); stops at UINT32_MAX. */
+  uint32_t dropped_count;
+  /* Kept by the executor: the steady time (ns) at which it last said a drop
+   * of this slot. */
+  int64_t drop_said_ns;
 } nexa_executor_handle_t;
 
 /* The number of client-library entities of each kind that the executor's wait
@@ -125,7 +132,7 @@ nex_ret_t nexa_executor_handle_counters_zero_init(nexa_executor_handle_counters_
 
 /* Makes `handle` a free slot: kind NEXA_HANDLE_NONE, on new data, every
  * pointer and the callback null, `wait_set_index` = `capacity`, the flags
- * false. `request_id` keeps what it held. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT
+ * false, no drops. `request_id` keeps what it held. NEX_RET_OK; NEX_RET_INVALID_ARGUMENT
  * for null. */
 nex_ret_t nexa_executor_handle_init(nexa_executor_handle_t * handle, size_t capacity);
 

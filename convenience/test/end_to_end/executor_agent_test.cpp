@@ -1,11 +1,13 @@
 // The executor over the real middleware, against the in-process test agent:
-// requests and replies travel through the agent, and a request the server's
-// record cannot hold is dropped without stopping the spin.
+// requests and replies travel through the agent, and a request or sample
+// whose record cannot hold it is dropped without stopping the spin, counted
+// and said.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "example_interfaces/srv/add_two_ints.h"
@@ -15,6 +17,8 @@
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "tela/qos_profiles.h"
+#include "text_topic.hpp"
+#include "zal_testing/log_capture.hpp"
 #include "zal_testing/nex_agent_fixture.hpp"
 #include "zalidl_runtime/string.h"
 
@@ -143,6 +147,7 @@ TEST_F(ExecutorAgentTest, RequestTheServerCannotHoldIsDroppedAndSpinGoesOn)
   ASSERT_EQ(NEX_RET_OK, nex_send_request(&client_, &too_many, &dropped));
   ASSERT_EQ(NEX_RET_OK, nex_send_request(&client_, &none, &answered));
 
+  zal_testing::LogCapture said;
   ASSERT_NO_FATAL_FAILURE(spin_until_answered(1u));
   EXPECT_EQ(std::vector<int64_t>{answered}, g_served);
   EXPECT_EQ(std::vector<int64_t>{answered}, g_answered);
@@ -151,12 +156,57 @@ TEST_F(ExecutorAgentTest, RequestTheServerCannotHoldIsDroppedAndSpinGoesOn)
     EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 10000000));
   }
   EXPECT_EQ(1u, g_served.size());
+  // The server's side knows, and says why its client waits in vain.
+  uint32_t dropped_requests = 0u;
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_get_dropped_count(&executor_, &service_, &dropped_requests));
+  EXPECT_EQ(1u, dropped_requests);
+  const std::vector<std::string> lines = said.texts_of("nexa.executor");
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("service '/get_parameters': dropped a request"))
+    << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find("its client gets no reply")) << lines[0];
 
   nex_interfaces__srv__GetParameters_Request__fini(&too_many);
   nex_interfaces__srv__GetParameters_Request__fini(&none);
   nex_interfaces__srv__GetParameters_Request__fini(&request);
   nex_interfaces__srv__GetParameters_Response__fini(&response);
   nex_interfaces__srv__GetParameters_Response__fini(&reply);
+}
+
+int g_heard = 0;
+void heard(const void *) {++g_heard;}
+
+// A subscriber that gave its text 3 bytes of room hears nothing of a longer
+// text, but is told so, with the topic's name.
+TEST_F(ExecutorAgentTest, SampleTooLongForItsRoomIsCountedAndSaid)
+{
+  nexa_test::TextTopic chatter;
+  ASSERT_TRUE(chatter.make(&node_, "chatter"));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+      &executor_, &chatter.subscription, &chatter.received, heard, NEXA_INVOKE_ON_NEW_DATA));
+  zal_testing::LogCapture said;
+  g_heard = 0;
+  uint32_t dropped = 0u;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(NEX_RET_OK, chatter.publish_too_long());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (dropped < 3u && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 100000000));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_get_dropped_count(&executor_, &chatter.subscription, &dropped));
+  }
+  EXPECT_EQ(3u, dropped);
+  EXPECT_EQ(0, g_heard);
+  // Said at least once (and at most once a second, which the unit tests
+  // pin with a clock of their own).
+  const std::vector<std::string> lines = said.texts_of("nexa.executor");
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_LE(lines.size(), 3u);
+  EXPECT_NE(std::string::npos, lines[0].find("topic '/chatter': dropped a sample")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find("longer than its room")) << lines[0];
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_remove_subscription(&executor_, &chatter.subscription));
+  chatter.finish(&node_);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "corva/logging.h"
 #include "example_interfaces/action/fibonacci.h"
 #include "example_interfaces/action/fibonacci__type_support.h"
 #include "example_interfaces/msg/float64.h"
@@ -27,6 +28,7 @@
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "tela/qos_profiles.h"
+#include "text_topic.hpp"
 #include "zal_testing/counting_heap.hpp"
 #include "zal_testing/nex_agent_fixture.hpp"
 
@@ -142,6 +144,49 @@ TEST_F(NexaNoHeapTest, PassesOverEveryKindMakeNoHeapCall)
   EXPECT_DOUBLE_EQ(2.5, message_.float64_value);
   EXPECT_EQ(42, reply_.int64_value);
   EXPECT_EQ(0, calls);
+}
+
+int g_said = 0;
+void count_said(
+  const corva_log_location_t *, int, const char *, corva_time_point_value_t, const char *, va_list *)
+{
+  ++g_said;
+}
+
+// A sample too long for its room is dropped, counted and said, also without
+// a heap call, once the application's logging is up.
+TEST_F(NexaNoHeapTest, DroppedSampleIsCountedAndSaidWithoutAHeapCall)
+{
+  ASSERT_EQ(CORVA_RET_OK, corva_logging_initialize());
+  const corva_logging_output_handler_t saved = corva_logging_get_output_handler();
+  corva_logging_set_output_handler(count_said);
+  nexa_test::TextTopic text;
+  ASSERT_TRUE(text.make(&node_, "no_heap_text"));
+  nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_init(&executor, &context_, 1u, &allocator_));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+      &executor, &text.subscription, &text.received, on_message, NEXA_INVOKE_ON_NEW_DATA));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor));
+  ASSERT_EQ(NEX_RET_OK, text.publish_too_long());
+
+  g_said = 0;
+  const int heard_before = g_messages;
+  uint32_t dropped = 0u;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const long calls = zal_testing::heap_calls_during([&] {
+      while (dropped == 0u && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor, 100000000));
+        EXPECT_EQ(NEX_RET_OK,
+          nexa_executor_get_dropped_count(&executor, &text.subscription, &dropped));
+      }
+    });
+  EXPECT_EQ(1u, dropped);
+  EXPECT_EQ(1, g_said);
+  EXPECT_EQ(heard_before, g_messages);
+  EXPECT_EQ(0, calls);
+  corva_logging_set_output_handler(saved);
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_fini(&executor));
+  text.finish(&node_);
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// Data the executor drops because it cannot be taken: counted per slot and
+// said through the console logging, at most once a second per slot, so that
+// a subscriber whose record has too little room, or a server whose client
+// waits in vain, learns why.
+
+#include <cstdint>
+
+#include "corva/logging.h"
+#include "executor_internal.hpp"
+#include "nex/client.h"
+#include "nex/service.h"
+#include "nex/subscription.h"
+#include "platform.hpp"
+
+namespace
+{
+
+constexpr int64_t kSayEveryNs = 1000000000;
+constexpr char kLogger[] = "nexa.executor";
+
+// How a drop is told for each family of slots.
+struct DropWords
+{
+  const char * channel;      // what the name names
+  const char * item;         // what was dropped
+  const char * record;       // where it did not fit
+  const char * consequence;  // what the peer sees of it
+  const char * (*name)(const void * entity);
+};
+
+const char * topic_of(const void * entity)
+{
+  return nex_subscription_get_topic_name(static_cast<const nex_subscription_t *>(entity));
+}
+
+const char * service_of(const void * entity)
+{
+  return nex_service_get_service_name(static_cast<const nex_service_t *>(entity));
+}
+
+const char * client_service_of(const void * entity)
+{
+  return nex_client_get_service_name(static_cast<const nex_client_t *>(entity));
+}
+
+constexpr DropWords kSubscriptionWords{
+  "topic", "sample", "the subscription's message", "", topic_of};
+constexpr DropWords kServiceWords{"service", "request", "the service's request record",
+  "; its client gets no reply", service_of};
+constexpr DropWords kClientWords{
+  "service", "response", "the client's response record", "", client_service_of};
+
+const DropWords * words_of(const nexa_executor_handle_t & slot)
+{
+  switch (slot.type) {
+    case NEXA_HANDLE_SUBSCRIPTION:
+    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
+      return &kSubscriptionWords;
+    case NEXA_HANDLE_SERVICE:
+    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
+    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
+      return &kServiceWords;
+    case NEXA_HANDLE_CLIENT:
+    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
+      return &kClientWords;
+    default:
+      return nullptr;
+  }
+}
+
+bool said_within_a_second(const nexa_executor_handle_t & slot, int64_t now)
+{
+  // The first drop of a slot is always said.
+  if (slot.dropped_count == 1u) {
+    return false;
+  }
+  int64_t since = 0;
+  return !__builtin_sub_overflow(now, slot.drop_said_ns, &since) && since >= 0 &&
+         since < kSayEveryNs;
+}
+
+}  // namespace
+
+namespace nexa_detail
+{
+
+void note_drop(nexa_executor_handle_t & slot)
+{
+  const DropWords * words = words_of(slot);
+  if (words == nullptr) {
+    return;
+  }
+  if (slot.dropped_count < UINT32_MAX) {
+    ++slot.dropped_count;
+  }
+  const int64_t now = steady_now_ns();
+  if (said_within_a_second(slot, now)) {
+    return;
+  }
+  slot.drop_said_ns = now;
+  const char * name = words->name(slot.entity);
+  const corva_log_location_t location{__func__, __FILE__, __LINE__};
+  corva_log(&location, CORVA_LOG_SEVERITY_WARN, kLogger,
+    "%s '%s': dropped a %s that could not be taken (%lu so far): a string or sequence in it "
+    "is longer than its room in %s or than its bound, or it is malformed or too large for the "
+    "middleware%s",
+    words->channel, name != nullptr ? name : "?", words->item, static_cast<unsigned long>(slot.dropped_count),
+    words->record, words->consequence);
+}
+
+}  // namespace nexa_detail
+
+extern "C" nex_ret_t nexa_executor_get_dropped_count(
+  const nexa_executor_t * executor, const void * entity, uint32_t * count)
+{
+  if (executor == nullptr || entity == nullptr || count == nullptr) {
+    return NEX_RET_INVALID_ARGUMENT;
+  }
+  for (size_t i = 0u; nexa_detail::is_valid(*executor) && i < executor->handle_count; ++i) {
+    const nexa_executor_handle_t & slot = executor->handles[i];
+    if (words_of(slot) != nullptr && slot.entity == entity) {
+      *count = slot.dropped_count;
+      return NEX_RET_OK;
+    }
+  }
+  return NEX_RET_ERROR;
+}
