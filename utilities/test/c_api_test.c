@@ -26,6 +26,7 @@
 #include "corva/strerror.h"
 #include "corva/string_array.h"
 #include "corva/time.h"
+#include "corva/time_arithmetic.h"
 #include "corva/types.h"
 #include "corva/uint8_array.h"
 
@@ -121,6 +122,7 @@ static int check_system(void)
   corva_allocator_t allocator = corva_get_default_allocator();
   corva_time_point_value_t now = 0;
   corva_time_point_value_t minus_one = -1;
+  corva_steady_time_t steady;
   char text[32];
   const char * value = NULL;
   char * name;
@@ -133,6 +135,9 @@ static int check_system(void)
   CHECK(corva_steady_time_now(&now) == CORVA_RET_OK);
   CHECK(corva_time_point_value_as_seconds_string(&minus_one, text, sizeof(text)) == 0);
   CHECK(strcmp(text, "-0000000000.000000001") == 0);
+  steady.nanoseconds = INT64_MAX - 1;
+  CHECK(corva_steady_time_add(steady, 5).nanoseconds == INT64_MAX);
+  CHECK(corva_steady_time_diff(steady, corva_steady_time_add(steady, -2)) == 2);
 
   CHECK(corva_set_env("CORVA_C_API_TEST", "on"));
   CHECK(corva_get_env("CORVA_C_API_TEST", &value) == NULL && strcmp(value, "on") == 0);

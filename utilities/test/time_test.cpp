@@ -5,6 +5,7 @@
 
 #include "corva/fault_injection.h"
 #include "corva/time.h"
+#include "corva/time_arithmetic.h"
 
 namespace
 {
@@ -86,6 +87,51 @@ TEST(Clocks, AnInjectedFaultFailsOneReadAndWritesNothing)
     EXPECT_EQ(now, -1);
     EXPECT_EQ(corva_fault_injection_get_count(), -1);
     EXPECT_EQ(readers[i](&now), 0);
+  }
+}
+
+struct SumCase
+{
+  int64_t a;
+  int64_t b;
+  int64_t sum;         // a + b, stopped at the limits
+  int64_t difference;  // a - b, stopped at the limits
+};
+
+TEST(TimeArithmetic, StopsAtTheLimitsInsteadOfWrapping)
+{
+  constexpr int64_t kMax = INT64_MAX;
+  constexpr int64_t kMin = INT64_MIN;
+  const SumCase cases[] = {
+    {1, 2, 3, -1},
+    {-5, 3, -2, -8},
+    {kMax, 0, kMax, kMax},
+    {kMax, 1, kMax, kMax - 1},
+    {kMax - 1, 1, kMax, kMax - 2},
+    {kMax, -1, kMax - 1, kMax},
+    {kMin, -1, kMin, kMin + 1},
+    {kMin, 1, kMin + 1, kMin},
+    {kMin + 1, -1, kMin, kMin + 2},
+    {kMax, kMax, kMax, 0},
+    {kMin, kMin, kMin, 0},
+    {kMax, kMin, -1, kMax},
+    {kMin, kMax, -1, kMin},
+    {0, kMin, kMin, kMax},
+    {-1, kMin, kMin, kMax},
+    {0, kMax, kMax, -kMax},
+  };
+  for (const SumCase & c : cases) {
+    EXPECT_EQ(c.sum, corva_duration_add(c.a, c.b)) << c.a << " + " << c.b;
+    EXPECT_EQ(c.difference, corva_duration_sub(c.a, c.b)) << c.a << " - " << c.b;
+    EXPECT_EQ(c.sum, corva_time_point_add(c.a, c.b)) << c.a << " + " << c.b;
+    EXPECT_EQ(c.difference, corva_time_point_sub(c.a, c.b)) << c.a << " - " << c.b;
+    EXPECT_EQ(c.difference, corva_time_point_diff(c.a, c.b)) << c.a << " - " << c.b;
+    EXPECT_EQ(c.sum, corva_steady_time_add(corva_steady_time_t{c.a}, c.b).nanoseconds);
+    EXPECT_EQ(c.difference,
+      corva_steady_time_diff(corva_steady_time_t{c.a}, corva_steady_time_t{c.b}));
+    EXPECT_EQ(c.sum, corva_system_time_add(corva_system_time_t{c.a}, c.b).nanoseconds);
+    EXPECT_EQ(c.difference,
+      corva_system_time_diff(corva_system_time_t{c.a}, corva_system_time_t{c.b}));
   }
 }
 
