@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "action_server_impl.hpp"
-#include "time_arithmetic.hpp"
+#include "corva/time_arithmetic.h"
 
 namespace
 {
@@ -58,8 +58,8 @@ nex_ret_t _recalculate_expire_timer(
       return NEX_RET_ERROR;
     }
     any_finished = true;
-    const int64_t elapsed = nex_detail::saturating_sub(now, stamp_nanoseconds(info.stamp));
-    const int64_t remaining = nex_detail::saturating_sub(timeout, elapsed);
+    const int64_t elapsed = corva_time_point_diff(now, stamp_nanoseconds(info.stamp));
+    const int64_t remaining = corva_duration_sub(timeout, elapsed);
     if (remaining < smallest_remaining) {
       smallest_remaining = remaining;
     }
@@ -356,7 +356,7 @@ nex_ret_t nex_action_expire_goals(
       ++i;
       continue;
     }
-    if (nex_detail::saturating_sub(now, stamp_nanoseconds(info->stamp)) > impl->options.result_timeout) {
+    if (corva_time_point_diff(now, stamp_nanoseconds(info->stamp)) > impl->options.result_timeout) {
       drop_goal(impl, i);
       ++expired;
     } else {
