@@ -2,11 +2,11 @@
 
 #include "corva/error_handling.h"
 #include "corva/time.h"
+#include "corva/time_arithmetic.h"
 #include "nex/wait_set.h"
 #include "tela/tela.h"
 #include "tela/validate_namespace.h"
 #include "tela/validate_node_name.h"
-#include "time_arithmetic.hpp"
 
 namespace
 {
@@ -157,7 +157,7 @@ bool elapsed_since(corva_time_point_value_t start, int64_t * elapsed)
     corva_reset_error();
     return false;
   }
-  *elapsed = nex_detail::saturating_sub(now, start);
+  *elapsed = corva_system_time_diff(corva_system_time_t{now}, corva_system_time_t{start});
   return true;
 }
 
@@ -194,7 +194,7 @@ nex_ret_t wait_loop(
       }
       // However often the graph guard condition wakes the wait, the time-out
       // counts from the start.
-      remaining = nex_detail::saturating_sub(timeout, elapsed);
+      remaining = corva_duration_sub(timeout, elapsed);
       if (remaining <= 0) {
         return NEX_RET_TIMEOUT;
       }

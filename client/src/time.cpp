@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "time_arithmetic.hpp"
+#include "corva/time_arithmetic.h"
 
 static_assert(sizeof(nex_clock_type_t) == sizeof(int32_t), "a clock type is 32 bits wide");
 static_assert(sizeof(nex_clock_change_t) == sizeof(int32_t), "a clock change is 32 bits wide");
@@ -263,7 +263,7 @@ nex_ret_t nex_difference_times(
   if (start->clock_type != finish->clock_type) {
     return NEX_RET_ERROR;
   }
-  *delta = nex_detail::saturating_sub(finish->nanoseconds, start->nanoseconds);
+  *delta = corva_time_point_diff(finish->nanoseconds, start->nanoseconds);
   return NEX_RET_OK;
 }
 
@@ -329,7 +329,7 @@ nex_ret_t nex_set_zal_time_override(nex_clock_t * clock, corva_time_point_value_
   }
   nex_time_jump_t jump;
   jump.clock_change = NEX_CLOCK_CHANGE_NONE;
-  jump.delta = nex_detail::saturating_sub(time_value, load_current_time(storage));
+  jump.delta = corva_time_point_diff(time_value, load_current_time(storage));
   dispatch_jump(clock, jump, true);
   exchange_current_time(storage, time_value);
   dispatch_jump(clock, jump, false);

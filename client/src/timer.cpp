@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "time_arithmetic.hpp"
+#include "corva/time_arithmetic.h"
 
 // A timer may be cancelled, reset or re-timed from one thread while another
 // waits on it: every field that changes after init is an atomic, written by
@@ -33,9 +33,6 @@ static_assert(
 namespace
 {
 
-using nex_detail::saturating_add;
-using nex_detail::saturating_sub;
-
 // The first point of the schedule next_call + k * period (k >= 1) that is not
 // before now; with period 0 that is now. Equal to
 //   next += period; if (next < now) next += period * ((now - next - 1) / period + 1)
@@ -44,7 +41,7 @@ using nex_detail::saturating_sub;
 // sums can pass the 64-bit range, and they stop at its end.
 int64_t next_call_after(int64_t next_call, int64_t period, int64_t now)
 {
-  const int64_t next = saturating_add(next_call, period);
+  const int64_t next = corva_time_point_add(next_call, period);
   if (next >= now) {
     return next;
   }
@@ -56,7 +53,7 @@ int64_t next_call_after(int64_t next_call, int64_t period, int64_t now)
   const uint64_t step = static_cast<uint64_t>(period);
   const uint64_t into_period = behind % step;
   const uint64_t to_next_point = into_period == 0 ? 0 : step - into_period;
-  return saturating_add(now, static_cast<int64_t>(to_next_point));
+  return corva_time_point_add(now, static_cast<int64_t>(to_next_point));
 }
 
 bool is_clock_change(const nex_time_jump_t * jump)
@@ -74,9 +71,9 @@ void rebase(nex_timer_impl_t * impl, int64_t now, int64_t credit)
 {
   const int64_t period = impl->period.load();
   const int64_t remaining = credit < period ? credit : period;
-  const int64_t next = saturating_add(now, remaining);
+  const int64_t next = corva_time_point_add(now, remaining);
   impl->next_call_time.exchange(next);
-  impl->last_call_time.exchange(saturating_sub(next, period));
+  impl->last_call_time.exchange(corva_time_point_sub(next, period));
 }
 
 // Registered on ZAL-time clocks with the timer handle as user data.
@@ -90,7 +87,7 @@ void on_clock_jump(const nex_time_jump_t * jump, bool before_jump, void * user_d
   corva_time_point_value_t now = 0;
   if (before_jump) {
     if (is_clock_change(jump) && nex_clock_get_now(impl->clock, &now) == NEX_RET_OK && now != 0) {
-      impl->time_credit.exchange(saturating_sub(impl->next_call_time.load(), now));
+      impl->time_credit.exchange(corva_time_point_diff(impl->next_call_time.load(), now));
     }
     return;
   }
@@ -112,7 +109,7 @@ void on_clock_jump(const nex_time_jump_t * jump, bool before_jump, void * user_d
     (void)nex_trigger_guard_condition(&impl->guard_condition);
   } else if (now < impl->last_call_time.load()) {
     // Jumped back past the last call: start the period afresh from now.
-    impl->next_call_time.exchange(saturating_add(now, impl->period.load()));
+    impl->next_call_time.exchange(corva_time_point_add(now, impl->period.load()));
     impl->last_call_time.exchange(now);
   }
 }
@@ -205,7 +202,7 @@ nex_ret_t nex_timer_init(
   impl->callback.store(callback);
   impl->period.store(period);
   impl->last_call_time.store(now);
-  impl->next_call_time.store(saturating_add(now, period));
+  impl->next_call_time.store(corva_time_point_add(now, period));
   impl->time_credit.store(0);
   impl->canceled.store(false);
   impl->allocator = allocator;
@@ -255,7 +252,7 @@ nex_ret_t nex_timer_call(nex_timer_t * timer)
   impl->next_call_time.exchange(next);
   const nex_timer_callback_t callback = impl->callback.load();
   if (callback != nullptr) {
-    callback(timer, saturating_sub(now, previous_call));
+    callback(timer, corva_time_point_diff(now, previous_call));
   }
   return NEX_RET_OK;
 }
@@ -309,7 +306,7 @@ nex_ret_t nex_timer_get_time_until_next_call(const nex_timer_t * timer, int64_t 
   if (ret != NEX_RET_OK) {
     return ret;
   }
-  *time_until_next_call = saturating_sub(impl->next_call_time.load(), now);
+  *time_until_next_call = corva_time_point_diff(impl->next_call_time.load(), now);
   return NEX_RET_OK;
 }
 
@@ -324,7 +321,7 @@ nex_ret_t nex_timer_get_time_since_last_call(const nex_timer_t * timer, int64_t 
   if (ret != NEX_RET_OK) {
     return ret;
   }
-  *time_since_last_call = saturating_sub(now, timer->impl->last_call_time.load());
+  *time_since_last_call = corva_time_point_diff(now, timer->impl->last_call_time.load());
   return NEX_RET_OK;
 }
 
@@ -400,7 +397,7 @@ nex_ret_t nex_timer_reset(nex_timer_t * timer)
   if (ret != NEX_RET_OK) {
     return ret;
   }
-  impl->next_call_time.exchange(saturating_add(now, impl->period.load()));
+  impl->next_call_time.exchange(corva_time_point_add(now, impl->period.load()));
   impl->canceled.exchange(false);
   // Wakes a wait that still sleeps towards the old next call time.
   (void)nex_trigger_guard_condition(&impl->guard_condition);

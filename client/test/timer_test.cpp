@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "corva/time_arithmetic.h"
 #include "fake_tela/fake_tela.hpp"
 #include "nex/context.h"
 #include "nex/guard_condition.h"
@@ -19,12 +20,6 @@ namespace
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kSecond = 1000000000;
-
-int64_t saturating_sub(int64_t a, int64_t b)
-{
-  int64_t d = 0;
-  return __builtin_sub_overflow(a, b, &d) ? (b < 0 ? kMax : kMin) : d;
-}
 
 // Every timer callback of these tests appends (timer, time since last call).
 std::vector<std::pair<nex_timer_t *, int64_t>> calls;
@@ -172,7 +167,7 @@ TEST_F(TimerTest, CallSkipsMissedPeriodsAndSaturatesAtTheEndOfTime)
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(&timer, calls[0].first);
     EXPECT_EQ(c.since_last, calls[0].second);
-    EXPECT_EQ(saturating_sub(c.next, c.call), until_next());
+    EXPECT_EQ(corva_time_point_diff(c.next, c.call), until_next());
     EXPECT_EQ(0, since_last());
     ASSERT_EQ(NEX_RET_OK, nex_timer_fini(&timer));
   }
