@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "corva/time_arithmetic.h"
 #include "take.hpp"
 #include "tela/tela.h"
 #include "tela_daxwire/memory.h"
@@ -52,17 +53,6 @@ Owner owner_of(const tela_daxce_static_input_buffer_t & buffer)
   }
 }
 
-int64_t saturating_add(int64_t a, int64_t b)
-{
-  if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) {
-    return std::numeric_limits<int64_t>::max();
-  }
-  if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) {
-    return std::numeric_limits<int64_t>::min();
-  }
-  return a + b;
-}
-
 bool expired(const tela_daxce_static_input_buffer_t & buffer, int64_t now)
 {
   const tela_qos_profile_t * qos = owner_of(buffer).qos;
@@ -75,7 +65,7 @@ bool expired(const tela_daxce_static_input_buffer_t & buffer, int64_t now)
   }
   // A stamp from the future means the clock moved back under it (a time
   // synchronisation or a step of the system time): its age is unknown.
-  return now > saturating_add(buffer.timestamp, lifespan) || buffer.timestamp > now;
+  return now > corva_time_point_add(buffer.timestamp, lifespan) || buffer.timestamp > now;
 }
 
 // Moves an item in use to the head of the in-use list, where new arrivals
@@ -106,7 +96,7 @@ tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_
     // An entity taken from now and then is never chosen, however old its
     // samples are.
     const int64_t since = entity.dropped->untaken_since;
-    if (since < chosen_since && now > saturating_add(since, kLimitNs)) {
+    if (since < chosen_since && now > corva_time_point_add(since, kLimitNs)) {
       chosen = tela_daxce_find_static_input_buffer_by_owner(buffer->owner);
       chosen_dropped = entity.dropped;
       chosen_since = since;
