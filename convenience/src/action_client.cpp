@@ -39,10 +39,10 @@ void seed(nexa_action_goal_id_generator_t & generator, const void * record)
 {
   static uint64_t seeded_generators = 0u;
   uint64_t state = nexa_detail::goal_id_entropy();
-  state = mix(state ^ static_cast<uint64_t>(nexa_detail::steady_now_ns()));
-  int64_t now = 0;
+  state = mix(state ^ static_cast<uint64_t>(nexa_detail::steady_now().nanoseconds));
+  corva_system_time_t now{0};
   (void)nexa_detail::real_time_now(&now);
-  state = mix(state ^ static_cast<uint64_t>(now));
+  state = mix(state ^ static_cast<uint64_t>(now.nanoseconds));
   state = mix(state ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)));
   state = mix(state ^ ++seeded_generators);
   generator.lower = state;

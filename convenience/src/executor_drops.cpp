@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "corva/logging.h"
+#include "corva/time_arithmetic.h"
 #include "executor_internal.hpp"
 #include "nex/client.h"
 #include "nex/service.h"
@@ -15,7 +16,7 @@
 namespace
 {
 
-constexpr int64_t kSayEveryNs = 1000000000;
+constexpr corva_duration_t kSayEvery = 1000000000;
 constexpr char kLogger[] = "nexa.executor";
 
 // How a drop is told for each family of slots.
@@ -68,15 +69,14 @@ const DropWords * words_of(const nexa_executor_handle_t & slot)
   }
 }
 
-bool said_within_a_second(const nexa_executor_handle_t & slot, int64_t now)
+bool said_within_a_second(const nexa_executor_handle_t & slot, corva_steady_time_t now)
 {
   // The first drop of a slot is always said.
   if (slot.dropped_count == 1u) {
     return false;
   }
-  int64_t since = 0;
-  return !__builtin_sub_overflow(now, slot.drop_said_ns, &since) && since >= 0 &&
-         since < kSayEveryNs;
+  const corva_duration_t since = corva_steady_time_diff(now, corva_steady_time_t{slot.drop_said_ns});
+  return since >= 0 && since < kSayEvery;
 }
 
 }  // namespace
@@ -93,11 +93,11 @@ void note_drop(nexa_executor_handle_t & slot)
   if (slot.dropped_count < UINT32_MAX) {
     ++slot.dropped_count;
   }
-  const int64_t now = steady_now_ns();
+  const corva_steady_time_t now = steady_now();
   if (said_within_a_second(slot, now)) {
     return;
   }
-  slot.drop_said_ns = now;
+  slot.drop_said_ns = now.nanoseconds;
   const char * name = words->name(slot.entity);
   const corva_log_location_t location{__func__, __FILE__, __LINE__};
   corva_log(&location, CORVA_LOG_SEVERITY_WARN, kLogger,

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "corva/error_handling.h"
+#include "corva/time_arithmetic.h"
 #include "executor_actions.hpp"
 #include "executor_internal.hpp"
 #include "nexa/support.h"
@@ -14,10 +15,11 @@
 namespace
 {
 
-constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+constexpr corva_duration_t kMillisecond = 1000000;
 // How long one idle sleep lasts while nothing can become ready and the wait
 // has no end: the pass looks again after each.
-constexpr int64_t kIdleSliceNs = 1000 * kNanosecondsPerMillisecond;
+constexpr corva_duration_t kIdleSlice = 1000 * kMillisecond;
+constexpr corva_duration_t kNever = std::numeric_limits<corva_duration_t>::max();
 
 using Slot = nexa_executor_handle_t;
 
@@ -116,11 +118,11 @@ bool middleware_can_wake(const nexa_executor_t & executor)
   return c.subscriptions != 0u || c.clients != 0u || c.services != 0u;
 }
 
-// Nanoseconds until the first of the executor's timers is due; INT64_MAX
-// without a running timer.
-int64_t until_next_timer(const nexa_executor_t & executor)
+// The time until the first of the executor's timers is due; kNever without a
+// running timer.
+corva_duration_t until_next_timer(const nexa_executor_t & executor)
 {
-  int64_t shortest = std::numeric_limits<int64_t>::max();
+  corva_duration_t shortest = kNever;
   for (size_t i = 0u; i < executor.handle_count; ++i) {
     const Slot & slot = executor.handles[i];
     if (slot.type != NEXA_HANDLE_TIMER) {
@@ -172,22 +174,23 @@ WaitOutcome wait_for_work(nexa_executor_t & executor, int64_t timeout_ns)
   {
     return outcome;
   }
-  const int64_t start = nexa_detail::steady_now_ns();
+  const corva_steady_time_t start = nexa_detail::steady_now();
   for (bool first = true;; first = false) {
-    int64_t delay = until_next_timer(executor);
+    corva_duration_t delay = until_next_timer(executor);
     if (timeout_ns > 0) {
-      const int64_t left = timeout_ns - (nexa_detail::steady_now_ns() - start);
+      const corva_duration_t left =
+        corva_duration_sub(timeout_ns, corva_steady_time_diff(nexa_detail::steady_now(), start));
       if (left <= 0) {
         return outcome;
       }
       delay = delay < left ? delay : left;
-    } else if (delay == std::numeric_limits<int64_t>::max()) {
-      delay = kIdleSliceNs;
+    } else if (delay == kNever) {
+      delay = kIdleSlice;
     }
     // A timer the wait still found not due after it was said to be due gets
     // a short breath rather than a busy loop.
-    if (!first && delay < kNanosecondsPerMillisecond) {
-      delay = kNanosecondsPerMillisecond;
+    if (!first && delay < kMillisecond) {
+      delay = kMillisecond;
     }
     const bool slept_in_full = nexa_detail::sleep_ns(delay);
     const nex_ret_t refilled = fill_wait_set(executor);
@@ -433,24 +436,6 @@ int64_t wait_timeout(const nexa_executor_t & executor)
   return static_cast<int64_t>(executor.timeout_ns);
 }
 
-int64_t saturating_add(int64_t a, int64_t b)
-{
-  int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  }
-  return sum;
-}
-
-int64_t saturating_sub(int64_t a, int64_t b)
-{
-  int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) {
-    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  }
-  return difference;
-}
-
 }  // namespace
 
 extern "C" {
@@ -489,7 +474,10 @@ nex_ret_t nexa_executor_spin_one_period(nexa_executor_t * executor, int64_t peri
     return NEX_RET_INVALID_ARGUMENT;
   }
   if (executor->period_start_ns == 0) {
-    (void)nexa_detail::real_time_now(&executor->period_start_ns);
+    corva_system_time_t start{0};
+    if (nexa_detail::real_time_now(&start) == CORVA_RET_OK) {
+      executor->period_start_ns = start.nanoseconds;
+    }
   }
   if (!context_usable(*executor)) {
     return NEX_RET_ERROR;
@@ -498,21 +486,25 @@ nex_ret_t nexa_executor_spin_one_period(nexa_executor_t * executor, int64_t peri
   if (ret != NEX_RET_OK && ret != NEX_RET_TIMEOUT) {
     return ret;
   }
-  int64_t now = 0;
+  // The public record keeps the schedule as plain nanoseconds of the
+  // real-time clock.
+  const corva_system_time_t period_end =
+    corva_system_time_add(corva_system_time_t{executor->period_start_ns}, period_ns);
+  corva_system_time_t now{0};
   const corva_ret_t clock_ret = nexa_detail::real_time_now(&now);
   if (clock_ret == CORVA_RET_OK) {
-    int64_t remaining = saturating_sub(saturating_add(executor->period_start_ns, period_ns), now);
+    corva_duration_t remaining = corva_system_time_diff(period_end, now);
     // A clock that went backwards would ask for more than a period.
     if (remaining > period_ns) {
       remaining = period_ns;
     }
     if (remaining > 0) {
-      const int64_t milliseconds = remaining / kNanosecondsPerMillisecond;
+      const int64_t milliseconds = remaining / kMillisecond;
       (void)nexa_sleep_ms(
         milliseconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(milliseconds));
     }
   }
-  executor->period_start_ns = saturating_add(executor->period_start_ns, period_ns);
+  executor->period_start_ns = period_end.nanoseconds;
   return clock_ret;
 }
 

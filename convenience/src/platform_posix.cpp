@@ -43,28 +43,28 @@ int sleep_us(uint64_t microseconds)
   return nanosleep(&t, nullptr) == 0 ? 0 : -1;
 }
 
-bool sleep_ns(int64_t nanoseconds)
+bool sleep_ns(corva_duration_t span)
 {
-  if (nanoseconds <= 0) {
+  if (span <= 0) {
     return true;
   }
-  const timespec t = split(nanoseconds);
+  const timespec t = split(span);
   return nanosleep(&t, nullptr) == 0;
 }
 
-int64_t steady_now_ns()
+corva_steady_time_t steady_now()
 {
   timespec t{};
   (void)clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * kNanosecondsPerSecond + t.tv_nsec;
+  return corva_steady_time_t{static_cast<int64_t>(t.tv_sec) * kNanosecondsPerSecond + t.tv_nsec};
 }
 
-corva_ret_t real_time_now(int64_t * now)
+corva_ret_t real_time_now(corva_system_time_t * now)
 {
   corva_time_point_value_t value = 0;
   const corva_ret_t ret = corva_system_time_now(&value);
   if (ret == CORVA_RET_OK) {
-    *now = value;
+    now->nanoseconds = value;
   }
   return ret;
 }

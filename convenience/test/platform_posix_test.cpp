@@ -56,12 +56,12 @@ TEST(PosixPlatform, SleepBeyondA32BitClockEndsOnlyBySignal)
   const int64_t seconds[] = {int64_t{INT32_MAX} + 1, int64_t{UINT32_MAX} + INT32_MAX + 2};
   for (int64_t s : seconds) {
     SCOPED_TRACE(s);
-    const int64_t start = nexa_detail::steady_now_ns();
+    const corva_steady_time_t start = nexa_detail::steady_now();
     {
       AlarmTicks ticks;
       EXPECT_FALSE(nexa_detail::sleep_ns(s * kNanosecondsPerSecond));
     }
-    EXPECT_GE(nexa_detail::steady_now_ns() - start, kTick * 4 / 5);
+    EXPECT_GE(corva_steady_time_diff(nexa_detail::steady_now(), start), kTick * 4 / 5);
   }
 }
 

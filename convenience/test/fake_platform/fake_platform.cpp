@@ -66,7 +66,7 @@ int sleep_us(uint64_t microseconds)
   return nexa_fake_platform::real_sleep_ns(static_cast<int64_t>(microseconds) * 1000) ? 0 : -1;
 }
 
-bool sleep_ns(int64_t nanoseconds)
+bool sleep_ns(corva_duration_t nanoseconds)
 {
   seen().idle_sleeps_ns.push_back(nanoseconds);
   if (control().fake_clock) {
@@ -76,9 +76,10 @@ bool sleep_ns(int64_t nanoseconds)
   return nexa_fake_platform::real_sleep_ns(nanoseconds);
 }
 
-int64_t steady_now_ns()
+corva_steady_time_t steady_now()
 {
-  return control().fake_clock ? control().now_ns : nexa_fake_platform::real_steady_ns();
+  return corva_steady_time_t{
+    control().fake_clock ? control().now_ns : nexa_fake_platform::real_steady_ns()};
 }
 
 uint64_t goal_id_entropy()
@@ -91,18 +92,18 @@ uint64_t goal_id_entropy()
   return value;
 }
 
-corva_ret_t real_time_now(int64_t * now)
+corva_ret_t real_time_now(corva_system_time_t * now)
 {
   if (!control().fake_clock) {
     corva_time_point_value_t value = 0;
     const corva_ret_t ret = corva_system_time_now(&value);
     if (ret == CORVA_RET_OK) {
-      *now = value;
+      now->nanoseconds = value;
     }
     return ret;
   }
   if (control().real_time_ret == CORVA_RET_OK) {
-    *now = control().now_ns;
+    now->nanoseconds = control().now_ns;
   }
   return control().real_time_ret;
 }
