@@ -11,6 +11,7 @@
 #include "builtin_interfaces/msg/time.h"
 #include "corva/allocator.h"
 #include "corva/error_handling.h"
+#include "example_interfaces/action/fibonacci.h"
 #include "executor_internal.hpp"
 #include "nex/wait_set.h"
 #include "nexa/action_client.h"
@@ -26,6 +27,9 @@ constexpr int8_t kCancelRejected = 1;
 constexpr int8_t kCancelUnknownGoal = 2;
 constexpr int8_t kCancelGoalTerminated = 3;
 
+// The records below mirror what the generator makes of every action alike;
+// one generated action's records stand for all of them in the checks.
+
 // Every action's SendGoal response, whatever the action: these two fields
 // are all it holds.
 struct GoalResponse
@@ -33,15 +37,38 @@ struct GoalResponse
   bool accepted;
   builtin_interfaces__msg__Time stamp;
 };
+using SampleGoalResponse = example_interfaces__action__Fibonacci_SendGoal_Response;
+static_assert(sizeof(GoalResponse) == sizeof(SampleGoalResponse) &&
+  offsetof(GoalResponse, accepted) == offsetof(SampleGoalResponse, accepted) &&
+  offsetof(GoalResponse, stamp) == offsetof(SampleGoalResponse, stamp),
+  "a SendGoal response is the accepted flag and a stamp");
 
 // Every action's GetResult request: the goal id is all it holds.
 struct ResultRequest
 {
   unique_identifier_msgs__msg__UUID goal_id;
 };
+using SampleResultRequest = example_interfaces__action__Fibonacci_GetResult_Request;
+static_assert(sizeof(ResultRequest) == sizeof(SampleResultRequest) &&
+  offsetof(ResultRequest, goal_id) == offsetof(SampleResultRequest, goal_id),
+  "a GetResult request is the goal id");
 
 // The goal id with which an action's SendGoal request, GetResult request and
-// feedback message begin.
+// feedback message begin: the 16 bytes copied from the start of each.
+static_assert(sizeof(unique_identifier_msgs__msg__UUID) == 16u,
+  "a goal id is 16 bytes, nothing around them");
+static_assert(
+  offsetof(example_interfaces__action__Fibonacci_SendGoal_Request, goal_id) == 0u &&
+  offsetof(example_interfaces__action__Fibonacci_GetResult_Request, goal_id) == 0u &&
+  offsetof(example_interfaces__action__Fibonacci_FeedbackMessage, goal_id) == 0u,
+  "a goal request, result request and feedback message begin with the goal id");
+static_assert(
+  sizeof(example_interfaces__action__Fibonacci_SendGoal_Request::goal_id) ==
+  sizeof(unique_identifier_msgs__msg__UUID) &&
+  sizeof(example_interfaces__action__Fibonacci_FeedbackMessage::goal_id) ==
+  sizeof(unique_identifier_msgs__msg__UUID),
+  "the leading goal id is a UUID record");
+
 inline unique_identifier_msgs__msg__UUID leading_goal_id(const void * message)
 {
   unique_identifier_msgs__msg__UUID id;
