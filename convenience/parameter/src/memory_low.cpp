@@ -11,6 +11,7 @@
 #include "corva/allocator.h"
 #include "nexa_parameter/memory.h"
 #include "nexa_parameter/utilities.h"
+#include "set_replies.hpp"
 
 namespace
 {
@@ -18,6 +19,8 @@ namespace
 constexpr size_t kNameCapacity = NEXA_PARAMETER_NAME_MAX_LENGTH + 1u;
 // "Parameter server is full", the longest reply text, and its NUL.
 constexpr size_t kReasonCapacity = 25u;
+static_assert(kReasonCapacity == nexa_parameter_detail::kLongestReplySize,
+  "the reason buffer holds the longest reply text of the set service and its NUL");
 constexpr size_t kDescriptionCapacity = kNameCapacity;
 constexpr size_t kEmptyTextCapacity = 1u;
 

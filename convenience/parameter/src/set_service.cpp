@@ -6,25 +6,13 @@
 #include "nexa_parameter/parameters.h"
 #include "nexa_parameter/server.h"
 #include "nexa_parameter/utilities.h"
+#include "set_replies.hpp"
 #include "store.hpp"
 
 namespace
 {
 
-using nexa_parameter_detail::counted_name;
-
-// Reply texts; the longest, "Parameter server is full", sizes the reason
-// buffers of low-memory mode.
-constexpr char kReadOnly[] = "Read only parameter";
-constexpr char kTypeMismatch[] = "Type mismatch";
-constexpr char kRejected[] = "Rejected by server";
-constexpr char kTypeNotSupported[] = "Type not supported";
-constexpr char kSetError[] = "Set parameter error";
-constexpr char kNotFound[] = "Parameter not found";
-constexpr char kServerFull[] = "Parameter server is full";
-constexpr char kNewRejected[] = "New parameter rejected";
-constexpr char kNewAdded[] = "New parameter added";
-constexpr char kAddFailed[] = "Add parameter failed";
+using namespace nexa_parameter_detail;
 
 void answer(nex_interfaces__msg__SetParametersResult & result, bool successful, const char * reason)
 {
