@@ -8,9 +8,7 @@
 #include "corva/logging.h"
 #include "corva/time_arithmetic.h"
 #include "executor_internal.hpp"
-#include "nex/client.h"
-#include "nex/service.h"
-#include "nex/subscription.h"
+#include "executor_kinds.hpp"
 #include "platform.hpp"
 
 namespace
@@ -19,54 +17,13 @@ namespace
 constexpr corva_duration_t kSayEvery = 1000000000;
 constexpr char kLogger[] = "nexa.executor";
 
-// How a drop is told for each family of slots.
-struct DropWords
-{
-  const char * channel;      // what the name names
-  const char * item;         // what was dropped
-  const char * record;       // where it did not fit
-  const char * consequence;  // what the peer sees of it
-  const char * (*name)(const void * entity);
-};
+using nexa_detail::DropWords;
 
-const char * topic_of(const void * entity)
-{
-  return nex_subscription_get_topic_name(static_cast<const nex_subscription_t *>(entity));
-}
-
-const char * service_of(const void * entity)
-{
-  return nex_service_get_service_name(static_cast<const nex_service_t *>(entity));
-}
-
-const char * client_service_of(const void * entity)
-{
-  return nex_client_get_service_name(static_cast<const nex_client_t *>(entity));
-}
-
-constexpr DropWords kSubscriptionWords{
-  "topic", "sample", "the subscription's message", "", topic_of};
-constexpr DropWords kServiceWords{"service", "request", "the service's request record",
-  "; its client gets no reply", service_of};
-constexpr DropWords kClientWords{
-  "service", "response", "the client's response record", "", client_service_of};
-
+// How the slot's family tells of a drop; null when it counts none.
 const DropWords * words_of(const nexa_executor_handle_t & slot)
 {
-  switch (slot.type) {
-    case NEXA_HANDLE_SUBSCRIPTION:
-    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
-      return &kSubscriptionWords;
-    case NEXA_HANDLE_SERVICE:
-    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
-    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
-      return &kServiceWords;
-    case NEXA_HANDLE_CLIENT:
-    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
-      return &kClientWords;
-    default:
-      return nullptr;
-  }
+  const nexa_detail::Family * family = nexa_detail::family_of(slot.type);
+  return family != nullptr && family->drops.channel != nullptr ? &family->drops : nullptr;
 }
 
 bool said_within_a_second(const nexa_executor_handle_t & slot, corva_steady_time_t now)
@@ -75,7 +32,8 @@ bool said_within_a_second(const nexa_executor_handle_t & slot, corva_steady_time
   if (slot.dropped_count == 1u) {
     return false;
   }
-  const corva_duration_t since = corva_steady_time_diff(now, corva_steady_time_t{slot.drop_said_ns});
+  const corva_duration_t since =
+    corva_steady_time_diff(now, corva_steady_time_t{slot.drop_said_ns});
   return since >= 0 && since < kSayEvery;
 }
 
@@ -104,7 +62,8 @@ void note_drop(nexa_executor_handle_t & slot)
     "%s '%s': dropped a %s that could not be taken (%lu so far): a string or sequence in it "
     "is longer than its room in %s or than its bound, or it is malformed or too large for the "
     "middleware%s",
-    words->channel, name != nullptr ? name : "?", words->item, static_cast<unsigned long>(slot.dropped_count),
+    words->channel, name != nullptr ? name : "?", words->item,
+    static_cast<unsigned long>(slot.dropped_count),
     words->record, words->consequence);
 }
 

@@ -2,7 +2,7 @@
 
 #include "nexa/executor_handle.h"
 
-#include "executor_actions.hpp"
+#include "executor_kinds.hpp"
 
 extern "C" {
 
@@ -56,20 +56,8 @@ void * nexa_executor_handle_get_ptr(const nexa_executor_handle_t * handle)
   if (handle == nullptr) {
     return nullptr;
   }
-  switch (handle->type) {
-    case NEXA_HANDLE_SUBSCRIPTION:
-    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
-    case NEXA_HANDLE_TIMER:
-    case NEXA_HANDLE_CLIENT:
-    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
-    case NEXA_HANDLE_SERVICE:
-    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
-    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
-    case NEXA_HANDLE_GUARD_CONDITION:
-      return handle->entity;
-    default:
-      return nullptr;
-  }
+  const nexa_detail::Family * family = nexa_detail::family_of(handle->type);
+  return family != nullptr && family->single_entity ? handle->entity : nullptr;
 }
 
 bool _nexa_check_handle_data_available(const nexa_executor_handle_t * handle)
@@ -77,10 +65,8 @@ bool _nexa_check_handle_data_available(const nexa_executor_handle_t * handle)
   if (handle == nullptr) {
     return false;
   }
-  if (handle->type == NEXA_HANDLE_ACTION_CLIENT || handle->type == NEXA_HANDLE_ACTION_SERVER) {
-    return nexa_detail::action_has_data(*handle);
-  }
-  return handle->data_available;
+  const nexa_detail::Family * family = nexa_detail::family_of(handle->type);
+  return family != nullptr ? family->has_data(*handle) : handle->data_available;
 }
 
 }  // extern "C"

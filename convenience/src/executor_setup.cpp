@@ -2,44 +2,16 @@
 // slots, and the lazy rebuild of its wait set.
 
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 
 #include "corva/error_handling.h"
 #include "executor_internal.hpp"
+#include "executor_kinds.hpp"
 
 namespace
 {
 
 using nexa_detail::is_valid;
-
-// The count each kind of plain slot raises.
-using Count = size_t nexa_executor_handle_counters_t::*;
-
-Count count_of(nexa_executor_handle_type_t type)
-{
-  switch (type) {
-    case NEXA_HANDLE_SUBSCRIPTION:
-    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
-      return &nexa_executor_handle_counters_t::subscriptions;
-    case NEXA_HANDLE_TIMER:
-      return &nexa_executor_handle_counters_t::timers;
-    case NEXA_HANDLE_CLIENT:
-    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
-      return &nexa_executor_handle_counters_t::clients;
-    case NEXA_HANDLE_SERVICE:
-    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
-    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
-      return &nexa_executor_handle_counters_t::services;
-    case NEXA_HANDLE_ACTION_CLIENT:
-      return &nexa_executor_handle_counters_t::action_clients;
-    case NEXA_HANDLE_ACTION_SERVER:
-      return &nexa_executor_handle_counters_t::action_servers;
-    case NEXA_HANDLE_GUARD_CONDITION:
-    default:
-      return &nexa_executor_handle_counters_t::guard_conditions;
-  }
-}
 
 // Drops a built wait set so that the next pass builds one that fits the
 // slots. A failed destroy still leaves the record zero, so the rebuild
@@ -52,11 +24,11 @@ nex_ret_t invalidate_wait_set(nexa_executor_t & executor)
   return nexa_detail::cleared(nex_wait_set_fini(&executor.wait_set));
 }
 
-using nexa_detail::NewSlot;
+}  // namespace
 
 // Fills the first free slot. The kind's count is raised with the slot, so
 // the counts describe the slots even when the wait set fails to go.
-nex_ret_t add(nexa_executor_t * executor, const NewSlot & slot)
+nex_ret_t nexa_detail::add_slot(nexa_executor_t * executor, const NewSlot & slot)
 {
   if (executor == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
@@ -78,38 +50,31 @@ nex_ret_t add(nexa_executor_t * executor, const NewSlot & slot)
   // A slot that a callback adds joins the pass under way at its end.
   handle.turn_pending = true;
   ++executor->handle_count;
-  ++(executor->counts.*count_of(slot.type));
+  ++(executor->counts.*(nexa_detail::family_of(slot.type)->count));
   return invalidate_wait_set(*executor);
 }
 
-bool is_one_of(
-  nexa_executor_handle_type_t type, std::initializer_list<nexa_executor_handle_type_t> kinds)
+namespace
 {
-  for (nexa_executor_handle_type_t kind : kinds) {
-    if (type == kind) {
-      return true;
-    }
-  }
-  return false;
-}
 
-// Removes the first used slot of one of `kinds` that holds `entity`; the
-// later slots move down in order and the freed last slot is reset. Only the
-// kinds a remove function serves match, so the count it lowers is the one
-// the slot raised.
+// Removes the first used slot of the family of `kind` that holds `entity`;
+// the later slots move down in order and the freed last slot is reset. Only
+// the family a remove function serves matches, so the count it lowers is the
+// one the slot raised.
 nex_ret_t remove(
-  nexa_executor_t * executor, const void * entity,
-  std::initializer_list<nexa_executor_handle_type_t> kinds)
+  nexa_executor_t * executor, const void * entity, nexa_executor_handle_type_t kind)
 {
+  const nexa_detail::Family * family = nexa_detail::family_of(kind);
   if (executor == nullptr || entity == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
   for (size_t i = 0u; is_valid(*executor) && i < executor->handle_count; ++i) {
     nexa_executor_handle_t & handle = executor->handles[i];
-    if (!is_one_of(handle.type, kinds) || nexa_executor_handle_get_ptr(&handle) != entity) {
+    if (nexa_detail::family_of(handle.type) != family ||
+      nexa_executor_handle_get_ptr(&handle) != entity)
+    {
       continue;
     }
-    const Count count = count_of(handle.type);
     const size_t later = executor->handle_count - i - 1u;
     if (later > 0u) {
       std::memmove(&executor->handles[i], &executor->handles[i + 1u], later * sizeof(handle));
@@ -117,7 +82,7 @@ nex_ret_t remove(
     --executor->handle_count;
     (void)nexa_executor_handle_init(
       &executor->handles[executor->handle_count], executor->handle_capacity);
-    --(executor->counts.*count);
+    --(executor->counts.*(family->count));
     return invalidate_wait_set(*executor);
   }
   return NEX_RET_ERROR;
@@ -133,12 +98,9 @@ nexa_executor_callback_t callback_of(Callback nexa_executor_callback_t::* member
   return c;
 }
 
-}  // namespace
+using nexa_detail::add_slot;
 
-nex_ret_t nexa_detail::add_slot(nexa_executor_t * executor, const NewSlot & slot)
-{
-  return add(executor, slot);
-}
+}  // namespace
 
 extern "C" {
 
@@ -249,7 +211,7 @@ nex_ret_t nexa_executor_add_subscription(
   if (subscription == nullptr || message == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_SUBSCRIPTION, invocation, subscription, message, nullptr,
+  return add_slot(executor, {NEXA_HANDLE_SUBSCRIPTION, invocation, subscription, message, nullptr,
       nullptr, callback_of(&nexa_executor_callback_t::subscription, callback)});
 }
 
@@ -261,8 +223,8 @@ nex_ret_t nexa_executor_add_subscription_with_context(
   if (subscription == nullptr || message == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT, invocation, subscription, message,
-      nullptr, context,
+  return add_slot(executor, {NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT, invocation, subscription,
+      message, nullptr, context,
       callback_of(&nexa_executor_callback_t::subscription_with_context, callback)});
 }
 
@@ -271,7 +233,7 @@ nex_ret_t nexa_executor_add_timer(nexa_executor_t * executor, nex_timer_t * time
   if (timer == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_TIMER, NEXA_INVOKE_ON_NEW_DATA, timer, nullptr, nullptr,
+  return add_slot(executor, {NEXA_HANDLE_TIMER, NEXA_INVOKE_ON_NEW_DATA, timer, nullptr, nullptr,
       nullptr,
       callback_of(&nexa_executor_callback_t::guard_condition,
       nexa_guard_condition_callback_t{nullptr})});
@@ -284,7 +246,7 @@ nex_ret_t nexa_executor_add_client(
   if (client == nullptr || response == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_CLIENT, NEXA_INVOKE_ON_NEW_DATA, client, response, nullptr,
+  return add_slot(executor, {NEXA_HANDLE_CLIENT, NEXA_INVOKE_ON_NEW_DATA, client, response, nullptr,
       nullptr, callback_of(&nexa_executor_callback_t::client, callback)});
 }
 
@@ -295,7 +257,7 @@ nex_ret_t nexa_executor_add_client_with_request_id(
   if (client == nullptr || response == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_CLIENT_WITH_REQUEST_ID, NEXA_INVOKE_ON_NEW_DATA, client,
+  return add_slot(executor, {NEXA_HANDLE_CLIENT_WITH_REQUEST_ID, NEXA_INVOKE_ON_NEW_DATA, client,
       response, nullptr, nullptr,
       callback_of(&nexa_executor_callback_t::client_with_request_id, callback)});
 }
@@ -307,8 +269,8 @@ nex_ret_t nexa_executor_add_service(
   if (service == nullptr || request == nullptr || response == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_SERVICE, NEXA_INVOKE_ON_NEW_DATA, service, request, response,
-      nullptr, callback_of(&nexa_executor_callback_t::service, callback)});
+  return add_slot(executor, {NEXA_HANDLE_SERVICE, NEXA_INVOKE_ON_NEW_DATA, service, request,
+      response, nullptr, callback_of(&nexa_executor_callback_t::service, callback)});
 }
 
 nex_ret_t nexa_executor_add_service_with_request_id(
@@ -318,7 +280,7 @@ nex_ret_t nexa_executor_add_service_with_request_id(
   if (service == nullptr || request == nullptr || response == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_SERVICE_WITH_REQUEST_ID, NEXA_INVOKE_ON_NEW_DATA, service,
+  return add_slot(executor, {NEXA_HANDLE_SERVICE_WITH_REQUEST_ID, NEXA_INVOKE_ON_NEW_DATA, service,
       request, response, nullptr,
       callback_of(&nexa_executor_callback_t::service_with_request_id, callback)});
 }
@@ -330,7 +292,7 @@ nex_ret_t nexa_executor_add_service_with_context(
   if (service == nullptr || request == nullptr || response == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_SERVICE_WITH_CONTEXT, NEXA_INVOKE_ON_NEW_DATA, service,
+  return add_slot(executor, {NEXA_HANDLE_SERVICE_WITH_CONTEXT, NEXA_INVOKE_ON_NEW_DATA, service,
       request, response, context,
       callback_of(&nexa_executor_callback_t::service_with_context, callback)});
 }
@@ -342,7 +304,7 @@ nex_ret_t nexa_executor_add_guard_condition(
   if (guard_condition == nullptr || callback == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  return add(executor, {NEXA_HANDLE_GUARD_CONDITION, NEXA_INVOKE_ON_NEW_DATA, guard_condition,
+  return add_slot(executor, {NEXA_HANDLE_GUARD_CONDITION, NEXA_INVOKE_ON_NEW_DATA, guard_condition,
       nullptr, nullptr, nullptr,
       callback_of(&nexa_executor_callback_t::guard_condition, callback)});
 }
@@ -350,30 +312,28 @@ nex_ret_t nexa_executor_add_guard_condition(
 nex_ret_t nexa_executor_remove_subscription(
   nexa_executor_t * executor, const nex_subscription_t * subscription)
 {
-  return remove(executor, subscription,
-      {NEXA_HANDLE_SUBSCRIPTION, NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT});
+  return remove(executor, subscription, NEXA_HANDLE_SUBSCRIPTION);
 }
 
 nex_ret_t nexa_executor_remove_timer(nexa_executor_t * executor, const nex_timer_t * timer)
 {
-  return remove(executor, timer, {NEXA_HANDLE_TIMER});
+  return remove(executor, timer, NEXA_HANDLE_TIMER);
 }
 
 nex_ret_t nexa_executor_remove_client(nexa_executor_t * executor, const nex_client_t * client)
 {
-  return remove(executor, client, {NEXA_HANDLE_CLIENT, NEXA_HANDLE_CLIENT_WITH_REQUEST_ID});
+  return remove(executor, client, NEXA_HANDLE_CLIENT);
 }
 
 nex_ret_t nexa_executor_remove_service(nexa_executor_t * executor, const nex_service_t * service)
 {
-  return remove(executor, service,
-      {NEXA_HANDLE_SERVICE, NEXA_HANDLE_SERVICE_WITH_REQUEST_ID, NEXA_HANDLE_SERVICE_WITH_CONTEXT});
+  return remove(executor, service, NEXA_HANDLE_SERVICE);
 }
 
 nex_ret_t nexa_executor_remove_guard_condition(
   nexa_executor_t * executor, const nex_guard_condition_t * guard_condition)
 {
-  return remove(executor, guard_condition, {NEXA_HANDLE_GUARD_CONDITION});
+  return remove(executor, guard_condition, NEXA_HANDLE_GUARD_CONDITION);
 }
 
 nex_ret_t nexa_executor_prepare(nexa_executor_t * executor)

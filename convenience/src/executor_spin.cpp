@@ -7,8 +7,8 @@
 
 #include "corva/error_handling.h"
 #include "corva/time_arithmetic.h"
-#include "executor_actions.hpp"
 #include "executor_internal.hpp"
+#include "executor_kinds.hpp"
 #include "nexa/support.h"
 #include "platform.hpp"
 
@@ -21,31 +21,9 @@ constexpr corva_duration_t kMillisecond = 1000000;
 constexpr corva_duration_t kIdleSlice = 1000 * kMillisecond;
 constexpr corva_duration_t kNever = std::numeric_limits<corva_duration_t>::max();
 
-using Slot = nexa_executor_handle_t;
-
-bool is_subscription(const Slot & slot)
-{
-  return slot.type == NEXA_HANDLE_SUBSCRIPTION ||
-         slot.type == NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT;
-}
-
-bool is_client(const Slot & slot)
-{
-  return slot.type == NEXA_HANDLE_CLIENT || slot.type == NEXA_HANDLE_CLIENT_WITH_REQUEST_ID;
-}
-
-bool is_service(const Slot & slot)
-{
-  return slot.type == NEXA_HANDLE_SERVICE || slot.type == NEXA_HANDLE_SERVICE_WITH_REQUEST_ID ||
-         slot.type == NEXA_HANDLE_SERVICE_WITH_CONTEXT;
-}
-
-bool is_action(const Slot & slot)
-{
-  return slot.type == NEXA_HANDLE_ACTION_CLIENT || slot.type == NEXA_HANDLE_ACTION_SERVER;
-}
-
 using nexa_detail::cleared;
+using nexa_detail::family_of;
+using nexa_detail::Slot;
 
 // Steps 2 and 3 of a pass: the wait set emptied and every used slot's entity
 // added in slot order.
@@ -55,38 +33,15 @@ nex_ret_t fill_wait_set(nexa_executor_t & executor)
   if (ret != NEX_RET_OK) {
     return cleared(ret);
   }
-  nex_wait_set_t * wait_set = &executor.wait_set;
   for (size_t i = 0u; i < executor.handle_count; ++i) {
     Slot & slot = executor.handles[i];
-    size_t * index = &slot.wait_set_index;
-    if (is_subscription(slot)) {
-      ret = nex_wait_set_add_subscription(
-        wait_set, static_cast<const nex_subscription_t *>(slot.entity), index);
-    } else if (slot.type == NEXA_HANDLE_TIMER) {
-      ret = nex_wait_set_add_timer(wait_set, static_cast<const nex_timer_t *>(slot.entity), index);
-    } else if (is_client(slot)) {
-      ret = nex_wait_set_add_client(
-        wait_set, static_cast<const nex_client_t *>(slot.entity), index);
-    } else if (is_service(slot)) {
-      ret = nex_wait_set_add_service(
-        wait_set, static_cast<const nex_service_t *>(slot.entity), index);
-    } else if (slot.type == NEXA_HANDLE_GUARD_CONDITION) {
-      ret = nex_wait_set_add_guard_condition(
-        wait_set, static_cast<const nex_guard_condition_t *>(slot.entity), index);
-    } else if (is_action(slot)) {
-      ret = nexa_detail::action_add_to_wait_set(executor, slot);
-    }
+    const nexa_detail::Family * family = family_of(slot.type);
+    ret = family != nullptr ? family->add_to_wait_set(executor, slot) : NEX_RET_OK;
     if (ret != NEX_RET_OK) {
       return cleared(ret);
     }
   }
   return NEX_RET_OK;
-}
-
-template<typename Entity>
-bool entry_set(Entity * const * entries, size_t size, size_t index)
-{
-  return entries != nullptr && index < size && entries[index] != nullptr;
 }
 
 // Whether the wait left any entry of the wait set standing.
@@ -144,35 +99,30 @@ corva_duration_t until_next_timer(const nexa_executor_t & executor)
   return shortest;
 }
 
-struct WaitOutcome
-{
-  nex_ret_t ret;     // a failure to refill the wait set ends the pass
-  bool usable;       // whether the wait set's entries show readiness
-};
-
-WaitOutcome wait_once(nexa_executor_t & executor, int64_t timeout_ns)
+// Whether the wait's entries show readiness: a failed wait may leave them as
+// they were added, and they then tell nothing.
+bool wait_once(nexa_executor_t & executor, int64_t timeout_ns)
 {
   const nex_ret_t ret = nex_wait(&executor.wait_set, timeout_ns);
-  // A failed wait may leave the entries as they were added: they then tell
-  // nothing about readiness.
   const bool usable = ret == NEX_RET_OK || ret == NEX_RET_TIMEOUT;
   if (!usable) {
     corva_reset_error();
   }
-  return {NEX_RET_OK, usable};
+  return usable;
 }
 
 // Step 4 of a pass. When nothing the middleware can wake the wait for is in
 // the wait set, its wait returns at once; the pass then sleeps until the
 // next timer is due or the time-out ends, so that a spin loop over timers
-// alone does not burn the processor.
-WaitOutcome wait_for_work(nexa_executor_t & executor, int64_t timeout_ns)
+// alone does not burn the processor. `usable` tells whether the wait's
+// entries show readiness; a failure to refill the wait set ends the pass.
+nex_ret_t wait_for_work(nexa_executor_t & executor, int64_t timeout_ns, bool * usable)
 {
-  WaitOutcome outcome = wait_once(executor, timeout_ns);
+  *usable = wait_once(executor, timeout_ns);
   if (timeout_ns == 0 || middleware_can_wake(executor) ||
-    (outcome.usable && anything_ready(executor.wait_set)))
+    (*usable && anything_ready(executor.wait_set)))
   {
-    return outcome;
+    return NEX_RET_OK;
   }
   const corva_steady_time_t start = nexa_detail::steady_now();
   for (bool first = true;; first = false) {
@@ -181,7 +131,7 @@ WaitOutcome wait_for_work(nexa_executor_t & executor, int64_t timeout_ns)
       const corva_duration_t left =
         corva_duration_sub(timeout_ns, corva_steady_time_diff(nexa_detail::steady_now(), start));
       if (left <= 0) {
-        return outcome;
+        return NEX_RET_OK;
       }
       delay = delay < left ? delay : left;
     } else if (delay == kNever) {
@@ -195,97 +145,42 @@ WaitOutcome wait_for_work(nexa_executor_t & executor, int64_t timeout_ns)
     const bool slept_in_full = nexa_detail::sleep_ns(delay);
     const nex_ret_t refilled = fill_wait_set(executor);
     if (refilled != NEX_RET_OK) {
-      return {refilled, false};
+      *usable = false;
+      return refilled;
     }
-    outcome = wait_once(executor, 0);
+    *usable = wait_once(executor, 0);
     // A signal ends the wait early, so that the application can look at
     // what it asked for.
-    if ((outcome.usable && anything_ready(executor.wait_set)) || !slept_in_full) {
-      return outcome;
+    if ((*usable && anything_ready(executor.wait_set)) || !slept_in_full) {
+      return NEX_RET_OK;
     }
   }
 }
 
-// Step 6: each plain slot learns from the wait set whether it has data.
+// Step 6: each slot learns from the wait set whether it has data. An
+// action's question may fail and end the pass.
 nex_ret_t check_for_new_data(nexa_executor_t & executor, bool wait_usable)
 {
-  const nex_wait_set_t & w = executor.wait_set;
   for (size_t i = 0u; i < executor.handle_count; ++i) {
     Slot & slot = executor.handles[i];
-    const size_t index = slot.wait_set_index;
-    if (is_action(slot)) {
-      const nex_ret_t ret = nexa_detail::action_check_ready(executor, slot, wait_usable);
-      if (ret != NEX_RET_OK && ret != NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
-        return ret;
-      }
+    const nexa_detail::Family * family = family_of(slot.type);
+    if (family == nullptr) {
+      slot.data_available = false;
       continue;
     }
-    bool ready = false;
-    if (is_subscription(slot)) {
-      ready = entry_set(w.subscriptions, w.size_of_subscriptions, index);
-    } else if (slot.type == NEXA_HANDLE_TIMER) {
-      ready = entry_set(w.timers, w.size_of_timers, index);
-    } else if (is_client(slot)) {
-      ready = entry_set(w.clients, w.size_of_clients, index);
-    } else if (is_service(slot)) {
-      ready = entry_set(w.services, w.size_of_services, index);
-    } else if (slot.type == NEXA_HANDLE_GUARD_CONDITION) {
-      ready = entry_set(w.guard_conditions, w.size_of_guard_conditions, index);
+    const nex_ret_t ret = family->check_ready(executor, slot, wait_usable);
+    if (ret != NEX_RET_OK && ret != NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
+      return ret;
     }
-    slot.data_available = wait_usable && ready;
   }
-  return NEX_RET_OK;
-}
-
-// A take the middleware could not read (the sample was consumed but did not
-// fit its record): the sample is gone and nothing runs for it, so a
-// malformed message from a peer cannot stop the pass. It is not silent: the
-// slot counts it and the application is told.
-nex_ret_t dropped(Slot & slot)
-{
-  nexa_detail::note_drop(slot);
-  corva_reset_error();
-  slot.data_available = false;
   return NEX_RET_OK;
 }
 
 // Step T: the slot's data into its buffer.
-nex_ret_t take_new_data(nexa_executor_t & executor, Slot & slot)
+nex_ret_t take_new_data(Slot & slot)
 {
-  if (is_action(slot)) {
-    return nexa_detail::action_take(executor, slot);
-  }
-  if (!slot.data_available) {
-    return NEX_RET_OK;
-  }
-  if (is_subscription(slot)) {
-    tela_message_info_t info;
-    const nex_ret_t ret =
-      nex_take(static_cast<const nex_subscription_t *>(slot.entity), slot.data, &info, nullptr);
-    if (ret == NEX_RET_SUBSCRIPTION_TAKE_FAILED) {
-      slot.data_available = false;
-      return ret;
-    }
-    return ret == NEX_RET_ERROR ? dropped(slot) : cleared(ret);
-  }
-  if (is_client(slot)) {
-    const nex_ret_t ret = nex_take_response(
-      static_cast<const nex_client_t *>(slot.entity), &slot.request_id, slot.data);
-    if (ret == NEX_RET_CLIENT_TAKE_FAILED) {
-      return ret;
-    }
-    return ret == NEX_RET_ERROR ? dropped(slot) : cleared(ret);
-  }
-  if (is_service(slot)) {
-    const nex_ret_t ret = nex_take_request(
-      static_cast<const nex_service_t *>(slot.entity), &slot.request_id, slot.data);
-    if (ret == NEX_RET_SERVICE_TAKE_FAILED) {
-      slot.data_available = false;
-      return ret;
-    }
-    return ret == NEX_RET_ERROR ? dropped(slot) : cleared(ret);
-  }
-  return NEX_RET_OK;
+  const nexa_detail::Family * family = family_of(slot.type);
+  return family != nullptr ? family->take(slot) : NEX_RET_OK;
 }
 
 bool tolerated_take(nex_ret_t ret)
@@ -300,48 +195,11 @@ bool is_due(const Slot & slot)
          (slot.invocation == NEXA_INVOKE_ON_NEW_DATA && _nexa_check_handle_data_available(&slot));
 }
 
-// Step X: the slot's callback.
-nex_ret_t execute(nexa_executor_t & executor, Slot & slot)
+// Step X: the slot's callback, when it is due.
+nex_ret_t run_if_due(Slot & slot)
 {
-  const void * message = slot.data_available ? slot.data : nullptr;
-  switch (slot.type) {
-    case NEXA_HANDLE_SUBSCRIPTION:
-      slot.callback.subscription(message);
-      return NEX_RET_OK;
-    case NEXA_HANDLE_SUBSCRIPTION_WITH_CONTEXT:
-      slot.callback.subscription_with_context(message, slot.callback_context);
-      return NEX_RET_OK;
-    case NEXA_HANDLE_TIMER: {
-        const nex_ret_t ret = nex_timer_call(static_cast<nex_timer_t *>(slot.entity));
-        return ret == NEX_RET_TIMER_CANCELED ? NEX_RET_OK : cleared(ret);
-      }
-    case NEXA_HANDLE_CLIENT:
-      slot.callback.client(slot.data);
-      return NEX_RET_OK;
-    case NEXA_HANDLE_CLIENT_WITH_REQUEST_ID:
-      slot.callback.client_with_request_id(slot.data, &slot.request_id);
-      return NEX_RET_OK;
-    case NEXA_HANDLE_SERVICE:
-    case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
-    case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
-      if (slot.type == NEXA_HANDLE_SERVICE) {
-        slot.callback.service(slot.data, slot.response);
-      } else if (slot.type == NEXA_HANDLE_SERVICE_WITH_REQUEST_ID) {
-        slot.callback.service_with_request_id(slot.data, &slot.request_id, slot.response);
-      } else {
-        slot.callback.service_with_context(slot.data, slot.response, slot.callback_context);
-      }
-      return cleared(nex_send_response(
-          static_cast<const nex_service_t *>(slot.entity), &slot.request_id, slot.response));
-    case NEXA_HANDLE_GUARD_CONDITION:
-      slot.callback.guard_condition();
-      return NEX_RET_OK;
-    case NEXA_HANDLE_ACTION_CLIENT:
-    case NEXA_HANDLE_ACTION_SERVER:
-      return nexa_detail::action_execute(executor, slot);
-    default:
-      return NEX_RET_OK;
-  }
+  const nexa_detail::Kind * kind = nexa_detail::kind_of(slot.type);
+  return kind != nullptr && is_due(slot) ? kind->execute(slot) : NEX_RET_OK;
 }
 
 // Gives every used slot its turn once, in slot order. A callback may add
@@ -381,9 +239,10 @@ nex_ret_t pass(nexa_executor_t & executor, int64_t timeout_ns)
   if (ret != NEX_RET_OK) {
     return ret;
   }
-  const WaitOutcome waited = wait_for_work(executor, timeout_ns);
-  if (waited.ret != NEX_RET_OK) {
-    return waited.ret;
+  bool wait_usable = false;
+  ret = wait_for_work(executor, timeout_ns, &wait_usable);
+  if (ret != NEX_RET_OK) {
+    return ret;
   }
   if (executor.semantics != NEXA_SEMANTICS_PER_HANDLE &&
     executor.semantics != NEXA_SEMANTICS_TAKE_ALL_FIRST)
@@ -391,7 +250,7 @@ nex_ret_t pass(nexa_executor_t & executor, int64_t timeout_ns)
     corva_reset_error();
     return NEX_RET_ERROR;
   }
-  ret = check_for_new_data(executor, waited.usable);
+  ret = check_for_new_data(executor, wait_usable);
   if (ret != NEX_RET_OK) {
     return ret;
   }
@@ -400,18 +259,15 @@ nex_ret_t pass(nexa_executor_t & executor, int64_t timeout_ns)
   {
     return NEX_RET_OK;
   }
-  const auto run_if_due = [&executor](Slot & slot) {
-      return is_due(slot) ? execute(executor, slot) : NEX_RET_OK;
-    };
   if (executor.semantics == NEXA_SEMANTICS_PER_HANDLE) {
-    return each_turn(executor, [&executor, &run_if_due](Slot & slot) {
-          const nex_ret_t taken = take_new_data(executor, slot);
+    return each_turn(executor, [](Slot & slot) {
+          const nex_ret_t taken = take_new_data(slot);
           return tolerated_take(taken) ? run_if_due(slot) : taken;
         });
   }
   // No callback runs while the data is taken, so the slots stay as they are.
   for (size_t i = 0u; i < executor.handle_count; ++i) {
-    ret = take_new_data(executor, executor.handles[i]);
+    ret = take_new_data(executor.handles[i]);
     if (!tolerated_take(ret)) {
       return ret;
     }
