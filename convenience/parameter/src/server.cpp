@@ -5,8 +5,6 @@
 
 #include <string.h>
 
-#include <initializer_list>
-
 #include "corva/error_handling.h"
 #include "nex_interfaces/msg/parameter_event__type_support.h"
 #include "nex_interfaces/srv/describe_parameters__type_support.h"
@@ -16,6 +14,7 @@
 #include "nex_interfaces/srv/set_parameters__type_support.h"
 #include "nexa/entities.h"
 #include "nexa_parameter/memory.h"
+#include "orders.hpp"
 #include "tela/qos_profiles.h"
 
 namespace
@@ -27,26 +26,68 @@ constexpr size_t kServiceNameCapacity = 50u;
 
 constexpr char kEventTopic[] = "/parameter_events";
 
-struct ServiceEntry
+// One service of the server. The three orders in which the server goes
+// through its services are columns: the place of each service when they are
+// created, when they are finalised, and when they are added to an executor
+// (which is also the order in which the executor serves them in one pass).
+struct ServiceRow
 {
   nex_service_t nexa_parameter_server_t::* service;
   const char * suffix;
   const zalidl_service_type_support_t * (*type_support)(void);
+  void * (*request)(nexa_parameter_server_t & server);
+  void * (*response)(nexa_parameter_server_t & server);
+  nexa_service_callback_with_context_t callback;
+  int created;
+  int finalised;
+  int served;
 };
 
-// In the order of creation.
-const ServiceEntry kServices[] = {
+#define NEXA_PARAMETER_RECORDS(request_field, response_field) \
+  [](nexa_parameter_server_t & s) -> void * {return &s.request_field;}, \
+  [](nexa_parameter_server_t & s) -> void * {return &s.response_field;}
+
+constexpr ServiceRow kServices[] = {
   {&nexa_parameter_server_t::get_service, "/get_parameters",
-    &zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameters},
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameters,
+    NEXA_PARAMETER_RECORDS(get_request, get_response),
+    nexa_parameter_server_get_service_callback, 0, 2, 3},
   {&nexa_parameter_server_t::get_types_service, "/get_parameter_types",
-    &zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameterTypes},
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__GetParameterTypes,
+    NEXA_PARAMETER_RECORDS(get_types_request, get_types_response),
+    nexa_parameter_server_get_types_service_callback, 1, 3, 1},
   {&nexa_parameter_server_t::set_service, "/set_parameters",
-    &zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__SetParameters},
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__SetParameters,
+    NEXA_PARAMETER_RECORDS(set_request, set_response),
+    nexa_parameter_server_set_service_callback, 2, 1, 2},
   {&nexa_parameter_server_t::list_service, "/list_parameters",
-    &zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__ListParameters},
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__ListParameters,
+    NEXA_PARAMETER_RECORDS(list_request, list_response),
+    nexa_parameter_server_list_service_callback, 3, 0, 0},
   {&nexa_parameter_server_t::describe_service, "/describe_parameters",
-    &zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__DescribeParameters},
+    zalidl_typesupport_c__get_service_type_support_handle__nex_interfaces__srv__DescribeParameters,
+    NEXA_PARAMETER_RECORDS(describe_request, describe_response),
+    nexa_parameter_server_describe_service_callback, 4, 4, 4},
 };
+
+#undef NEXA_PARAMETER_RECORDS
+
+static_assert(nexa_parameter_detail::is_an_order(kServices, &ServiceRow::created) &&
+  nexa_parameter_detail::is_an_order(kServices, &ServiceRow::finalised) &&
+  nexa_parameter_detail::is_an_order(kServices, &ServiceRow::served),
+  "each order names every service once");
+
+// The services in one of the orders, each with `visit`; the bitwise OR of
+// what it returns. Every service is visited whatever the others gave.
+template<typename Visit>
+nex_ret_t each_service(int ServiceRow::* order, const Visit & visit)
+{
+  nex_ret_t ret = NEX_RET_OK;
+  nexa_parameter_detail::in_order(kServices, order, [&ret, &visit](const ServiceRow & row) {
+      ret |= visit(row);
+    });
+  return ret;
+}
 
 // The services' node name, or null when the node has none or it is too
 // long for every service name to fit.
@@ -87,13 +128,15 @@ nex_ret_t nexa_parameter_server_init_with_option(
   // Cleared first, so that a creation that fails part-way leaves a record
   // the caller can finalise.
   *server = nexa_parameter_server_t{};
-  nex_ret_t ret = NEX_RET_OK;
-  for (const ServiceEntry & entry : kServices) {
-    const zalidl_service_type_support_t * type_support = entry.type_support();
-    ret |= type_support == nullptr ?
-      NEX_RET_INVALID_ARGUMENT :
-      nexa_parameter_server_init_service(&(server->*entry.service), node, entry.suffix, type_support);
-  }
+  nex_ret_t ret = each_service(&ServiceRow::created,
+      [server, node](const ServiceRow & row) -> nex_ret_t {
+        const zalidl_service_type_support_t * type_support = row.type_support();
+        if (type_support == nullptr) {
+          return NEX_RET_INVALID_ARGUMENT;
+        }
+        return nexa_parameter_server_init_service(
+          &(server->*row.service), node, row.suffix, type_support);
+      });
   server->in_callback = false;
   server->notify_changes = options->notify_changes;
   server->allow_undeclared = options->allow_undeclared;
@@ -117,12 +160,9 @@ nex_ret_t nexa_parameter_server_fini(nexa_parameter_server_t * server, nex_node_
   if (server == nullptr || node == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  nex_ret_t ret = NEX_RET_OK;
-  for (nex_service_t * service : {&server->list_service, &server->set_service,
-      &server->get_service, &server->get_types_service, &server->describe_service})
-  {
-    ret |= nex_service_fini(service, node);
-  }
+  nex_ret_t ret = each_service(&ServiceRow::finalised, [server, node](const ServiceRow & row) {
+        return nex_service_fini(&(server->*row.service), node);
+      });
   if (server->notify_changes) {
     ret |= nex_publisher_fini(&server->event_publisher, node);
   }
@@ -153,23 +193,10 @@ nex_ret_t nexa_executor_add_parameter_server_with_context(
   }
   server->on_change = on_change;
   server->context = context;
-  // The executor serves them in this order within one pass.
-  nex_ret_t ret = nexa_executor_add_service_with_context(executor, &server->list_service,
-    &server->list_request, &server->list_response,
-    nexa_parameter_server_list_service_callback, server);
-  ret |= nexa_executor_add_service_with_context(executor, &server->get_types_service,
-    &server->get_types_request, &server->get_types_response,
-    nexa_parameter_server_get_types_service_callback, server);
-  ret |= nexa_executor_add_service_with_context(executor, &server->set_service,
-    &server->set_request, &server->set_response,
-    nexa_parameter_server_set_service_callback, server);
-  ret |= nexa_executor_add_service_with_context(executor, &server->get_service,
-    &server->get_request, &server->get_response,
-    nexa_parameter_server_get_service_callback, server);
-  ret |= nexa_executor_add_service_with_context(executor, &server->describe_service,
-    &server->describe_request, &server->describe_response,
-    nexa_parameter_server_describe_service_callback, server);
-  return ret;
+  return each_service(&ServiceRow::served, [executor, server](const ServiceRow & row) {
+        return nexa_executor_add_service_with_context(executor, &(server->*row.service),
+        row.request(*server), row.response(*server), row.callback, server);
+      });
 }
 
 nex_ret_t nexa_parameter_server_init_service(
