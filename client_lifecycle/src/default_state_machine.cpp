@@ -29,11 +29,17 @@ struct StateRow
 
 // Primary states first, then the transition states.
 constexpr StateRow kStates[] = {
-  {0u, "unknown"}, {1u, "unconfigured"}, {2u, "inactive"}, {3u, "active"}, {4u, "finalized"},
-  {10u, "configuring"}, {11u, "cleaningup"}, {12u, "shuttingdown"}, {13u, "activating"},
-  {14u, "deactivating"}, {15u, "errorprocessing"}};
-
-constexpr uint8_t kUnconfigured = 1u;
+  {NEX_LIFECYCLE_STATE_UNKNOWN, "unknown"},
+  {NEX_LIFECYCLE_STATE_UNCONFIGURED, "unconfigured"},
+  {NEX_LIFECYCLE_STATE_INACTIVE, "inactive"},
+  {NEX_LIFECYCLE_STATE_ACTIVE, "active"},
+  {NEX_LIFECYCLE_STATE_FINALIZED, "finalized"},
+  {NEX_LIFECYCLE_STATE_CONFIGURING, "configuring"},
+  {NEX_LIFECYCLE_STATE_CLEANINGUP, "cleaningup"},
+  {NEX_LIFECYCLE_STATE_SHUTTINGDOWN, "shuttingdown"},
+  {NEX_LIFECYCLE_STATE_ACTIVATING, "activating"},
+  {NEX_LIFECYCLE_STATE_DEACTIVATING, "deactivating"},
+  {NEX_LIFECYCLE_STATE_ERRORPROCESSING, "errorprocessing"}};
 
 struct TransitionRow
 {
@@ -46,31 +52,56 @@ struct TransitionRow
 
 // In registration order, which is the order of each state's list.
 constexpr TransitionRow kTransitions[] = {
-  {1u, &nex_lifecycle_configure_label, 1u, 10u},
-  {10u, &nex_lifecycle_transition_success_label, 10u, 2u},
-  {11u, &nex_lifecycle_transition_failure_label, 10u, 1u},
-  {12u, &nex_lifecycle_transition_error_label, 10u, 15u},
-  {2u, &nex_lifecycle_cleanup_label, 2u, 11u},
-  {20u, &nex_lifecycle_transition_success_label, 11u, 1u},
-  {21u, &nex_lifecycle_transition_failure_label, 11u, 2u},
-  {22u, &nex_lifecycle_transition_error_label, 11u, 15u},
-  {3u, &nex_lifecycle_activate_label, 2u, 13u},
-  {30u, &nex_lifecycle_transition_success_label, 13u, 3u},
-  {31u, &nex_lifecycle_transition_failure_label, 13u, 2u},
-  {32u, &nex_lifecycle_transition_error_label, 13u, 15u},
-  {4u, &nex_lifecycle_deactivate_label, 3u, 14u},
-  {40u, &nex_lifecycle_transition_success_label, 14u, 2u},
-  {41u, &nex_lifecycle_transition_failure_label, 14u, 3u},
-  {42u, &nex_lifecycle_transition_error_label, 14u, 15u},
-  {5u, &nex_lifecycle_shutdown_label, 1u, 12u},
-  {6u, &nex_lifecycle_shutdown_label, 2u, 12u},
-  {7u, &nex_lifecycle_shutdown_label, 3u, 12u},
-  {50u, &nex_lifecycle_transition_success_label, 12u, 4u},
-  {51u, &nex_lifecycle_transition_failure_label, 12u, 4u},
-  {52u, &nex_lifecycle_transition_error_label, 12u, 15u},
-  {60u, &nex_lifecycle_transition_success_label, 15u, 1u},
-  {61u, &nex_lifecycle_transition_failure_label, 15u, 4u},
-  {62u, &nex_lifecycle_transition_error_label, 15u, 4u}};
+  {NEX_LIFECYCLE_TRANSITION_CONFIGURE, &nex_lifecycle_configure_label,
+    NEX_LIFECYCLE_STATE_UNCONFIGURED, NEX_LIFECYCLE_STATE_CONFIGURING},
+  {NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_SUCCESS, &nex_lifecycle_transition_success_label,
+    NEX_LIFECYCLE_STATE_CONFIGURING, NEX_LIFECYCLE_STATE_INACTIVE},
+  {NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_FAILURE, &nex_lifecycle_transition_failure_label,
+    NEX_LIFECYCLE_STATE_CONFIGURING, NEX_LIFECYCLE_STATE_UNCONFIGURED},
+  {NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_ERROR, &nex_lifecycle_transition_error_label,
+    NEX_LIFECYCLE_STATE_CONFIGURING, NEX_LIFECYCLE_STATE_ERRORPROCESSING},
+  {NEX_LIFECYCLE_TRANSITION_CLEANUP, &nex_lifecycle_cleanup_label,
+    NEX_LIFECYCLE_STATE_INACTIVE, NEX_LIFECYCLE_STATE_CLEANINGUP},
+  {NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_SUCCESS, &nex_lifecycle_transition_success_label,
+    NEX_LIFECYCLE_STATE_CLEANINGUP, NEX_LIFECYCLE_STATE_UNCONFIGURED},
+  {NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_FAILURE, &nex_lifecycle_transition_failure_label,
+    NEX_LIFECYCLE_STATE_CLEANINGUP, NEX_LIFECYCLE_STATE_INACTIVE},
+  {NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_ERROR, &nex_lifecycle_transition_error_label,
+    NEX_LIFECYCLE_STATE_CLEANINGUP, NEX_LIFECYCLE_STATE_ERRORPROCESSING},
+  {NEX_LIFECYCLE_TRANSITION_ACTIVATE, &nex_lifecycle_activate_label,
+    NEX_LIFECYCLE_STATE_INACTIVE, NEX_LIFECYCLE_STATE_ACTIVATING},
+  {NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_SUCCESS, &nex_lifecycle_transition_success_label,
+    NEX_LIFECYCLE_STATE_ACTIVATING, NEX_LIFECYCLE_STATE_ACTIVE},
+  {NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_FAILURE, &nex_lifecycle_transition_failure_label,
+    NEX_LIFECYCLE_STATE_ACTIVATING, NEX_LIFECYCLE_STATE_INACTIVE},
+  {NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_ERROR, &nex_lifecycle_transition_error_label,
+    NEX_LIFECYCLE_STATE_ACTIVATING, NEX_LIFECYCLE_STATE_ERRORPROCESSING},
+  {NEX_LIFECYCLE_TRANSITION_DEACTIVATE, &nex_lifecycle_deactivate_label,
+    NEX_LIFECYCLE_STATE_ACTIVE, NEX_LIFECYCLE_STATE_DEACTIVATING},
+  {NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_SUCCESS, &nex_lifecycle_transition_success_label,
+    NEX_LIFECYCLE_STATE_DEACTIVATING, NEX_LIFECYCLE_STATE_INACTIVE},
+  {NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_FAILURE, &nex_lifecycle_transition_failure_label,
+    NEX_LIFECYCLE_STATE_DEACTIVATING, NEX_LIFECYCLE_STATE_ACTIVE},
+  {NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_ERROR, &nex_lifecycle_transition_error_label,
+    NEX_LIFECYCLE_STATE_DEACTIVATING, NEX_LIFECYCLE_STATE_ERRORPROCESSING},
+  {NEX_LIFECYCLE_TRANSITION_UNCONFIGURED_SHUTDOWN, &nex_lifecycle_shutdown_label,
+    NEX_LIFECYCLE_STATE_UNCONFIGURED, NEX_LIFECYCLE_STATE_SHUTTINGDOWN},
+  {NEX_LIFECYCLE_TRANSITION_INACTIVE_SHUTDOWN, &nex_lifecycle_shutdown_label,
+    NEX_LIFECYCLE_STATE_INACTIVE, NEX_LIFECYCLE_STATE_SHUTTINGDOWN},
+  {NEX_LIFECYCLE_TRANSITION_ACTIVE_SHUTDOWN, &nex_lifecycle_shutdown_label,
+    NEX_LIFECYCLE_STATE_ACTIVE, NEX_LIFECYCLE_STATE_SHUTTINGDOWN},
+  {NEX_LIFECYCLE_TRANSITION_ON_SHUTDOWN_SUCCESS, &nex_lifecycle_transition_success_label,
+    NEX_LIFECYCLE_STATE_SHUTTINGDOWN, NEX_LIFECYCLE_STATE_FINALIZED},
+  {NEX_LIFECYCLE_TRANSITION_ON_SHUTDOWN_FAILURE, &nex_lifecycle_transition_failure_label,
+    NEX_LIFECYCLE_STATE_SHUTTINGDOWN, NEX_LIFECYCLE_STATE_FINALIZED},
+  {NEX_LIFECYCLE_TRANSITION_ON_SHUTDOWN_ERROR, &nex_lifecycle_transition_error_label,
+    NEX_LIFECYCLE_STATE_SHUTTINGDOWN, NEX_LIFECYCLE_STATE_ERRORPROCESSING},
+  {NEX_LIFECYCLE_TRANSITION_ON_ERROR_SUCCESS, &nex_lifecycle_transition_success_label,
+    NEX_LIFECYCLE_STATE_ERRORPROCESSING, NEX_LIFECYCLE_STATE_UNCONFIGURED},
+  {NEX_LIFECYCLE_TRANSITION_ON_ERROR_FAILURE, &nex_lifecycle_transition_failure_label,
+    NEX_LIFECYCLE_STATE_ERRORPROCESSING, NEX_LIFECYCLE_STATE_FINALIZED},
+  {NEX_LIFECYCLE_TRANSITION_ON_ERROR_ERROR, &nex_lifecycle_transition_error_label,
+    NEX_LIFECYCLE_STATE_ERRORPROCESSING, NEX_LIFECYCLE_STATE_FINALIZED}};
 
 bool register_all(nex_lifecycle_transition_map_t * map, const corva_allocator_t * allocator)
 {
@@ -119,7 +150,7 @@ nex_ret_t nex_lifecycle_init_default_state_machine(
     state_machine->current_state = nullptr;
     return NEX_RET_ERROR;
   }
-  state_machine->current_state = nex_lifecycle_get_state(map, kUnconfigured);
+  state_machine->current_state = nex_lifecycle_get_state(map, NEX_LIFECYCLE_STATE_UNCONFIGURED);
   return NEX_RET_OK;
 }
 

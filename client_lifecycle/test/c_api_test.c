@@ -57,7 +57,11 @@ int main(void)
   CHECK(nex_lifecycle_trigger_transition_by_label(
     &machine, nex_lifecycle_configure_label, false) == NEX_RET_OK);
   CHECK(machine.current_state->id == 10);
+  CHECK(machine.current_state->id == NEX_LIFECYCLE_STATE_CONFIGURING);
   CHECK(nex_lifecycle_get_transition_by_id(machine.current_state, 12) != NULL);
+  CHECK(nex_lifecycle_get_transition_by_id(
+    machine.current_state, NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_SUCCESS)->goal->id ==
+    NEX_LIFECYCLE_STATE_INACTIVE);
   CHECK(nex_lifecycle_get_transition_by_label(machine.current_state, "transition_error") != NULL);
   nex_print_state_machine(&machine);
 

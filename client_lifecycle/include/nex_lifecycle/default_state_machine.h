@@ -18,6 +18,56 @@
 extern "C" {
 #endif
 
+/* The ids of the default lifecycle's states. */
+enum
+{
+  /* Primary states. */
+  NEX_LIFECYCLE_STATE_UNKNOWN = 0,
+  NEX_LIFECYCLE_STATE_UNCONFIGURED = 1,
+  NEX_LIFECYCLE_STATE_INACTIVE = 2,
+  NEX_LIFECYCLE_STATE_ACTIVE = 3,
+  NEX_LIFECYCLE_STATE_FINALIZED = 4,
+  /* Transition states. */
+  NEX_LIFECYCLE_STATE_CONFIGURING = 10,
+  NEX_LIFECYCLE_STATE_CLEANINGUP = 11,
+  NEX_LIFECYCLE_STATE_SHUTTINGDOWN = 12,
+  NEX_LIFECYCLE_STATE_ACTIVATING = 13,
+  NEX_LIFECYCLE_STATE_DEACTIVATING = 14,
+  NEX_LIFECYCLE_STATE_ERRORPROCESSING = 15
+};
+
+/* The ids of the default lifecycle's transitions: the requested ones, then
+ * the success, failure and error transitions that leave each transition
+ * state. */
+enum
+{
+  NEX_LIFECYCLE_TRANSITION_CONFIGURE = 1,             /* unconfigured to configuring */
+  NEX_LIFECYCLE_TRANSITION_CLEANUP = 2,               /* inactive to cleaningup */
+  NEX_LIFECYCLE_TRANSITION_ACTIVATE = 3,              /* inactive to activating */
+  NEX_LIFECYCLE_TRANSITION_DEACTIVATE = 4,            /* active to deactivating */
+  NEX_LIFECYCLE_TRANSITION_UNCONFIGURED_SHUTDOWN = 5, /* unconfigured to shuttingdown */
+  NEX_LIFECYCLE_TRANSITION_INACTIVE_SHUTDOWN = 6,     /* inactive to shuttingdown */
+  NEX_LIFECYCLE_TRANSITION_ACTIVE_SHUTDOWN = 7,       /* active to shuttingdown */
+  NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_SUCCESS = 10,  /* to inactive */
+  NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_FAILURE = 11,  /* to unconfigured */
+  NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_ERROR = 12,    /* to errorprocessing */
+  NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_SUCCESS = 20,    /* to unconfigured */
+  NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_FAILURE = 21,    /* to inactive */
+  NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_ERROR = 22,      /* to errorprocessing */
+  NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_SUCCESS = 30,   /* to active */
+  NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_FAILURE = 31,   /* to inactive */
+  NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_ERROR = 32,     /* to errorprocessing */
+  NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_SUCCESS = 40, /* to inactive */
+  NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_FAILURE = 41, /* to active */
+  NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_ERROR = 42,   /* to errorprocessing */
+  NEX_LIFECYCLE_TRANSITION_ON_SHUTDOWN_SUCCESS = 50,   /* to finalized */
+  NEX_LIFECYCLE_TRANSITION_ON_SHUTDOWN_FAILURE = 51,   /* to finalized */
+  NEX_LIFECYCLE_TRANSITION_ON_SHUTDOWN_ERROR = 52,     /* to errorprocessing */
+  NEX_LIFECYCLE_TRANSITION_ON_ERROR_SUCCESS = 60,      /* to unconfigured */
+  NEX_LIFECYCLE_TRANSITION_ON_ERROR_FAILURE = 61,      /* to finalized */
+  NEX_LIFECYCLE_TRANSITION_ON_ERROR_ERROR = 62         /* to finalized */
+};
+
 /* The transition labels. A transition takes the pointer these hold at the
  * moment it is registered, so an application may point them at its own
  * texts before it fills a map; maps already filled keep the old texts. */

@@ -1,6 +1,7 @@
 // Registering and running the application's transition callbacks.
 
 #include "lifecycle_internal.hpp"
+#include "nex_lifecycle/default_state_machine.h"
 
 namespace
 {
@@ -19,12 +20,6 @@ nex_ret_t register_for(
   return NEX_RET_OK;
 }
 
-// The ids of the default lifecycle's four primary transitions.
-constexpr uint32_t kConfigure = 1u;
-constexpr uint32_t kCleanup = 2u;
-constexpr uint32_t kActivate = 3u;
-constexpr uint32_t kDeactivate = 4u;
-
 }  // namespace
 
 extern "C" {
@@ -39,25 +34,25 @@ nex_ret_t nexa_lifecycle_register_callback(
 nex_ret_t nexa_lifecycle_register_on_configure(
   nexa_lifecycle_node_t * lifecycle_node, nexa_lifecycle_callback_t callback)
 {
-  return register_for(lifecycle_node, kConfigure, callback);
+  return register_for(lifecycle_node, NEX_LIFECYCLE_TRANSITION_CONFIGURE, callback);
 }
 
 nex_ret_t nexa_lifecycle_register_on_cleanup(
   nexa_lifecycle_node_t * lifecycle_node, nexa_lifecycle_callback_t callback)
 {
-  return register_for(lifecycle_node, kCleanup, callback);
+  return register_for(lifecycle_node, NEX_LIFECYCLE_TRANSITION_CLEANUP, callback);
 }
 
 nex_ret_t nexa_lifecycle_register_on_activate(
   nexa_lifecycle_node_t * lifecycle_node, nexa_lifecycle_callback_t callback)
 {
-  return register_for(lifecycle_node, kActivate, callback);
+  return register_for(lifecycle_node, NEX_LIFECYCLE_TRANSITION_ACTIVATE, callback);
 }
 
 nex_ret_t nexa_lifecycle_register_on_deactivate(
   nexa_lifecycle_node_t * lifecycle_node, nexa_lifecycle_callback_t callback)
 {
-  return register_for(lifecycle_node, kDeactivate, callback);
+  return register_for(lifecycle_node, NEX_LIFECYCLE_TRANSITION_DEACTIVATE, callback);
 }
 
 nex_ret_t nexa_lifecycle_execute_callback(

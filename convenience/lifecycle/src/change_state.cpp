@@ -7,6 +7,7 @@
 #include "corva/error_handling.h"
 #include "lifecycle_internal.hpp"
 #include "lifecycle_msgs/srv/change_state.h"
+#include "nex_lifecycle/default_state_machine.h"
 #include "nex_lifecycle/state_machine.h"
 
 namespace
@@ -20,12 +21,20 @@ struct FollowUp
 };
 
 // Only the four primary transitions have a follow-up; the error transitions
-// (12, 22, 32, 42) are never chosen here.
+// are never chosen here.
 constexpr FollowUp kFollowUps[] = {
-  {1u, 10u, 11u},  // configure: to inactive, or back to unconfigured
-  {2u, 20u, 21u},  // cleanup: to unconfigured, or back to inactive
-  {3u, 30u, 31u},  // activate: to active, or back to inactive
-  {4u, 40u, 41u},  // deactivate: to inactive, or back to active
+  // configure: to inactive, or back to unconfigured
+  {NEX_LIFECYCLE_TRANSITION_CONFIGURE, NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_SUCCESS,
+    NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_FAILURE},
+  // cleanup: to unconfigured, or back to inactive
+  {NEX_LIFECYCLE_TRANSITION_CLEANUP, NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_SUCCESS,
+    NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_FAILURE},
+  // activate: to active, or back to inactive
+  {NEX_LIFECYCLE_TRANSITION_ACTIVATE, NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_SUCCESS,
+    NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_FAILURE},
+  // deactivate: to inactive, or back to active
+  {NEX_LIFECYCLE_TRANSITION_DEACTIVATE, NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_SUCCESS,
+    NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_FAILURE},
 };
 
 const FollowUp * follow_up_of(uint8_t requested)

@@ -7,13 +7,14 @@
  *
  * A change of state runs the requested transition, then the callback
  * registered for it, then the follow-up transition that the callback's
- * result selects:
+ * result selects (the ids are those of nex_lifecycle/default_state_machine.h,
+ * NEX_LIFECYCLE_TRANSITION_...):
  *
- *   requested        callback returns 0   callback returns non-zero
- *   1 configure      10                   11
- *   2 cleanup        20                   21
- *   3 activate       30                   31
- *   4 deactivate     40                   41
+ *   requested        callback returns 0        callback returns non-zero
+ *   1 CONFIGURE      10 ON_CONFIGURE_SUCCESS   11 ON_CONFIGURE_FAILURE
+ *   2 CLEANUP        20 ON_CLEANUP_SUCCESS     21 ON_CLEANUP_FAILURE
+ *   3 ACTIVATE       30 ON_ACTIVATE_SUCCESS    31 ON_ACTIVATE_FAILURE
+ *   4 DEACTIVATE     40 ON_DEACTIVATE_SUCCESS  41 ON_DEACTIVATE_FAILURE
  *
  * (no callback counts as success). Every other id runs its callback, ignores
  * the result and stops in the state it reached: a shutdown (5, 6, 7) ends in
@@ -37,6 +38,7 @@
 #include "lifecycle_msgs/srv/get_state.h"
 #include "nex/node.h"
 #include "nex/types.h"
+#include "nex_lifecycle/default_state_machine.h"
 #include "nex_lifecycle/state_machine.h"
 #include "nexa/executor.h"
 
@@ -108,8 +110,8 @@ nex_ret_t nexa_lifecycle_register_callback(
   nexa_lifecycle_node_t * lifecycle_node, uint32_t transition_id,
   nexa_lifecycle_callback_t callback);
 
-/* The same for transitions 1 (configure), 2 (cleanup), 3 (activate) and
- * 4 (deactivate). */
+/* The same for NEX_LIFECYCLE_TRANSITION_CONFIGURE, _CLEANUP, _ACTIVATE and
+ * _DEACTIVATE. */
 nex_ret_t nexa_lifecycle_register_on_configure(
   nexa_lifecycle_node_t * lifecycle_node, nexa_lifecycle_callback_t callback);
 nex_ret_t nexa_lifecycle_register_on_cleanup(
