@@ -121,7 +121,8 @@ nex_ret_t nexa_add_parameter(nexa_parameter_server_t * server, const char * name
   }
   nex_interfaces__msg__ParameterValue value{};
   value.type = type;
-  return nexa_parameter_detail::add_entry(*server, name, value, false);
+  return nexa_parameter_detail::code_of(
+    nexa_parameter_detail::add_entry(*server, name, value, false));
 }
 
 nex_ret_t nexa_add_parameter_undeclared(
@@ -130,10 +131,8 @@ nex_ret_t nexa_add_parameter_undeclared(
   if (server == nullptr || parameter == nullptr) {
     return NEX_RET_INVALID_ARGUMENT;
   }
-  if (parameter->name.data == nullptr) {
-    return NEX_RET_ERROR;
-  }
-  return nexa_parameter_detail::add_entry(*server, parameter->name.data, parameter->value, true);
+  return nexa_parameter_detail::code_of(
+    nexa_parameter_detail::add_entry(*server, parameter->name.data, parameter->value, true));
 }
 
 nex_ret_t nexa_delete_parameter(nexa_parameter_server_t * server, const char * name)

@@ -93,11 +93,10 @@ void add_undeclared(
     answer(result, false, kNewRejected);
     return;
   }
-  // Added once stored: an event that could not be sent does not undo the
-  // addition, so the peer is not told it failed.
-  const size_t stored_before = server.parameters.size;
-  (void)nexa_add_parameter_undeclared(&server, &requested);
-  if (server.parameters.size > stored_before) {
+  // An event that could not be sent does not undo the addition, so the peer
+  // is not told it failed.
+  const AddResult added = add_entry(server, name, requested.value, true);
+  if (added.addition == Addition::kAdded) {
     answer(result, true, kNewAdded);
   } else {
     answer(result, false, kAddFailed);

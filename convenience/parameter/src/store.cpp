@@ -150,28 +150,34 @@ nex_ret_t change_value(
   return NEX_RET_OK;
 }
 
-nex_ret_t add_entry(
+AddResult add_entry(
   nexa_parameter_server_t & server, const char * name,
   const nex_interfaces__msg__ParameterValue & value, bool copy_value)
 {
-  if (store_full(server) ||
-    nexa_parameter_search_index(&server.parameters, name) != SIZE_MAX ||
-    (copy_value && !handled(value.type)))
-  {
-    return NEX_RET_ERROR;
+  if (store_full(server)) {
+    return AddResult{Addition::kStoreFull, NEX_RET_OK};
+  }
+  if (nexa_parameter_search_index(&server.parameters, name) != SIZE_MAX) {
+    return AddResult{Addition::kAlreadyStored, NEX_RET_OK};
+  }
+  if (copy_value && !handled(value.type)) {
+    return AddResult{Addition::kTypeNotHandled, NEX_RET_OK};
   }
   const size_t index = server.parameters.size;
   nex_interfaces__msg__Parameter & entry = server.parameters.data[index];
   nex_interfaces__msg__ParameterDescriptor & descriptor = server.descriptors.data[index];
   // Both names are checked before either is written, so a refused addition
   // leaves the free entry as it was.
-  if (!fits(entry.name, name) || (!server.low_memory_mode && !fits(descriptor.name, name))) {
-    return NEX_RET_ERROR;
+  if (name == nullptr || !fits(entry.name, name) ||
+    (!server.low_memory_mode && !fits(descriptor.name, name)))
+  {
+    return AddResult{Addition::kNameDoesNotFit, NEX_RET_OK};
   }
   if (!nexa_parameter_set_string(&entry.name, name) ||
     (!server.low_memory_mode && !nexa_parameter_set_string(&descriptor.name, name)))
   {
-    return NEX_RET_ERROR;  // not reached: both were checked above
+    // Not reached: both were checked above.
+    return AddResult{Addition::kNameDoesNotFit, NEX_RET_OK};
   }
   if (copy_value) {
     (void)nexa_parameter_value_copy(&entry.value, &value);
@@ -182,10 +188,10 @@ nex_ret_t add_entry(
   descriptor.type = value.type;
   ++server.descriptors.size;
   if (!server.notify_changes) {
-    return NEX_RET_OK;
+    return AddResult{Addition::kAdded, NEX_RET_OK};
   }
   (void)nexa_parameter_prepare_new_event(&server.event, &entry);
-  return publish_event(server);
+  return AddResult{Addition::kAdded, publish_event(server)};
 }
 
 nex_ret_t delete_entry(nexa_parameter_server_t & server, size_t index)

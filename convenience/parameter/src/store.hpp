@@ -35,13 +35,38 @@ bool store_full(const nexa_parameter_server_t & server);
 nex_ret_t change_value(
   nexa_parameter_server_t & server, size_t index, const nex_interfaces__msg__ParameterValue & value);
 
-// Adds `name` with `value` (only its type is used unless `copy_value`) after
-// the stored entries. NEX_RET_ERROR when full, stored, or the name does not
-// fit; the value's type is not checked. With notification the result is the
-// event's.
-nex_ret_t add_entry(
+// Whether an addition was made, or why not.
+enum class Addition
+{
+  kAdded,
+  kStoreFull,
+  kAlreadyStored,
+  kTypeNotHandled,   // a copied value of a type the server does not keep
+  kNameDoesNotFit,   // null, or longer than the name buffers hold
+};
+
+struct AddResult
+{
+  Addition addition;
+  // For an addition made with notification: the OR of the clock's and
+  // nex_publish's codes of its event; NEX_RET_OK otherwise.
+  nex_ret_t event;
+};
+
+// Adds `name` with `value` after the stored entries: only the value's type,
+// unchecked, or with `copy_value` the whole value, which must be of a type
+// the server keeps. A refused addition changes nothing.
+AddResult add_entry(
   nexa_parameter_server_t & server, const char * name,
   const nex_interfaces__msg__ParameterValue & value, bool copy_value);
+
+// What the application's add functions return for an addition: the event's
+// code for one made (an event that could not be sent does not undo it),
+// NEX_RET_ERROR for one refused.
+inline nex_ret_t code_of(const AddResult & result)
+{
+  return result.addition == Addition::kAdded ? result.event : NEX_RET_ERROR;
+}
 
 // Deletes stored entry `index`: event first, then the later entries move
 // down and the freed entry is cleared for its next use. NEX_RET_OK;

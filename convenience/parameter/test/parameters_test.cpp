@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory_server.hpp"
+#include "store.hpp"
 
 namespace
 {
@@ -90,6 +91,51 @@ TEST_P(ParametersTest, NamesUpTo49CharactersAreStoredAndAFullStoreRefusesTheFift
   EXPECT_EQ(NEX_RET_ERROR, nexa_add_parameter(&server_, "e", NEXA_PARAMETER_BOOL));
   EXPECT_EQ(4u, server_.parameters.size);
   EXPECT_EQ(4u, server_.descriptors.size);
+}
+
+// The store tells the set service why an addition was refused; the add
+// functions fold every refusal into NEX_RET_ERROR.
+TEST_P(ParametersTest, RefusedAdditionSaysWhy)
+{
+  using nexa_parameter_detail::Addition;
+  nex_interfaces__msg__ParameterValue integer{};
+  integer.type = NEXA_PARAMETER_INT;
+  integer.integer_value = 7;
+  nex_interfaces__msg__ParameterValue text{};
+  text.type = 4u;
+  const std::string too_long = name_of_length(50u);
+  struct Case
+  {
+    const char * name;
+    const nex_interfaces__msg__ParameterValue * value;
+    Addition expected;
+  };
+  const Case cases[] = {
+    {"a", &integer, Addition::kAdded},
+    {"a", &integer, Addition::kAlreadyStored},
+    {"b", &text, Addition::kTypeNotHandled},
+    {too_long.c_str(), &integer, Addition::kNameDoesNotFit},
+    {nullptr, &integer, Addition::kNameDoesNotFit},
+    {"b", &integer, Addition::kAdded},
+    {"c", &integer, Addition::kAdded},
+    {"d", &integer, Addition::kAdded},
+    {"e", &integer, Addition::kStoreFull},
+  };
+  for (const Case & c : cases) {
+    const size_t stored = server_.parameters.size;
+    const nexa_parameter_detail::AddResult result =
+      nexa_parameter_detail::add_entry(server_, c.name, *c.value, true);
+    const char * name = c.name != nullptr ? c.name : "(null)";
+    EXPECT_EQ(c.expected, result.addition) << name;
+    EXPECT_EQ(NEX_RET_OK, result.event) << name;
+    EXPECT_EQ(c.expected == Addition::kAdded ? NEX_RET_OK : NEX_RET_ERROR,
+      nexa_parameter_detail::code_of(result)) << name;
+    EXPECT_EQ(stored + (c.expected == Addition::kAdded ? 1u : 0u), server_.parameters.size)
+      << name;
+  }
+  int64_t value = 0;
+  EXPECT_EQ(NEX_RET_OK, nexa_parameter_get_int(&server_, "a", &value));
+  EXPECT_EQ(7, value);
 }
 
 TEST_P(ParametersTest, NameNotStoredIsAnErrorForEveryNamedFunction)
