@@ -36,6 +36,8 @@
 #include "zalidl_runtime/type_support.h"
 #include "zalidl_test_interfaces/msg/notes.h"
 #include "zalidl_test_interfaces/msg/notes__type_support_daxwire.h"
+#include "zalidl_test_interfaces/msg/wide_inside.h"
+#include "zalidl_test_interfaces/msg/wide_inside__type_support_daxwire.h"
 #include "zalidl_test_interfaces/srv/query.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 #include "zalidl_typesupport_daxwire_c/service_type_support.h"
@@ -413,6 +415,27 @@ TEST_F(NotesTest, EveryTruncatedInputFailsTheWholeRecord)
     EXPECT_FALSE(read(notes_cb_, Bytes(wire_.begin(), wire_.begin() + static_cast<long>(cut)), &notes_))
       << "prefix of " << cut << " bytes";
   }
+}
+
+TEST(RefusedNestedTypeTest, RecordAroundAWideStringTypeFailsAlthoughItsOtherMembersWrite)
+{
+  // The nested type's serializer refuses without touching the buffer, so its
+  // error flag stays clear and the members after it write: the result alone
+  // tells that the record is not whole.
+  zalidl_test_interfaces__msg__WideInside record{};
+  ASSERT_TRUE(zalidl_test_interfaces__msg__WideInside__init(&record));
+  record.before = 7;
+  record.after = 9;
+  Bytes bytes(64, 0);
+  marl_buffer_t cdr;
+  marl_init_buffer(&cdr, bytes.data(), bytes.size());
+  EXPECT_FALSE(cdr_serialize_zalidl_test_interfaces__msg__WideInside(&record, &cdr));
+  EXPECT_FALSE(cdr.error);
+  EXPECT_EQ(cdr.offset, 8U);
+  const zalidl_daxwire_message_callbacks_t * callbacks =
+    cb(zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__msg__WideInside());
+  EXPECT_FALSE(callbacks->cdr_serialize(&record, &cdr));
+  zalidl_test_interfaces__msg__WideInside__fini(&record);
 }
 
 TEST(HandleTest, LookUpFindsTheHandleByItsIdentifierText)

@@ -96,22 +96,25 @@ def main(argv=None):
         return result
 
     dependencies = directories('--dependency', args.dependency)
-    catalog = defs.PackageCatalog(args.package, dependencies,
-                                  directories('--known-package', args.known_package))
+    providers = defs.PackageCatalog(args.package, dependencies,
+                                    directories('--known-package', args.known_package))
     try:
         definitions = [defs.parse_definition(args.package, path) for path in files]
         known = defs.known_types_of(definitions)
+        dependency_definitions = []
         for name, directory in dependencies.items():
-            known |= defs.known_types_of(defs.parse_package(name, directory))
+            dependency_definitions += defs.parse_package(name, directory)
+        known |= defs.known_types_of(dependency_definitions)
         # The action check first: an action's own records name types of
         # packages its file does not.
         defs.check_action_types(definitions, known)
-        defs.check_references(definitions, known, catalog)
+        defs.check_references(definitions, known, providers)
     except defs.DefinitionError as error:
         print(error, file=sys.stderr)
         return 1
 
     by_source = {d.path: d for d in definitions}
+    catalog = defs.Catalog(definitions + dependency_definitions)
     producers = {
         'records_header': emit_records.emit_header,
         'records_unit': emit_records.emit_unit,
@@ -127,7 +130,7 @@ def main(argv=None):
         if producer == 'registry_header':
             text = emit_test_registry.emit_header(args.package, definitions)
         elif producer == 'registry_unit':
-            text = emit_test_registry.emit_unit(args.package, definitions)
+            text = emit_test_registry.emit_unit(args.package, definitions, catalog)
         else:
             text = producers[producer](by_source[source])
         write(target, text)

@@ -145,9 +145,9 @@ class GenerateTest(unittest.TestCase):
         self.assertEqual(self.run_generator()[0], 0)
         unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')
         for text in (
-                'ok = zalidl_daxwire_cursor_write_string(&cursor, &ros_message->name);',
-                'ok = zalidl_daxwire_cursor_write_nested(&cursor, cdr_serialize_pkg__msg__Stamp, '
-                '&ros_message->stamps.data[i]);',
+                'ok = zalidl_daxwire_cursor_write_string(&cursor, &ros_message->name) && ok;',
+                'written = zalidl_daxwire_cursor_write_nested(&cursor, cdr_serialize_pkg__msg__Stamp, '
+                '&ros_message->stamps.data[i]);\n    }\n    ok = written && ok;',
                 'marl_cursor_end(&cursor);\n  return ok;',
                 'const size_t element = get_serialized_size_pkg__msg__Stamp(&ros_message->stamps.data[i], '
                 'current_alignment);',

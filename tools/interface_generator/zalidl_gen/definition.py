@@ -656,6 +656,36 @@ def check_action_types(definitions, known_types):
                    'is' if len(missing) == 1 else 'are'))
 
 
+class Catalog:
+    """Every record the generator can see: those of the package and of the
+    dependencies it names, by (package, kind, name). A nested type outside
+    them is unknown here (None), and what is said of it is the cautious
+    answer."""
+
+    def __init__(self, definitions):
+        self._messages = {}
+        for definition in definitions:
+            for message in definition.messages:
+                self._messages[(message.package, message.kind, message.name)] = message
+
+    def nested(self, field_type):
+        """The record of a nested field type, or None when it is unknown."""
+        return self._messages.get((field_type.package, field_type.kind, field_type.base))
+
+    def holds_wstring(self, message, _open=()):
+        """Whether a wide string lies anywhere in the record: in a member of
+        its own or in a nested record, at any depth."""
+        for field in message.fields:
+            t = field.type
+            if t.is_wstring:
+                return True
+            nested = self.nested(t) if t.is_nested else None
+            if nested is not None and nested not in _open and \
+                    self.holds_wstring(nested, _open + (message,)):
+                return True
+        return False
+
+
 def known_types_of(definitions):
     known = set()
     for definition in definitions:

@@ -145,6 +145,8 @@ def _message(message):
     out.append('  // The position runs in a cursor (registers, not the buffer record) and\n'
                '  // goes back to the buffer around nested records and at the end.\n')
     out.append('  marl_cursor_t cursor;\n  marl_cursor_begin(&cursor, cdr);\n')
+    out.append('  // A member that fails fails the record, also a nested one that leaves the\n'
+               '  // buffer\'s error flag clear (a type with a wide string): ok = <write> && ok.\n')
     out.append('  bool ok = true;\n')
     for field in members:
         out.append('  // %s\n' % field.name)
@@ -211,32 +213,34 @@ def _write(field):
     m = 'ros_message->%s' % field.name
     if t.is_primitive:
         if t.array is None:
-            return '  ok = marl_cursor_serialize_%s(&cursor, %s);\n' % (_cdr(t), m)
+            return '  ok = marl_cursor_serialize_%s(&cursor, %s) && ok;\n' % (_cdr(t), m)
         if t.array == 'fixed':
-            return '  ok = marl_cursor_serialize_array_%s(&cursor, %s, %d);\n' % (
+            return '  ok = marl_cursor_serialize_array_%s(&cursor, %s, %d) && ok;\n' % (
                 _cdr(t), m, t.array_size)
-        return '  ok = zalidl_daxwire_cursor_write_sequence_%s(&cursor, %s.data, %s.size);\n' % (
-            _cdr(t), m, m)
+        return ('  ok = zalidl_daxwire_cursor_write_sequence_%s(&cursor, %s.data, %s.size) && ok;\n'
+                % (_cdr(t), m, m))
     if t.is_string:
         if t.array is None:
-            return '  ok = zalidl_daxwire_cursor_write_string(&cursor, &%s);\n' % m
+            return '  ok = zalidl_daxwire_cursor_write_string(&cursor, &%s) && ok;\n' % m
         if t.array == 'fixed':
-            return '  ok = zalidl_daxwire_cursor_write_strings(&cursor, %s, %d);\n' % (m, t.array_size)
-        return ('  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
-                '  if (ok) {\n    ok = zalidl_daxwire_cursor_write_strings(&cursor, %s.data, %s.size);\n'
-                '  }\n' % (m, m, m))
+            return '  ok = zalidl_daxwire_cursor_write_strings(&cursor, %s, %d) && ok;\n' % (
+                m, t.array_size)
+        return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
+                '    written = written && zalidl_daxwire_cursor_write_strings(&cursor, %s.data, %s.size);\n'
+                '    ok = written && ok;\n  }\n' % (m, m, m))
     # Nested records go through their type's exported serializer.
     write = naming.serialize_function(naming.nested_record(t))
     if t.array is None:
-        return '  ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s);\n' % (write, m)
+        return '  ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s) && ok;\n' % (write, m)
     if t.array == 'fixed':
-        return ('  for (size_t i = 0; i < %d; ++i) {\n'
-                '    ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s[i]);\n'
-                '    if (!ok) {\n      break;\n    }\n  }\n' % (t.array_size, write, m))
-    return ('  ok = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
-            '  for (size_t i = 0; ok && i < %s.size; ++i) {\n'
-            '    ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s.data[i]);\n'
-            '  }\n' % (m, m, write, m))
+        return ('  {\n    bool written = true;\n'
+                '    for (size_t i = 0; written && i < %d; ++i) {\n'
+                '      written = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s[i]);\n'
+                '    }\n    ok = written && ok;\n  }\n' % (t.array_size, write, m))
+    return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
+            '    for (size_t i = 0; written && i < %s.size; ++i) {\n'
+            '      written = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s.data[i]);\n'
+            '    }\n    ok = written && ok;\n  }\n' % (m, m, write, m))
 
 
 def _read(field):

@@ -51,7 +51,7 @@ def _nested_registry_headers(package, definitions):
     return paths
 
 
-def emit_unit(package, definitions):
+def emit_unit(package, definitions, catalog):
     out = [BANNER % ('the definitions of ' + package)]
     out.append('#include "%s"\n\n' % header_path(package))
     for definition in definitions:
@@ -75,11 +75,12 @@ def emit_unit(package, definitions):
             out.append('  Entry<%s, &%s__init, &%s__fini, &%s__are_equal, &%s__copy, &%s__create,\n'
                        '    &%s__destroy, %s, &%s__Sequence__init, &%s__Sequence__fini,\n'
                        '    &%s__Sequence__copy, &%s__Sequence__are_equal, &fill>::make(\n'
-                       '    "%s", &%s, &%s,\n    &%s, %s,\n    &%s),\n'
+                       '    "%s", &%s, &%s,\n    &%s, %s, %s,\n    &%s),\n'
                        % (record, record, record, record, record, record, record, seq, record,
                           record, record, record, record, naming.daxwire_getter(record),
                           naming.max_size_function(record), naming.introspection_getter(record),
-                          'false' if has_wstring(message) else 'true',
+                          'false' if catalog.holds_wstring(message) else 'true',
+                          'true' if has_wstring(message) else 'false',
                           naming.dispatch_getter(record)))
     out.append('};\n}  // namespace\n')
     out.append('\nconst TypeEntry * registry_%s(size_t * count)\n{\n'

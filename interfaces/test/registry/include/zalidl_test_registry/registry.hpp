@@ -38,7 +38,12 @@ struct TypeEntry
   // Gives an initialised record deterministic contents: lengths and sizes from
   // shape_seed, values from value_seed.
   bool (*fill)(void *, uint32_t value_seed, uint32_t shape_seed);
-  bool serializable;  // false for a type with a wide string
+  // false for a type that holds a wide string, in a member of its own or in
+  // a nested record
+  bool serializable;
+  // A member of its own is a wide string: every function of its XRCE CDR type
+  // support refuses it (writes nothing, sizes 0).
+  bool wide_member;
   const zalidl_message_type_support_t * (*introspection)();
   // The dispatching handle, which leads to both of the above.
   const zalidl_message_type_support_t * (*dispatch)();
@@ -134,11 +139,11 @@ struct Entry
     const char * name, const zalidl_message_type_support_t * (*handle)(),
     size_t (*max_serialized_size)(bool *, size_t),
     const zalidl_message_type_support_t * (*introspection)(), bool serializable,
-    const zalidl_message_type_support_t * (*dispatch)())
+    bool wide_member, const zalidl_message_type_support_t * (*dispatch)())
   {
     return TypeEntry{name, sizeof(R), &E::init, &E::fini, &E::are_equal, &E::copy, &E::create,
       &E::destroy, sizeof(S), &E::seq_init, &E::seq_fini, &E::seq_copy, &E::seq_are_equal, handle,
-      max_serialized_size, &fill, serializable, introspection, dispatch};
+      max_serialized_size, &fill, serializable, wide_member, introspection, dispatch};
   }
 };
 
