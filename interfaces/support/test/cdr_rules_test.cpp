@@ -5,6 +5,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
+#include <memory>
+#include <ostream>
 #include <vector>
 
 #include "marl/marl.h"
@@ -413,6 +416,145 @@ TEST(CursorWriteTest, CountsBeyondThirtyTwoBitsAreRefusedThroughTheCursorToo)
     zalidl_daxwire_cursor_write_sequence_int32_t(&cursor, &one, static_cast<size_t>(UINT32_MAX) + 1));
   EXPECT_FALSE(marl_cursor_end(&cursor));
   EXPECT_EQ(cdr.offset, 0U);
+}
+
+// What a read leaves: the record's bytes and size fields, the buffer's record
+// and the result.
+struct ReadBack
+{
+  std::vector<uint8_t> record;
+  size_t size_field;
+  size_t offset;
+  size_t used;
+  uint8_t last_data_size;
+  bool error;
+  bool result;
+
+  bool operator==(const ReadBack & o) const
+  {
+    return record == o.record && size_field == o.size_field && offset == o.offset &&
+           used == o.used && last_data_size == o.last_data_size && error == o.error &&
+           result == o.result;
+  }
+};
+
+std::ostream & operator<<(std::ostream & os, const ReadBack & r)
+{
+  return os << "size " << r.size_field << " offset " << r.offset << " used " << r.used << " last "
+            << int(r.last_data_size) << " error " << r.error << " result " << r.result;
+}
+
+// Runs `read` over the first `room` bytes of `wire` after `lead` one-byte
+// reads, in byte order `order`, directly on the buffer or through a cursor.
+// The block is a heap copy of exactly `room` bytes, so that the sanitizer
+// build catches a read past it.
+template <typename Read>
+ReadBack read_at(
+  const std::vector<uint8_t> & wire, size_t lead, size_t room, marl_endianness_t order,
+  bool flagged, bool through_cursor, Read read)
+{
+  std::unique_ptr<uint8_t[]> block(new uint8_t[room == 0 ? 1 : room]);
+  memcpy(block.get(), wire.data(), std::min(room, wire.size()));
+  marl_buffer_t cdr;
+  marl_init_buffer_origin_offset_endian(&cdr, block.get(), room, 0, 0, order);
+  for (size_t i = 0; i < lead; ++i) {
+    uint8_t byte = 0;
+    EXPECT_TRUE(marl_deserialize_uint8_t(&cdr, &byte));
+  }
+  cdr.error = flagged;
+  ReadBack r{};
+  if (through_cursor) {
+    marl_cursor_t cursor;
+    marl_cursor_begin(&cursor, &cdr);
+    r.result = read(&cdr, &cursor, &r.record, &r.size_field);
+    marl_cursor_end(&cursor);
+  } else {
+    r.result = read(&cdr, nullptr, &r.record, &r.size_field);
+  }
+  r.offset = cdr.offset;
+  r.used = static_cast<size_t>(cdr.iterator - cdr.init);
+  r.last_data_size = cdr.last_data_size;
+  r.error = cdr.error;
+  return r;
+}
+
+// A string on the wire after `lead` bytes of anything: its count in the
+// given byte order, then `text` (the NUL, if any, is part of it).
+std::vector<uint8_t> string_wire(size_t lead, uint32_t count, const std::vector<uint8_t> & text,
+  marl_endianness_t order)
+{
+  std::vector<uint8_t> wire(lead, 0x11);
+  while (wire.size() % 4U != 0U) {
+    wire.push_back(0);
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t shift = order == MARL_LITTLE_ENDIANNESS ? 8U * i : 8U * (3U - i);
+    wire.push_back(static_cast<uint8_t>(count >> shift));
+  }
+  wire.insert(wire.end(), text.begin(), text.end());
+  wire.push_back(0x5A);  // what follows the string
+  return wire;
+}
+
+// Every text length around the copy sizes, counts of 0, without NUL, above
+// the capacity and near 2^32, cut at every byte, in both byte orders, with
+// and without the error flag: the cursor leaves what the buffer read leaves.
+TEST(CursorReadTest, StringReadsDoWhatTheBufferReadDoes)
+{
+  struct Wire
+  {
+    uint32_t count;
+    std::vector<uint8_t> text;
+  };
+  std::vector<Wire> wires;
+  for (size_t length = 0; length <= 40U; ++length) {
+    std::vector<uint8_t> text;
+    for (size_t i = 0; i < length; ++i) {
+      text.push_back(static_cast<uint8_t>('a' + i % 26U));
+    }
+    text.push_back(0);
+    wires.push_back({static_cast<uint32_t>(length + 1U), text});
+  }
+  wires.push_back({0, {}});
+  wires.push_back({3, {'n', 'o', 'x'}});  // no NUL
+  wires.push_back({0xFFFFFFFFU, {'a', 'b'}});
+  wires.push_back({0x80000001U, {'a', 'b'}});
+  for (const Wire & w : wires) {
+    for (size_t lead = 0; lead < 4U; ++lead) {
+      for (marl_endianness_t order : {MARL_LITTLE_ENDIANNESS, MARL_BIG_ENDIANNESS}) {
+        const std::vector<uint8_t> wire = string_wire(lead, w.count, w.text, order);
+        for (size_t room = lead; room <= wire.size(); ++room) {
+          for (bool flagged : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "count " << w.count << " lead " << lead << " order "
+                                            << order << " room " << room << " flagged " << flagged);
+            const auto read = [&](marl_buffer_t * cdr, marl_cursor_t * cursor,
+              std::vector<uint8_t> * record, size_t * size) {
+                FixedString s(16, "old text");
+                const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_read_string(cursor, &s.str) :
+                  zalidl_daxwire_read_string(cdr, &s.str);
+                record->assign(s.storage.begin(), s.storage.end());
+                *size = s.str.size;
+                return ok;
+              };
+            EXPECT_EQ(read_at(wire, lead, room, order, flagged, false, read),
+              read_at(wire, lead, room, order, flagged, true, read));
+          }
+        }
+      }
+    }
+  }
+  // A string without room (null data) receives only the empty text.
+  const std::vector<uint8_t> wire = string_wire(0, 2, {'x', 0}, MARL_LITTLE_ENDIANNESS);
+  const auto null_data = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, std::vector<uint8_t> *,
+    size_t * size) {
+      zalidl_runtime_c__String s{nullptr, 0, 8};
+      const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_read_string(cursor, &s) :
+        zalidl_daxwire_read_string(cdr, &s);
+      *size = s.size;
+      return ok;
+    };
+  EXPECT_EQ(read_at(wire, 0, wire.size(), MARL_LITTLE_ENDIANNESS, false, false, null_data),
+    read_at(wire, 0, wire.size(), MARL_LITTLE_ENDIANNESS, false, true, null_data));
 }
 
 TEST(SizeTest, SizesFollowTheStreamPosition)

@@ -211,6 +211,36 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_nested(
 ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__CURSOR_SEQUENCE)
 #undef ZALIDL_DAXWIRE__CURSOR_SEQUENCE
 
+/* ---- Reading through a cursor ----
+ * The reads above for a deserializer that keeps its position in a cursor: a
+ * value whose bytes lie in the block, in the machine's byte order and within
+ * the record's room, is read inline; anything else (a block end, a refused or
+ * skipped value, the other byte order, a buffer in error) goes through the
+ * functions above from where the value begins. Records, position and results
+ * are theirs. */
+
+/* A string member: see zalidl_daxwire_read_string. */
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_string(
+  marl_cursor_t * c, zalidl_runtime_c__String * str)
+{
+  const size_t pad = marl_cursor_padding(c, 4u);
+  if (!c->swap && marl_cursor_fits(c, pad + 4u)) {
+    uint32_t count;
+    memcpy(&count, c->iterator + pad, 4u);
+    /* The count comes from the network: compared with what is left, not
+     * added to the position, so that it cannot wrap a 32-bit size. */
+    const size_t left = (size_t)(c->end - c->iterator) - pad - 4u;
+    if (count != 0u && count <= str->capacity && count <= left && str->data != NULL) {
+      marl_cursor__copy((uint8_t *)str->data, c->iterator + pad + 4u, count);
+      str->data[count - 1u] = '\0';  /* the text ends inside the buffer whatever was sent */
+      str->size = count - 1u;
+      marl_cursor_step(c, pad + 4u + count, 1u);
+      return true;
+    }
+  }
+  MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_read_string(c->buffer, str));
+}
+
 /* ---- Sizes from stream position c (each returns the bytes it adds) ----
  * Inline: a size pass runs them once per member before every publish, and
  * with the sizes known at the call the alignment needs no division. */
