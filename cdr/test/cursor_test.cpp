@@ -232,6 +232,172 @@ TEST(Cursor, EveryOperationDoesWhatTheExportedOneDoes)
   check_type<double>({-2.5, 1e300, 0.25});
 }
 
+// A run as a generated type support moves it: a double, a byte, an int16
+// after one byte of padding, an int32, a float, a bool, three chars and a
+// uint64 (32 bytes, every alignment at most the first value's), or, when the
+// run is refused, the same values one by one.
+struct RunValues
+{
+  double d = -2.5;
+  uint8_t u8 = 0xA5;
+  int16_t i16 = -300;
+  int32_t i32 = 70000;
+  float f = 1.5F;
+  bool b = true;
+  char chars[3] = {'x', 'y', 'z'};
+  uint64_t u64 = 0x0102030405060708ULL;
+
+  std::vector<uint8_t> bytes() const
+  {
+    std::vector<uint8_t> v;
+    const auto add = [&](const void * p, size_t n) {
+        v.insert(v.end(), static_cast<const uint8_t *>(p), static_cast<const uint8_t *>(p) + n);
+      };
+    add(&d, 8);
+    add(&u8, 1);
+    add(&i16, 2);
+    add(&i32, 4);
+    add(&f, 4);
+    add(&b, 1);
+    add(chars, 3);
+    add(&u64, 8);
+    return v;
+  }
+};
+
+bool write_one_by_one(marl_cursor_t * c, const RunValues & v)
+{
+  bool ok = marl_cursor_serialize_double(c, v.d);
+  ok = marl_cursor_serialize_uint8_t(c, v.u8) && ok;
+  ok = marl_cursor_serialize_int16_t(c, v.i16) && ok;
+  ok = marl_cursor_serialize_int32_t(c, v.i32) && ok;
+  ok = marl_cursor_serialize_float(c, v.f) && ok;
+  ok = marl_cursor_serialize_bool(c, v.b) && ok;
+  ok = marl_cursor_serialize_array_char(c, v.chars, 3) && ok;
+  ok = marl_cursor_serialize_uint64_t(c, v.u64) && ok;
+  return ok;
+}
+
+bool write_as_run(marl_cursor_t * c, const RunValues & v)
+{
+  uint8_t * run = marl_cursor_run_write(c, 8U, 32U);
+  if (run == nullptr) {
+    return write_one_by_one(c, v);
+  }
+  marl_run_put_double(run, 0U, v.d);
+  marl_run_put_uint8_t(run, 8U, v.u8);
+  marl_run_zero(run, 9U, 1U);
+  marl_run_put_int16_t(run, 10U, v.i16);
+  marl_run_put_int32_t(run, 12U, v.i32);
+  marl_run_put_float(run, 16U, v.f);
+  marl_run_put_bool(run, 20U, v.b);
+  marl_run_put_array_char(run, 21U, v.chars, 3U);
+  marl_run_put_uint64_t(run, 24U, v.u64);
+  marl_cursor_run_end(c, run, 32U, 8U);
+  return true;
+}
+
+bool read_one_by_one(marl_cursor_t * c, RunValues * v)
+{
+  bool ok = marl_cursor_deserialize_double(c, &v->d);
+  ok = marl_cursor_deserialize_uint8_t(c, &v->u8) && ok;
+  ok = marl_cursor_deserialize_int16_t(c, &v->i16) && ok;
+  ok = marl_cursor_deserialize_int32_t(c, &v->i32) && ok;
+  ok = marl_cursor_deserialize_float(c, &v->f) && ok;
+  ok = marl_cursor_deserialize_bool(c, &v->b) && ok;
+  ok = marl_cursor_deserialize_array_char(c, v->chars, 3) && ok;
+  ok = marl_cursor_deserialize_uint64_t(c, &v->u64) && ok;
+  return ok;
+}
+
+bool read_as_run(marl_cursor_t * c, RunValues * v)
+{
+  const uint8_t * run = marl_cursor_run_read(c, 8U, 32U);
+  if (run == nullptr) {
+    return read_one_by_one(c, v);
+  }
+  marl_run_get_double(run, 0U, &v->d);
+  marl_run_get_uint8_t(run, 8U, &v->u8);
+  marl_run_get_int16_t(run, 10U, &v->i16);
+  marl_run_get_int32_t(run, 12U, &v->i32);
+  marl_run_get_float(run, 16U, &v->f);
+  marl_run_get_bool(run, 20U, &v->b);
+  marl_run_get_array_char(run, 21U, v->chars, 3U);
+  marl_run_get_uint64_t(run, 24U, &v->u64);
+  marl_cursor_run_end(c, run, 32U, 8U);
+  return true;
+}
+
+// Runs leave what the values one by one leave: bytes (padding zeroed), the
+// record and the result, at every position, block size, byte order and
+// error state; a received bool byte other than 0 or 1 is read as true.
+TEST(Cursor, RunsDoWhatTheirValuesDoOneByOne)
+{
+  RunValues sent;
+  std::vector<uint8_t> wire = sent.bytes();
+  wire.insert(wire.begin(), 8U, 0x00);  // room for any padding before the run
+  wire[8U + 20U] = 0x07;
+  for (size_t lead = 0; lead < 8U; ++lead) {
+    for (size_t first : {3U, 9U, 30U, 41U, 48U}) {
+      for (marl_endianness_t order : {MARL_LITTLE_ENDIANNESS, MARL_BIG_ENDIANNESS}) {
+        for (bool flagged : {false, true}) {
+          const Setting s{lead, first, order, flagged};
+          SCOPED_TRACE(testing::Message() << "lead " << lead << " first " << first << " order "
+                                          << order << " flagged " << flagged);
+          const auto put = [&](bool (*write)(marl_cursor_t *, const RunValues &)) {
+              return [&, write](marl_buffer_t * mb, std::vector<uint8_t> *) {
+                       return through_cursor(mb, [&](marl_cursor_t * c) { return write(c, sent); });
+                     };
+            };
+          EXPECT_EQ(run(s, false, {}, put(write_one_by_one)), run(s, false, {}, put(write_as_run)));
+          // What is read comes from the bytes after the lead, aligned by the
+          // reads themselves: the same bytes for both ways of reading.
+          std::vector<uint8_t> at(wire.begin() + 8, wire.end());
+          at.insert(at.begin(), (8U - lead % 8U) % 8U, 0x00);
+          const auto get = [&](bool (*read)(marl_cursor_t *, RunValues *)) {
+              return [&, read](marl_buffer_t * mb, std::vector<uint8_t> * out) {
+                       RunValues received{};
+                       const bool ok = through_cursor(mb, [&](marl_cursor_t * c) {
+                           return read(c, &received);
+                         });
+                       *out = received.bytes();
+                       return ok;
+                     };
+            };
+          EXPECT_EQ(run(s, true, at, get(read_one_by_one)), run(s, true, at, get(read_as_run)));
+        }
+      }
+    }
+  }
+}
+
+// A call that takes the buffer, between values moved by the cursor, sees the
+// position the cursor reached, and the cursor goes on from where it ended.
+TEST(Cursor, PauseHandsThePositionToACallAndResumeTakesItBack)
+{
+  uint8_t block[16];
+  std::memset(block, 0xEE, sizeof block);
+  marl_buffer_t mb;
+  marl_init_buffer(&mb, block, sizeof block);
+  marl_cursor_t cursor;
+  marl_cursor_begin(&cursor, &mb);
+  ASSERT_TRUE(marl_cursor_serialize_uint8_t(&cursor, 1U));
+  EXPECT_TRUE(marl_cursor_resume(&cursor, marl_serialize_uint16_t(marl_cursor_pause(&cursor), 0x0302U)));
+  ASSERT_TRUE(marl_cursor_serialize_uint32_t(&cursor, 0x07060504U));
+  EXPECT_FALSE(marl_cursor_failed(&cursor));
+  EXPECT_TRUE(marl_cursor_end(&cursor));
+  EXPECT_EQ(std::vector<uint8_t>(block, block + 8), (std::vector<uint8_t>{1, 0, 2, 3, 4, 5, 6, 7}));
+
+  // A call that fails leaves the cursor with nothing that fits.
+  marl_init_buffer(&mb, block, 3U);
+  marl_cursor_begin(&cursor, &mb);
+  EXPECT_FALSE(marl_cursor_resume(&cursor, marl_serialize_uint32_t(marl_cursor_pause(&cursor), 1U)));
+  EXPECT_TRUE(marl_cursor_failed(&cursor));
+  EXPECT_FALSE(marl_cursor_serialize_uint8_t(&cursor, 1U));
+  EXPECT_EQ(marl_cursor_run_write(&cursor, 1U, 1U), nullptr);
+  EXPECT_FALSE(marl_cursor_end(&cursor));
+}
+
 TEST(Cursor, RunsOfValuesWritePaddingAsZerosAndEndAtTheSamePlace)
 {
   uint8_t block[24];

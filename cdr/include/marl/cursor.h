@@ -110,6 +110,32 @@ MARL_CURSOR_INLINE bool marl_cursor_end(marl_cursor_t * c)
     return marl_cursor_through_buffer_ok; \
   } while (0)
 
+/* Hands the position to the buffer for a call that takes it, and takes it up
+ * again with that call's result, in one expression:
+ *
+ *   ok = marl_cursor_resume(&cursor, nested_write(&value, marl_cursor_pause(&cursor))) && ok;
+ *
+ * The pause runs before the call (it is the call's argument) and the resume
+ * after it, so the cursor's own address is never seen by the call. */
+MARL_CURSOR_INLINE marl_buffer_t * marl_cursor_pause(marl_cursor_t * c)
+{
+  marl_cursor_end(c);
+  return c->buffer;
+}
+
+MARL_CURSOR_INLINE bool marl_cursor_resume(marl_cursor_t * c, bool result)
+{
+  marl_cursor_begin(c, c->buffer);
+  return result;
+}
+
+/* Whether the buffer's error flag is set: after a false result, tells a
+ * buffer that ran out from a value that was refused and skipped. */
+MARL_CURSOR_INLINE bool marl_cursor_failed(const marl_cursor_t * c)
+{
+  return c->buffer->error;
+}
+
 /* Padding before a value of power-of-two size n at the cursor. */
 MARL_CURSOR_INLINE size_t marl_cursor_padding(const marl_cursor_t * c, size_t n)
 {
@@ -288,9 +314,126 @@ MARL_CURSOR__ARRAY(uint64_t, 8u, 1)
 MARL_CURSOR__ARRAY(int64_t, 8u, 1)
 MARL_CURSOR__ARRAY(double, 8u, 1)
 
+/* ---- Runs ----
+ * A run is a series of fixed-size values and arrays whose layout is known
+ * before it is moved: each value after the first is aligned to at most the
+ * first one's size, so once the first value is aligned every later padding is
+ * a constant (a type support works the offsets out when it is generated). A
+ * run that fits the block, in the machine's byte order, is moved with one
+ * room check and one byte-order test:
+ *
+ *   uint8_t * run = marl_cursor_run_write(&cursor, 4u, 8u);  (first value's size, run's bytes)
+ *   if (run != NULL) {
+ *     marl_run_put_int32_t(run, 0u, sec);
+ *     marl_run_put_uint32_t(run, 4u, nanosec);
+ *     marl_cursor_run_end(&cursor, run, 8u, 4u);  (run's bytes, size of its last element)
+ *   } else {
+ *     (each value through its cursor operation, as without runs)
+ *   }
+ *
+ * Null means nothing was moved: the run meets the block's end, the buffer is
+ * in error, or the stream's byte order is not the machine's. The padding
+ * before the run is written as zeros here; padding inside it is the writer's
+ * to zero (marl_run_zero). Bytes, position, last_data_size and result are
+ * those of the values moved one by one. */
+
+/* The run's first byte after the padding of its first value (of size
+ * `align`), or null. */
+MARL_WARN_UNUSED MARL_CURSOR_INLINE uint8_t * marl_cursor_run_write(marl_cursor_t * c, size_t align, size_t bytes)
+{
+  const size_t pad = marl_cursor_padding(c, align);
+  if (c->swap || !marl_cursor_fits(c, pad + bytes)) {
+    return NULL;
+  }
+  /* The padding, fewer than `align` bytes, is zeroed by a store of `align`
+   * zero bytes that the first value then overwrites (bytes >= align). */
+  const uint64_t zero = 0u;
+  memcpy(c->iterator, &zero, align);
+  return c->iterator + pad;
+}
+
+MARL_WARN_UNUSED MARL_CURSOR_INLINE const uint8_t * marl_cursor_run_read(
+  marl_cursor_t * c, size_t align, size_t bytes)
+{
+  const size_t pad = marl_cursor_padding(c, align);
+  if (c->swap || !marl_cursor_fits(c, pad + bytes)) {
+    return NULL;
+  }
+  return c->iterator + pad;
+}
+
+/* Steps over a run that began at `run`; `last` is the size of its last
+ * element (1 for a bool or a byte array). */
+MARL_CURSOR_INLINE void marl_cursor_run_end(
+  marl_cursor_t * c, const uint8_t * run, size_t bytes, uint8_t last)
+{
+  marl_cursor_step(c, (size_t)(run - c->iterator) + bytes, last);
+}
+
+/* Zeros padding inside a run. */
+MARL_CURSOR_INLINE void marl_run_zero(uint8_t * run, size_t at, size_t bytes)
+{
+  memset(run + at, 0, bytes);
+}
+
+MARL_CURSOR_INLINE void marl_run_put_bool(uint8_t * run, size_t at, bool value)
+{
+  run[at] = value ? 1u : 0u;
+}
+
+/* A received bool is true for any byte but 0, and stored as 0 or 1. */
+MARL_CURSOR_INLINE void marl_run_get_bool(const uint8_t * run, size_t at, bool * value)
+{
+  *value = run[at] != 0u;
+}
+
+MARL_CURSOR_INLINE void marl_run_put_array_bool(uint8_t * run, size_t at, const bool * array, size_t count)
+{
+  memcpy(run + at, array, count);
+}
+
+MARL_CURSOR_INLINE void marl_run_get_array_bool(const uint8_t * run, size_t at, bool * array, size_t count)
+{
+  for (size_t i = 0; i < count; ++i) {
+    array[i] = run[at + i] != 0u;
+  }
+}
+
+/* Every other type travels as its bytes in the machine's order. */
+#define MARL_CURSOR__RUN(T) \
+  MARL_CURSOR_INLINE void marl_run_put_##T(uint8_t * run, size_t at, T value) \
+  { \
+    memcpy(run + at, &value, sizeof(T)); \
+  } \
+  MARL_CURSOR_INLINE void marl_run_get_##T(const uint8_t * run, size_t at, T * value) \
+  { \
+    memcpy(value, run + at, sizeof(T)); \
+  } \
+  MARL_CURSOR_INLINE void marl_run_put_array_##T(uint8_t * run, size_t at, const T * array, size_t count) \
+  { \
+    memcpy(run + at, array, count * sizeof(T)); \
+  } \
+  MARL_CURSOR_INLINE void marl_run_get_array_##T(const uint8_t * run, size_t at, T * array, size_t count) \
+  { \
+    memcpy(array, run + at, count * sizeof(T)); \
+  }
+
+MARL_CURSOR__RUN(char)
+MARL_CURSOR__RUN(uint8_t)
+MARL_CURSOR__RUN(int8_t)
+MARL_CURSOR__RUN(uint16_t)
+MARL_CURSOR__RUN(int16_t)
+MARL_CURSOR__RUN(uint32_t)
+MARL_CURSOR__RUN(int32_t)
+MARL_CURSOR__RUN(float)
+MARL_CURSOR__RUN(uint64_t)
+MARL_CURSOR__RUN(int64_t)
+MARL_CURSOR__RUN(double)
+
 #undef MARL_CURSOR__ONE_BYTE
 #undef MARL_CURSOR__WIDE
 #undef MARL_CURSOR__ARRAY
+#undef MARL_CURSOR__RUN
 
 #ifdef __cplusplus
 }
