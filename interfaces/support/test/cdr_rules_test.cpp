@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 #include "marl/marl.h"
@@ -555,6 +557,154 @@ TEST(CursorReadTest, StringReadsDoWhatTheBufferReadDoes)
     };
   EXPECT_EQ(read_at(wire, 0, wire.size(), MARL_LITTLE_ENDIANNESS, false, false, null_data),
     read_at(wire, 0, wire.size(), MARL_LITTLE_ENDIANNESS, false, true, null_data));
+}
+
+// The bytes that `write` puts after `lead` bytes in byte order `order`,
+// followed by a few more, as a reader receives them.
+template <typename Write>
+std::vector<uint8_t> wire_of(size_t lead, marl_endianness_t order, Write write)
+{
+  std::vector<uint8_t> out(256, 0x5A);
+  marl_buffer_t cdr;
+  marl_init_buffer_origin_offset_endian(&cdr, out.data(), out.size(), 0, 0, order);
+  for (size_t i = 0; i < lead; ++i) {
+    EXPECT_TRUE(marl_serialize_uint8_t(&cdr, 0x11));
+  }
+  EXPECT_TRUE(write(&cdr));
+  out.resize(cdr.offset + 3U);
+  return out;
+}
+
+// Counts of sequences and of strings or records, primitive sequences of
+// every width (empty, within the room, above it, into null data, a count
+// near 2^32), bool arrays with bytes other than 0 and 1, and string elements
+// with a skip between them, cut at every byte, in both byte orders, with and
+// without the error flag: the cursor leaves what the buffer read leaves.
+TEST(CursorReadTest, EveryCursorReadDoesWhatTheBufferReadDoes)
+{
+  const int32_t i32s[3] = {-1, 2, 0x01020304};
+  const double doubles[3] = {1.5, -2.0, 1e300};
+  const uint8_t raw_bools[3] = {0, 7, 1};
+  bool bools[3];
+  memcpy(bools, raw_bools, sizeof bools);
+  const uint8_t bytes[3] = {9, 8, 7};
+  for (size_t lead = 0; lead < 8U; ++lead) {
+    for (marl_endianness_t order : {MARL_LITTLE_ENDIANNESS, MARL_BIG_ENDIANNESS}) {
+      for (uint32_t count : {0U, 1U, 3U}) {
+        struct Case
+        {
+          const char * what;
+          std::vector<uint8_t> wire;
+          std::function<bool(marl_buffer_t *, marl_cursor_t *, std::vector<uint8_t> *, size_t *)> read;
+        };
+        const auto sequence = [&](auto * sent, auto capacity, bool null_data) {
+            using T = std::remove_cv_t<std::remove_pointer_t<decltype(sent)>>;
+            return [=](marl_buffer_t * cdr, marl_cursor_t * cursor, std::vector<uint8_t> * record,
+                     size_t * size) {
+                     T data[3];
+                     memset(data, 0x77, sizeof data);
+                     T * into = null_data ? nullptr : data;
+                     *size = 5;
+                     bool ok = false;
+                     if constexpr (std::is_same<T, int32_t>::value) {
+                       ok = cursor != nullptr ?
+                         zalidl_daxwire_cursor_read_sequence_int32_t(cursor, into, capacity, size) :
+                         zalidl_daxwire_read_sequence_int32_t(cdr, into, capacity, size);
+                     } else if constexpr (std::is_same<T, double>::value) {
+                       ok = cursor != nullptr ?
+                         zalidl_daxwire_cursor_read_sequence_double(cursor, into, capacity, size) :
+                         zalidl_daxwire_read_sequence_double(cdr, into, capacity, size);
+                     } else if constexpr (std::is_same<T, bool>::value) {
+                       ok = cursor != nullptr ?
+                         zalidl_daxwire_cursor_read_sequence_bool(cursor, into, capacity, size) :
+                         zalidl_daxwire_read_sequence_bool(cdr, into, capacity, size);
+                     } else {
+                       ok = cursor != nullptr ?
+                         zalidl_daxwire_cursor_read_sequence_uint8_t(cursor, into, capacity, size) :
+                         zalidl_daxwire_read_sequence_uint8_t(cdr, into, capacity, size);
+                     }
+                     record->assign(reinterpret_cast<uint8_t *>(data),
+                       reinterpret_cast<uint8_t *>(data) + sizeof data);
+                     return ok;
+                   };
+          };
+        const auto count_read = [&](size_t capacity) {
+            return [=](marl_buffer_t * cdr, marl_cursor_t * cursor, std::vector<uint8_t> *,
+                     size_t * size) {
+                     *size = 5;
+                     return cursor != nullptr ? zalidl_daxwire_cursor_read_count(cursor, capacity, size) :
+                            zalidl_daxwire_read_count(cdr, capacity, size);
+                   };
+          };
+        std::vector<Case> cases = {
+          {"int32 sequence", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_int32_t(c, i32s, count);
+            }), sequence(i32s, size_t{3}, false)},
+          {"int32 sequence above the room", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_int32_t(c, i32s, count);
+            }), sequence(i32s, size_t{2}, false)},
+          {"int32 sequence into null data", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_int32_t(c, i32s, count);
+            }), sequence(i32s, size_t{3}, true)},
+          {"double sequence", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_double(c, doubles, count);
+            }), sequence(doubles, size_t{3}, false)},
+          {"double sequence above the room", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_double(c, doubles, count);
+            }), sequence(doubles, size_t{1}, false)},
+          {"bool sequence", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_bool(c, bools, count);
+            }), sequence(bools, size_t{3}, false)},
+          {"byte sequence", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_sequence_uint8_t(c, bytes, count);
+            }), sequence(bytes, size_t{3}, false)},
+          {"double sequence of 2^32 - 1", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_uint32_t(c, 0xFFFFFFFFU) && marl_serialize_sequence_double(c, doubles, 3);
+            }), sequence(doubles, size_t{3}, false)},
+          {"count", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_uint32_t(c, count);
+            }), count_read(2)},
+          {"bool array", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_array_bool(c, bools, 3);
+            }), [&](marl_buffer_t * cdr, marl_cursor_t * cursor, std::vector<uint8_t> * record, size_t *) {
+              bool data[3] = {};
+              const size_t n = count == 0U ? 3U : count;
+              const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_read_array_bool(cursor, data, n) :
+                zalidl_daxwire_read_array_bool(cdr, data, n);
+              record->assign(reinterpret_cast<uint8_t *>(data), reinterpret_cast<uint8_t *>(data) + 3);
+              return ok;
+            }},
+          {"string elements with a skip", wire_of(lead, order, [&](marl_buffer_t * c) {
+              return marl_serialize_string(c, "ab") && marl_serialize_string(c, "too long") &&
+                     marl_serialize_string(c, "c");
+            }), [&](marl_buffer_t * cdr, marl_cursor_t * cursor, std::vector<uint8_t> * record,
+                  size_t * size) {
+              FixedString a(4, "old"), b(4, "old"), c(4, "old");
+              zalidl_runtime_c__String strings[3] = {a.str, b.str, c.str};
+              const size_t n = count == 0U ? 3U : count;
+              const bool ok = cursor != nullptr ? zalidl_daxwire_cursor_read_strings(cursor, strings, n) :
+                zalidl_daxwire_read_strings(cdr, strings, n);
+              for (const FixedString * f : {&a, &b, &c}) {
+                record->insert(record->end(), f->storage.begin(), f->storage.end());
+              }
+              *size = strings[0].size * 100 + strings[1].size * 10 + strings[2].size;
+              return ok;
+            }},
+        };
+        for (const Case & c : cases) {
+          for (size_t room = lead; room <= c.wire.size(); ++room) {
+            for (bool flagged : {false, true}) {
+              SCOPED_TRACE(testing::Message() << c.what << " count " << count << " lead " << lead
+                                              << " order " << order << " room " << room
+                                              << " flagged " << flagged);
+              EXPECT_EQ(read_at(c.wire, lead, room, order, flagged, false, c.read),
+                read_at(c.wire, lead, room, order, flagged, true, c.read));
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(SizeTest, SizesFollowTheStreamPosition)

@@ -146,23 +146,24 @@ class GenerateTest(unittest.TestCase):
         unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')
         for text in (
                 'ok = zalidl_daxwire_cursor_write_string(&cursor, &ros_message->name) && ok;',
-                'written = zalidl_daxwire_cursor_write_nested(&cursor, cdr_serialize_pkg__msg__Stamp, '
-                '&ros_message->stamps.data[i]);\n    }\n    ok = written && ok;',
+                'written = cdr_serialize_pkg__msg__Stamp(&ros_message->stamps.data[i], buffer);\n'
+                '    }\n    marl_cursor_begin(&cursor, buffer);\n    ok = written && ok;',
                 'marl_cursor_end(&cursor);\n  return ok;',
                 'const size_t element = get_serialized_size_pkg__msg__Stamp(&ros_message->stamps.data[i], '
                 'current_alignment);',
-                'ok = zalidl_daxwire_read_sequence_int64_t(cdr, ros_message->values.data, '
+                'ok = zalidl_daxwire_cursor_read_sequence_int64_t(&cursor, ros_message->values.data, '
                 'ros_message->values.capacity, &ros_message->values.size) && ok;',
-                'if (!zalidl_daxwire_read_count(cdr, ros_message->stamps.capacity, '
-                '&ros_message->stamps.size)) {',
+                'if (!zalidl_daxwire_cursor_read_count(&cursor, ros_message->stamps.capacity, '
+                '&ros_message->stamps.size)) {\n    marl_cursor_end(&cursor);\n    return false;\n  }',
                 'current_alignment += zalidl_daxwire_max_bounded_string(current_alignment, 4);',
                 'current_alignment += zalidl_daxwire_max_bounded_primitive_sequence('
                 'current_alignment, 8, 2);',
                 'current_alignment += zalidl_daxwire_record_element_size(current_alignment, element);',
-                'ok = marl_deserialize_array_uint8_t(cdr, ros_message->bytes, 16) && ok;',
-                '      if (!nested->cdr_deserialize(cdr, &ros_message->stamps.data[i])) {\n'
+                'ok = marl_cursor_deserialize_array_uint8_t(&cursor, ros_message->bytes, 16) && ok;',
+                '      if (!cdr_deserialize_pkg__msg__Stamp(buffer, &ros_message->stamps.data[i])) {\n'
                 '        return false;\n      }',
-                '"pkg::msg",\n  "Mixed",'):
+                '"pkg::msg",\n  "Mixed",\n  cdr_serialize_pkg__msg__Mixed,\n'
+                '  cdr_deserialize_pkg__msg__Mixed,'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)
 
@@ -177,7 +178,7 @@ class GenerateTest(unittest.TestCase):
         self.assertNotIn('/*', self.read('include/pkg/msg/stamp.h'))
         unit = self.read('src/pkg/msg/noted__type_support_c.cpp')
         self.assertIn('// Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n'
-                      '  bool ok = true;\n  // plain\n  ok = marl_deserialize_int32_t(', unit)
+                      '  bool ok = true;\n  // plain\n  ok = marl_cursor_deserialize_int32_t(', unit)
 
     def test_wide_string_type_is_refused_by_its_type_support(self):
         self.assertEqual(self.run_generator()[0], 0)

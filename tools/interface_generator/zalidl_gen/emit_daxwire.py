@@ -1,12 +1,14 @@
 """XRCE CDR type support: one header and one C++ unit per definition file.
 
-Each message type gets static deserialize and size functions behind a
-constant callbacks record and handle, and four exported functions:
-the handle getter, the serializer (which enclosing types call directly for a
+Each message type gets static size functions behind a constant callbacks
+record and handle, and five exported functions: the handle getter, the
+serializer and the deserializer (which enclosing types call directly for a
 nested member), the size from a position and the maximum size. Each
 service gets a callbacks record of its two halves' getters and a handle.
-Members are handled in declaration order, one call each; the rules that are
-easy to get wrong live in zalidl_typesupport_daxwire_c/cdr_rules.h.
+The serializer and deserializer keep the position in a cursor
+(marl/cursor.h). Members are handled in declaration order, one call each;
+the rules that are easy to get wrong live in
+zalidl_typesupport_daxwire_c/cdr_rules.h.
 """
 
 from . import naming
@@ -34,10 +36,12 @@ def emit_header(definition):
         record = naming.message_record(message)
         out.append('\n// %s\n' % record)
         out.append('const zalidl_message_type_support_t * %s(void);\n' % naming.daxwire_getter(record))
-        out.append('// The serializer of the handle\'s callbacks record, which enclosing types\n'
-                   '// call directly for their nested members.\n')
+        out.append('// The serializer and deserializer of the handle\'s callbacks record, which\n'
+                   '// enclosing types call directly for their nested members.\n')
         out.append('bool %s(const void * untyped_ros_message, marl_buffer_t * cdr);\n'
                    % naming.serialize_function(record))
+        out.append('bool %s(marl_buffer_t * cdr, void * untyped_ros_message);\n'
+                   % naming.deserialize_function(record))
         out.append('// Serialized size of the record from stream position current_alignment,\n'
                    '// alignment included; 0 for a null record.\n')
         out.append('size_t %s(const void * untyped_ros_message, size_t current_alignment);\n'
@@ -83,8 +87,8 @@ def _callbacks_and_handle(message):
     out.append('const zalidl_daxwire_message_callbacks_t __callbacks_%s = {\n' % name)
     namespace = naming.scoped_namespace(message.package, message.kind)
     out.append('  "%s",\n  "%s",\n' % (namespace, name))
-    out.append('  %s,\n  _%s__cdr_deserialize,\n  _%s__get_serialized_size,\n'
-               % (naming.serialize_function(record), name, name))
+    out.append('  %s,\n  %s,\n  _%s__get_serialized_size,\n'
+               % (naming.serialize_function(record), naming.deserialize_function(record), name))
     out.append('  %s,\n  _%s__max_serialized_size,\n};\n\n' % (naming.size_function(record), name))
     out.append('const zalidl_message_type_support_t _%s__type_support = {\n' % name)
     out.append('  kIdentifier,\n  &__callbacks_%s,\n  get_message_typesupport_handle_function,\n};\n'
@@ -93,16 +97,6 @@ def _callbacks_and_handle(message):
     out.append('\nextern "C" const zalidl_message_type_support_t * %s(void)\n{\n'
                '  return &_%s__type_support;\n}\n' % (naming.daxwire_getter(record), name))
     return ''.join(out)
-
-
-def _nested_block(t, body):
-    """Wraps the code of a nested member in a block that first takes the
-    nested type's callbacks record from its handle; the body calls it
-    `nested` and is indented by two spaces already."""
-    getter = naming.daxwire_getter(naming.nested_record(t))
-    body = ''.join('  ' + line + '\n' if line else '\n' for line in body.rstrip('\n').split('\n'))
-    return ('  {\n    const zalidl_daxwire_message_callbacks_t * nested =\n'
-            '      zalidl_daxwire_message_callbacks_of(%s());\n%s  }\n' % (getter, body))
 
 
 def _uses_record_in_size(message):
@@ -115,10 +109,19 @@ def _message(message):
     members = message.members()
     out = ['\n// %s\n\nnamespace\n{\n' % record]
 
+    out.append('\nuint32_t _%s__get_serialized_size(const void * untyped_ros_message)\n{\n'
+               '  return static_cast<uint32_t>(%s(untyped_ros_message, 0));\n}\n'
+               % (name, naming.size_function(record)))
+    out.append('\nsize_t _%s__max_serialized_size()\n{\n  bool full_bounded = true;\n'
+               '  return %s(&full_bounded, 0);\n}\n' % (name, naming.max_size_function(record)))
+    out.append('\n}  // namespace\n')
+
     # Deserialize.
-    out.append('\nbool _%s__cdr_deserialize(marl_buffer_t * cdr, void * untyped_ros_message)\n{\n' % name)
+    out.append('\nextern "C" bool %s(marl_buffer_t * cdr, void * untyped_ros_message)\n{\n'
+               % naming.deserialize_function(record))
     out.append('  if (untyped_ros_message == nullptr || cdr == nullptr) {\n    return false;\n  }\n')
     out.append('  auto * ros_message = static_cast<%s *>(untyped_ros_message);\n' % record)
+    out.append('  marl_cursor_t cursor;\n  marl_cursor_begin(&cursor, cdr);\n')
     out.append('  // A member skipped because it did not fit leaves the stream in step and\n'
                '  // reading goes on, but the record is not whole: the result is false.\n'
                '  // Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n')
@@ -126,14 +129,7 @@ def _message(message):
     for field in members:
         out.append('  // %s\n' % field.name)
         out.append(_read(field))
-    out.append('  return ok;\n}\n')
-
-    out.append('\nuint32_t _%s__get_serialized_size(const void * untyped_ros_message)\n{\n'
-               '  return static_cast<uint32_t>(%s(untyped_ros_message, 0));\n}\n'
-               % (name, naming.size_function(record)))
-    out.append('\nsize_t _%s__max_serialized_size()\n{\n  bool full_bounded = true;\n'
-               '  return %s(&full_bounded, 0);\n}\n' % (name, naming.max_size_function(record)))
-    out.append('\n}  // namespace\n')
+    out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Serialize.
     out.append('\nextern "C" bool %s(const void * untyped_ros_message, marl_buffer_t * cdr)\n{\n'
@@ -186,12 +182,13 @@ def _unsupported_message(message):
     name = message.name
     out = ['\n// %s: holds a wide string, which this type support does not carry.\n\nnamespace\n{\n'
            % record]
-    out.append('\nbool _%s__cdr_deserialize(marl_buffer_t *, void *)\n{\n  return false;\n}\n' % name)
     out.append('\nuint32_t _%s__get_serialized_size(const void *)\n{\n  return 0;\n}\n' % name)
     out.append('\nsize_t _%s__max_serialized_size()\n{\n  return 0;\n}\n' % name)
     out.append('\n}  // namespace\n')
     out.append('\nextern "C" bool %s(const void *, marl_buffer_t *)\n{\n  return false;\n}\n'
                % naming.serialize_function(record))
+    out.append('\nextern "C" bool %s(marl_buffer_t *, void *)\n{\n  return false;\n}\n'
+               % naming.deserialize_function(record))
     out.append('\nextern "C" size_t %s(const void *, size_t)\n{\n  return 0;\n}\n'
                % naming.size_function(record))
     out.append('\nextern "C" size_t %s(bool * full_bounded, size_t)\n{\n'
@@ -228,19 +225,26 @@ def _write(field):
         return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
                 '    written = written && zalidl_daxwire_cursor_write_strings(&cursor, %s.data, %s.size);\n'
                 '    ok = written && ok;\n  }\n' % (m, m, m))
-    # Nested records go through their type's exported serializer.
+    # Nested records go through their type's exported serializer, which takes
+    # the buffer.
     write = naming.serialize_function(naming.nested_record(t))
     if t.array is None:
-        return '  ok = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s) && ok;\n' % (write, m)
+        return ('  ok = marl_cursor_resume(&cursor, %s(&%s, marl_cursor_pause(&cursor))) && ok;\n'
+                % (write, m))
+    # The elements through the buffer, handed to them once.
+    elements = ('    marl_buffer_t * buffer = marl_cursor_pause(&cursor);\n'
+                '    for (size_t i = 0; written && i < %s; ++i) {\n'
+                '      written = %s(&%s, buffer);\n    }\n'
+                '    marl_cursor_begin(&cursor, buffer);\n    ok = written && ok;\n  }\n')
     if t.array == 'fixed':
-        return ('  {\n    bool written = true;\n'
-                '    for (size_t i = 0; written && i < %d; ++i) {\n'
-                '      written = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s[i]);\n'
-                '    }\n    ok = written && ok;\n  }\n' % (t.array_size, write, m))
-    return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
-            '    for (size_t i = 0; written && i < %s.size; ++i) {\n'
-            '      written = zalidl_daxwire_cursor_write_nested(&cursor, %s, &%s.data[i]);\n'
-            '    }\n    ok = written && ok;\n  }\n' % (m, m, write, m))
+        return '  {\n    bool written = true;\n' + elements % (t.array_size, write, m + '[i]')
+    return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n' % m
+            + elements % (m + '.size', write, m + '.data[i]'))
+
+
+# A nested record that fails ends the read: it may have stopped inside its own
+# bytes, which must not be parsed as the members after it.
+_END_READ = '    marl_cursor_end(&cursor);\n    return false;\n'
 
 
 def _read(field):
@@ -248,37 +252,37 @@ def _read(field):
     m = 'ros_message->%s' % field.name
     if t.is_primitive:
         if t.array is None:
-            return '  ok = marl_deserialize_%s(cdr, &%s) && ok;\n' % (_cdr(t), m)
+            return '  ok = marl_cursor_deserialize_%s(&cursor, &%s) && ok;\n' % (_cdr(t), m)
         if t.array == 'fixed':
             if t.base == 'bool':
-                return '  ok = zalidl_daxwire_read_array_bool(cdr, %s, %d) && ok;\n' % (
+                return '  ok = zalidl_daxwire_cursor_read_array_bool(&cursor, %s, %d) && ok;\n' % (
                     m, t.array_size)
-            return '  ok = marl_deserialize_array_%s(cdr, %s, %d) && ok;\n' % (
+            return '  ok = marl_cursor_deserialize_array_%s(&cursor, %s, %d) && ok;\n' % (
                 _cdr(t), m, t.array_size)
-        return ('  ok = zalidl_daxwire_read_sequence_%s(cdr, %s.data, %s.capacity, &%s.size) && ok;\n'
-                % (_cdr(t), m, m, m))
+        return ('  ok = zalidl_daxwire_cursor_read_sequence_%s(&cursor, %s.data, %s.capacity, '
+                '&%s.size) && ok;\n' % (_cdr(t), m, m, m))
     if t.is_string:
         if t.array is None:
-            return '  ok = zalidl_daxwire_read_string(cdr, &%s) && ok;\n' % m
+            return '  ok = zalidl_daxwire_cursor_read_string(&cursor, &%s) && ok;\n' % m
         if t.array == 'fixed':
-            return '  ok = zalidl_daxwire_read_strings(cdr, %s, %d) && ok;\n' % (m, t.array_size)
-        return ('  if (!zalidl_daxwire_read_count(cdr, %s.capacity, &%s.size)) {\n'
-                '    return false;\n  }\n'
-                '  ok = zalidl_daxwire_read_strings(cdr, %s.data, %s.size) && ok;\n' % (m, m, m, m))
-    # A nested record that fails ends the read: it may have stopped inside its
-    # own bytes, which must not be parsed as the members after it.
+            return '  ok = zalidl_daxwire_cursor_read_strings(&cursor, %s, %d) && ok;\n' % (
+                m, t.array_size)
+        return ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
+                '  ok = zalidl_daxwire_cursor_read_strings(&cursor, %s.data, %s.size) && ok;\n'
+                % (m, m, _END_READ, m, m))
+    read = naming.deserialize_function(naming.nested_record(t))
     if t.array is None:
-        return _nested_block(t, '  if (!nested->cdr_deserialize(cdr, &%s)) {\n'
-                                '    return false;\n  }\n' % m)
+        return ('  if (!marl_cursor_resume(&cursor, %s(marl_cursor_pause(&cursor), &%s))) {\n%s  }\n'
+                % (read, m, _END_READ))
+    # The elements through the buffer, handed to them once.
+    elements = ('  {\n    marl_buffer_t * buffer = marl_cursor_pause(&cursor);\n'
+                '    for (size_t i = 0; i < %s; ++i) {\n'
+                '      if (!%s(buffer, &%s)) {\n        return false;\n      }\n    }\n'
+                '    marl_cursor_begin(&cursor, buffer);\n  }\n')
     if t.array == 'fixed':
-        return _nested_block(t, '  for (size_t i = 0; i < %d; ++i) {\n'
-                                '    if (!nested->cdr_deserialize(cdr, &%s[i])) {\n'
-                                '      return false;\n    }\n  }\n' % (t.array_size, m))
-    return ('  if (!zalidl_daxwire_read_count(cdr, %s.capacity, &%s.size)) {\n'
-            '    return false;\n  }\n' % (m, m)
-            + _nested_block(t, '  for (size_t i = 0; i < %s.size; ++i) {\n'
-                               '    if (!nested->cdr_deserialize(cdr, &%s.data[i])) {\n'
-                               '      return false;\n    }\n  }\n' % (m, m)))
+        return elements % (t.array_size, read, m + '[i]')
+    return ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
+            % (m, m, _END_READ) + elements % (m + '.size', read, m + '.data[i]'))
 
 
 def _size(field):

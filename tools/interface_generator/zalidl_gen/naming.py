@@ -235,5 +235,9 @@ def serialize_function(record):
     return 'cdr_serialize_' + record
 
 
+def deserialize_function(record):
+    return 'cdr_deserialize_' + record
+
+
 def header_guard(path):
     return re.sub(r'[^A-Za-z0-9]', '_', path).upper() + '_'

@@ -186,16 +186,6 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_count(marl_
   MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_write_count(c->buffer, count));
 }
 
-/* A nested record through its type's serializer, called directly
- * (cdr_serialize_<record> of the type's daxwire header), which takes the
- * buffer: the cursor itself stays out of sight of the call, so that the
- * compiler keeps it in registers. */
-MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_nested(
-  marl_cursor_t * c, bool (*serialize)(const void *, marl_buffer_t *), const void * message)
-{
-  MARL_CURSOR_THROUGH_BUFFER(c, serialize(message, c->buffer));
-}
-
 /* Primitive sequences: bool zalidl_daxwire_cursor_write_sequence_<T>(cursor,
  * const E * data, size_t size), as zalidl_daxwire_write_sequence_<T>. */
 #define ZALIDL_DAXWIRE__CURSOR_SEQUENCE(SUFFIX, TYPE) \
@@ -239,6 +229,89 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_string(
     }
   }
   MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_read_string(c->buffer, str));
+}
+
+/* String elements: see zalidl_daxwire_read_strings. */
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_strings(
+  marl_cursor_t * c, zalidl_runtime_c__String * strings, size_t count)
+{
+  bool all_read = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (!zalidl_daxwire_cursor_read_string(c, &strings[i])) {
+      all_read = false;
+      if (marl_cursor_failed(c)) {
+        break;  /* the buffer is exhausted; a skipped element lets reading go on */
+      }
+    }
+  }
+  return all_read;
+}
+
+/* The count of a sequence of strings or records: see
+ * zalidl_daxwire_read_count. */
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_count(
+  marl_cursor_t * c, size_t capacity, size_t * size)
+{
+  const size_t pad = marl_cursor_padding(c, 4u);
+  if (!c->swap && marl_cursor_fits(c, pad + 4u)) {
+    uint32_t count;
+    memcpy(&count, c->iterator + pad, 4u);
+    if (count <= capacity) {
+      *size = count;
+      marl_cursor_step(c, pad + 4u, 4u);
+      return true;
+    }
+  }
+  MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_read_count(c->buffer, capacity, size));
+}
+
+/* Primitive sequences: bool zalidl_daxwire_cursor_read_sequence_<T>(cursor,
+ * E * data, size_t capacity, size_t * size), as
+ * zalidl_daxwire_read_sequence_<T>. The elements of 8 bytes are aligned after
+ * the count as the buffer read aligns them; bools are stored as 0 or 1. */
+#define ZALIDL_DAXWIRE__CURSOR_READ_SEQUENCE(SUFFIX, TYPE) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_sequence_##SUFFIX( \
+    marl_cursor_t * c, TYPE * data, size_t capacity, size_t * size) \
+  { \
+    const size_t pad = marl_cursor_padding(c, 4u); \
+    if (!c->swap && marl_cursor_fits(c, pad + 4u)) { \
+      uint32_t count; \
+      memcpy(&count, c->iterator + pad, 4u); \
+      const size_t after_count = pad + 4u; \
+      const size_t inner = sizeof(TYPE) > 4u ? \
+        ((0u - (c->offset + after_count)) & (sizeof(TYPE) - 1u)) : 0u; \
+      /* The count comes from the network: compared, never multiplied first. */ \
+      const size_t left = (size_t)(c->end - c->iterator) - after_count; \
+      if (count == 0u) { \
+        *size = 0u; \
+        marl_cursor_step(c, after_count, 4u); \
+        return true; \
+      } \
+      if (data != NULL && count <= capacity && inner <= left && \
+        count <= (left - inner) / sizeof(TYPE)) \
+      { \
+        marl_run_get_array_##SUFFIX(c->iterator, after_count + inner, data, count); \
+        *size = count; \
+        marl_cursor_step(c, after_count + inner + count * sizeof(TYPE), (uint8_t)sizeof(TYPE)); \
+        return true; \
+      } \
+    } \
+    MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_read_sequence_##SUFFIX(c->buffer, data, capacity, size)); \
+  }
+ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__CURSOR_READ_SEQUENCE)
+#undef ZALIDL_DAXWIRE__CURSOR_READ_SEQUENCE
+
+/* A fixed array of bools, each stored as 0 or 1. */
+MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_array_bool(
+  marl_cursor_t * c, bool * data, size_t count)
+{
+  /* An empty array goes to the buffer read, which fails on a buffer in error. */
+  if (count != 0u && marl_cursor_fits(c, count)) {
+    marl_run_get_array_bool(c->iterator, 0u, data, count);
+    marl_cursor_step(c, count, 1u);
+    return true;
+  }
+  MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_read_array_bool(c->buffer, data, count));
 }
 
 /* ---- Sizes from stream position c (each returns the bytes it adds) ----
