@@ -20,6 +20,8 @@ FILES = {
                       'uint8[16] bytes\n'),
     'msg/Wide.msg': 'wstring text\n',
     'srv/Ask.srv': 'string question\n---\n',
+    'msg/Runs.msg': ('float32 x\nuint8 tag\nint16 small\nfloat32[2] pair\n'
+                     'float64 wider\nstring text\nbool flag\n'),
     'msg/Noted.msg': ('# A noted record; a */ in a comment ends nothing.\n'
                       'int32 plain\n'
                       '# How many.\n'
@@ -167,6 +169,31 @@ class GenerateTest(unittest.TestCase):
             with self.subTest(text=text):
                 self.assertIn(text, unit)
 
+    def test_fixed_size_members_travel_in_runs_sized_here(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/runs__type_support_c.cpp')
+        # After the first value's padding every offset is a constant, inner
+        # padding zeroed; a value aligned to more than the first one starts a
+        # run of its own; a run of one value is the value's own operation.
+        for text in (
+                '  // x, tag, small, pair: one run of 16 bytes, one room check and one byte-order test;\n'
+                '  // else each value on its own.\n  {\n'
+                '    uint8_t * run = marl_cursor_run_write(&cursor, 4u, 16u);\n'
+                '    if (run != nullptr) {\n'
+                '      marl_run_put_float(run, 0u, ros_message->x);\n'
+                '      marl_run_put_uint8_t(run, 4u, ros_message->tag);\n'
+                '      marl_run_zero(run, 5u, 1u);\n'
+                '      marl_run_put_int16_t(run, 6u, ros_message->small);\n'
+                '      marl_run_put_array_float(run, 8u, ros_message->pair, 2);\n'
+                '      marl_cursor_run_end(&cursor, run, 16u, 4u);\n'
+                '    } else {\n'
+                '      ok = marl_cursor_serialize_float(&cursor, ros_message->x) && ok;\n',
+                '      marl_run_get_array_float(run, 8u, ros_message->pair, 2);\n',
+                '  // wider\n  ok = marl_cursor_serialize_double(&cursor, ros_message->wider) && ok;\n',
+                '  // flag\n  ok = marl_cursor_deserialize_bool(&cursor, &ros_message->flag) && ok;\n'):
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+
     def test_definition_comments_stand_beside_what_they_describe(self):
         self.assertEqual(self.run_generator()[0], 0)
         header = self.read('include/pkg/msg/noted.h')
@@ -178,7 +205,7 @@ class GenerateTest(unittest.TestCase):
         self.assertNotIn('/*', self.read('include/pkg/msg/stamp.h'))
         unit = self.read('src/pkg/msg/noted__type_support_c.cpp')
         self.assertIn('// Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n'
-                      '  bool ok = true;\n  // plain\n  ok = marl_cursor_deserialize_int32_t(', unit)
+                      '  bool ok = true;\n  // plain, count: one run of 8 bytes', unit)
 
     def test_wide_string_type_is_refused_by_its_type_support(self):
         self.assertEqual(self.run_generator()[0], 0)

@@ -126,9 +126,8 @@ def _message(message):
                '  // reading goes on, but the record is not whole: the result is false.\n'
                '  // Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n')
     out.append('  bool ok = true;\n')
-    for field in members:
-        out.append('  // %s\n' % field.name)
-        out.append(_read(field))
+    for group in _groups(members):
+        out.append(_read_group(group))
     out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Serialize.
@@ -144,9 +143,8 @@ def _message(message):
     out.append('  // A member that fails fails the record, also a nested one that leaves the\n'
                '  // buffer\'s error flag clear (a type with a wide string): ok = <write> && ok.\n')
     out.append('  bool ok = true;\n')
-    for field in members:
-        out.append('  // %s\n' % field.name)
-        out.append(_write(field))
+    for group in _groups(members):
+        out.append(_write_group(group))
     out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Size from a position.
@@ -194,6 +192,124 @@ def _unsupported_message(message):
     out.append('\nextern "C" size_t %s(bool * full_bounded, size_t)\n{\n'
                '  *full_bounded = false;\n  return 0;\n}\n' % naming.max_size_function(record))
     out.append(_callbacks_and_handle(message))
+    return ''.join(out)
+
+
+class _Leaf:
+    """A fixed-size value of a run: a primitive or a fixed array of them, at
+    a constant offset from the run's first byte."""
+
+    def __init__(self, expr, t, count):
+        self.expr = expr        # the member as C code, 'ros_message->stamp.sec'
+        self.t = t              # its element type
+        self.count = count      # None for a single value, else the array size
+        self.align = _size_of(t)
+        self.bytes = self.align * (count or 1)
+        self.at = 0
+
+
+class _Run:
+    """Members moved as one run: after the padding of the first value, every
+    later value's padding is a constant, because no value is aligned to more
+    than the first one (the offsets are worked out here, once)."""
+
+    def __init__(self):
+        self.fields = []
+        self.leaves = []
+        self.bytes = 0
+
+    @property
+    def align(self):
+        return self.leaves[0].align
+
+    def takes(self, leaves):
+        return not self.leaves or leaves[0].align <= self.align
+
+    def add(self, field, leaves):
+        self.fields.append(field)
+        for leaf in leaves:
+            leaf.at = self.bytes + (-self.bytes) % leaf.align
+            self.bytes = leaf.at + leaf.bytes
+            self.leaves.append(leaf)
+
+
+def _leaves(field):
+    """The leaves of a member that can be part of a run, or None."""
+    t = field.type
+    if t.is_primitive and t.array in (None, 'fixed'):
+        return [_Leaf('ros_message->%s' % field.name, t.element(), t.array_size or None)]
+    return None
+
+
+def _groups(members):
+    """The members in order, as runs of two or more values and single
+    members."""
+    groups = []
+    run = None
+    for field in members:
+        leaves = _leaves(field)
+        if leaves is None:
+            run = None
+            groups.append(field)
+            continue
+        if run is None or not run.takes(leaves):
+            run = _Run()
+            groups.append(run)
+        run.add(field, leaves)
+    # A run of a single value gains nothing over the value's own operation.
+    return [g.fields[0] if isinstance(g, _Run) and len(g.leaves) == 1 else g for g in groups]
+
+
+def _indent(code, spaces):
+    return ''.join(' ' * spaces + line + '\n' if line else '\n' for line in code.rstrip('\n').split('\n'))
+
+
+def _run_comment(run):
+    return ('  // %s: one run of %d bytes, one room check and one byte-order test;\n'
+            '  // else each value on its own.\n' % (', '.join(f.name for f in run.fields), run.bytes))
+
+
+def _write_group(group):
+    if not isinstance(group, _Run):
+        return '  // %s\n' % group.name + _write(group)
+    out = [_run_comment(group)]
+    out.append('  {\n    uint8_t * run = marl_cursor_run_write(&cursor, %du, %du);\n'
+               '    if (run != nullptr) {\n' % (group.align, group.bytes))
+    end = 0
+    for leaf in group.leaves:
+        if leaf.at > end:
+            out.append('      marl_run_zero(run, %du, %du);\n' % (end, leaf.at - end))
+        if leaf.count is None:
+            out.append('      marl_run_put_%s(run, %du, %s);\n' % (_cdr(leaf.t), leaf.at, leaf.expr))
+        else:
+            out.append('      marl_run_put_array_%s(run, %du, %s, %d);\n'
+                       % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
+        end = leaf.at + leaf.bytes
+    out.append('      marl_cursor_run_end(&cursor, run, %du, %du);\n    } else {\n'
+               % (group.bytes, group.leaves[-1].align))
+    for field in group.fields:
+        out.append(_indent(_write(field), 4))
+    out.append('    }\n  }\n')
+    return ''.join(out)
+
+
+def _read_group(group):
+    if not isinstance(group, _Run):
+        return '  // %s\n' % group.name + _read(group)
+    out = [_run_comment(group)]
+    out.append('  {\n    const uint8_t * run = marl_cursor_run_read(&cursor, %du, %du);\n'
+               '    if (run != nullptr) {\n' % (group.align, group.bytes))
+    for leaf in group.leaves:
+        if leaf.count is None:
+            out.append('      marl_run_get_%s(run, %du, &%s);\n' % (_cdr(leaf.t), leaf.at, leaf.expr))
+        else:
+            out.append('      marl_run_get_array_%s(run, %du, %s, %d);\n'
+                       % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
+    out.append('      marl_cursor_run_end(&cursor, run, %du, %du);\n    } else {\n'
+               % (group.bytes, group.leaves[-1].align))
+    for field in group.fields:
+        out.append(_indent(_read(field), 4))
+    out.append('    }\n  }\n')
     return ''.join(out)
 
 
