@@ -119,7 +119,7 @@ def main(argv=None):
         'records_header': emit_records.emit_header,
         'records_unit': emit_records.emit_unit,
         'daxwire_header': emit_daxwire.emit_header,
-        'daxwire_unit': emit_daxwire.emit_unit,
+        'daxwire_unit': lambda definition: emit_daxwire.emit_unit(definition, catalog),
         'introspection_header': emit_introspection.emit_header,
         'introspection_unit': emit_introspection.emit_unit,
         'dispatch_header': emit_dispatch.emit_header,

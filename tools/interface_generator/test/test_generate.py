@@ -20,6 +20,8 @@ FILES = {
                       'uint8[16] bytes\n'),
     'msg/Wide.msg': 'wstring text\n',
     'srv/Ask.srv': 'string question\n---\n',
+    'msg/Loose.msg': 'uint8 a\nint64 b\n',
+    'msg/Placed.msg': 'uint8 kind\nStamp stamp\nint32 level\nLoose loose\n',
     'msg/Runs.msg': ('float32 x\nuint8 tag\nint16 small\nfloat32[2] pair\n'
                      'float64 wider\nstring text\nbool flag\n'),
     'msg/Noted.msg': ('# A noted record; a */ in a comment ends nothing.\n'
@@ -177,7 +179,7 @@ class GenerateTest(unittest.TestCase):
         # run of its own; a run of one value is the value's own operation.
         for text in (
                 '  // x, tag, small, pair: one run of 16 bytes, one room check and one byte-order test;\n'
-                '  // else each value on its own.\n  {\n'
+                '  // else member by member.\n  {\n'
                 '    uint8_t * run = marl_cursor_run_write(&cursor, 4u, 16u);\n'
                 '    if (run != nullptr) {\n'
                 '      marl_run_put_float(run, 0u, ros_message->x);\n'
@@ -193,6 +195,28 @@ class GenerateTest(unittest.TestCase):
                 '  // flag\n  ok = marl_cursor_deserialize_bool(&cursor, &ros_message->flag) && ok;\n'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)
+
+    def test_small_nested_records_travel_inline_in_the_runs(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/placed__type_support_c.cpp')
+        # The stamp's values join the run; where the run is refused the
+        # record goes through its own function. A record whose layout is not
+        # that of a run (a wider value after a narrower one) is never inline.
+        for text in (
+                '  // stamp, level: one run of 12 bytes',
+                '      marl_run_put_int32_t(run, 0u, ros_message->stamp.sec);\n'
+                '      marl_run_put_uint32_t(run, 4u, ros_message->stamp.nanosec);\n'
+                '      marl_run_put_int32_t(run, 8u, ros_message->level);\n',
+                '    } else {\n      ok = marl_cursor_resume(&cursor, cdr_serialize_pkg__msg__Stamp('
+                '&ros_message->stamp, marl_cursor_pause(&cursor))) && ok;\n',
+                '      marl_run_get_uint32_t(run, 4u, &ros_message->stamp.nanosec);\n',
+                '      if (!marl_cursor_resume(&cursor, cdr_deserialize_pkg__msg__Stamp('
+                'marl_cursor_pause(&cursor), &ros_message->stamp))) {\n'
+                '        marl_cursor_end(&cursor);\n        return false;\n      }\n',
+                '  // loose\n  ok = marl_cursor_resume(&cursor, cdr_serialize_pkg__msg__Loose('):
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+        self.assertNotIn('ros_message->loose.a', unit)
 
     def test_definition_comments_stand_beside_what_they_describe(self):
         self.assertEqual(self.run_generator()[0], 0)

@@ -57,7 +57,7 @@ def emit_header(definition):
     return ''.join(out)
 
 
-def emit_unit(definition):
+def emit_unit(definition, catalog=None):
     out = [BANNER % naming.definition_file(definition)]
     out.append('#include "%s"\n\n' % naming.daxwire_header_path(
         definition.package, definition.kind, definition.name))
@@ -74,7 +74,7 @@ def emit_unit(definition):
         if has_wstring(message):
             out.append(_unsupported_message(message))
         else:
-            out.append(_message(message))
+            out.append(_message(message, catalog))
     for service, request, response in definition.services:
         out.append(_service(definition, service, request, response))
     return ''.join(out)
@@ -103,7 +103,7 @@ def _uses_record_in_size(message):
     return any(not (f.type.is_primitive and not f.type.is_sequence) for f in message.members())
 
 
-def _message(message):
+def _message(message, catalog):
     record = naming.message_record(message)
     name = message.name
     members = message.members()
@@ -126,7 +126,7 @@ def _message(message):
                '  // reading goes on, but the record is not whole: the result is false.\n'
                '  // Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n')
     out.append('  bool ok = true;\n')
-    for group in _groups(members):
+    for group in _groups(members, catalog):
         out.append(_read_group(group))
     out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
@@ -143,7 +143,7 @@ def _message(message):
     out.append('  // A member that fails fails the record, also a nested one that leaves the\n'
                '  // buffer\'s error flag clear (a type with a wide string): ok = <write> && ok.\n')
     out.append('  bool ok = true;\n')
-    for group in _groups(members):
+    for group in _groups(members, catalog):
         out.append(_write_group(group))
     out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
@@ -233,21 +233,51 @@ class _Run:
             self.leaves.append(leaf)
 
 
-def _leaves(field):
-    """The leaves of a member that can be part of a run, or None."""
+# Nested records of at most this many values are moved inline in their
+# parent's runs.
+_INLINE_LEAVES = 16
+
+
+def _fixed_leaves(field, catalog, expr):
+    """The values of a member of fixed size, in wire order (a nested record's
+    members in turn), or None when its size can vary or is not known here."""
     t = field.type
     if t.is_primitive and t.array in (None, 'fixed'):
-        return [_Leaf('ros_message->%s' % field.name, t.element(), t.array_size or None)]
-    return None
+        return [_Leaf(expr, t.element(), t.array_size or None)]
+    if not t.is_nested or t.array is not None or catalog is None:
+        return None
+    nested = catalog.nested(t)
+    if nested is None:
+        return None
+    leaves = []
+    for member in nested.members():
+        inner = _fixed_leaves(member, catalog, '%s.%s' % (expr, member.name))
+        if inner is None:
+            return None
+        leaves += inner
+    return leaves
 
 
-def _groups(members):
+def _leaves(field, catalog):
+    """The values of a member that can be part of a run, or None. A nested
+    record joins only whole, and only when small and laid out like a run of
+    its own (no value aligned to more than its first), so that where the run
+    is refused the record goes through its own function as one member."""
+    leaves = _fixed_leaves(field, catalog, 'ros_message->%s' % field.name)
+    if leaves is None or not field.type.is_nested:
+        return leaves
+    if len(leaves) > _INLINE_LEAVES or any(leaf.align > leaves[0].align for leaf in leaves):
+        return None
+    return leaves
+
+
+def _groups(members, catalog):
     """The members in order, as runs of two or more values and single
     members."""
     groups = []
     run = None
     for field in members:
-        leaves = _leaves(field)
+        leaves = _leaves(field, catalog)
         if leaves is None:
             run = None
             groups.append(field)
@@ -266,7 +296,7 @@ def _indent(code, spaces):
 
 def _run_comment(run):
     return ('  // %s: one run of %d bytes, one room check and one byte-order test;\n'
-            '  // else each value on its own.\n' % (', '.join(f.name for f in run.fields), run.bytes))
+            '  // else member by member.\n' % (', '.join(f.name for f in run.fields), run.bytes))
 
 
 def _write_group(group):
