@@ -9,13 +9,14 @@
  * registers across a run of calls, it spares each value the reload and store
  * of the buffer record that a call through marl_buffer_t * costs (a write
  * through the record's byte pointer may alias the record itself, so the
- * compiler must assume it does). When the buffer has no error and the value
- * with its padding fits in the current block, the value is moved here, its
- * padding written as zeros by the same fixed-size store that precedes it.
- * Anything else (a block end, a block switch, a straddling value, an error)
- * hands the position back to the buffer, runs the exported operation of
- * basic_types.h or array.h and takes the position up again, so every result
- * and every effect on the buffer is that operation's.
+ * compiler must assume it does). When the buffer has no error, its byte
+ * order is the machine's and the value with its padding fits in the current
+ * block, the value is moved here, its padding written as zeros by the same
+ * fixed-size store that precedes it. Anything else (a block end, a block
+ * switch, a straddling value, an error, the other byte order) hands the
+ * position back to the buffer, runs the exported operation of basic_types.h
+ * or array.h and takes the position up again, so every result and every
+ * effect on the buffer is that operation's.
  *
  *   marl_cursor_t cursor;
  *   marl_cursor_begin(&cursor, mb);
@@ -24,8 +25,10 @@
  *
  * Between begin and end the buffer record is stale: pass it to nothing else
  * without marl_cursor_end first (and marl_cursor_begin again after). The
- * fitting case is taken on little-endian machines with GCC or Clang;
- * elsewhere every call goes to the exported operation. */
+ * fitting case is taken on little-endian machines with GCC or Clang, for
+ * little-endian streams (every stream this system writes, and what its peers
+ * send); elsewhere every call goes to the exported operation, which swaps
+ * arrays in one vectorised pass. Nothing inline tests the byte order. */
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -43,14 +46,8 @@ extern "C" {
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
   __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define MARL_CURSOR__FITTING 1
-#define MARL_CURSOR__SWAP16(x) __builtin_bswap16(x)
-#define MARL_CURSOR__SWAP32(x) __builtin_bswap32(x)
-#define MARL_CURSOR__SWAP64(x) __builtin_bswap64(x)
 #else
 #define MARL_CURSOR__FITTING 0
-#define MARL_CURSOR__SWAP16(x) (x)
-#define MARL_CURSOR__SWAP32(x) (x)
-#define MARL_CURSOR__SWAP64(x) (x)
 #endif
 
 /* The operations below are forced inline in optimised builds: a cursor is
@@ -69,13 +66,12 @@ typedef struct marl_cursor_t
 {
   marl_buffer_t * buffer;  /* the record the cursor runs over */
   uint8_t * iterator;
-  /* The block's end, or `iterator` while the buffer's error flag is set, so
-   * that nothing fits and every call reaches the exported operation. */
+  /* The block's end, or `iterator` while the buffer's error flag is set or
+   * its byte order is not the machine's, so that nothing fits and every call
+   * reaches the exported operation. */
   uint8_t * end;
   size_t offset;
   uint8_t last_data_size;
-  /* The stream's byte order is not the machine's. */
-  bool swap;
 } marl_cursor_t;
 
 /* Takes up the buffer's position. */
@@ -83,10 +79,10 @@ MARL_CURSOR_INLINE void marl_cursor_begin(marl_cursor_t * c, marl_buffer_t * mb)
 {
   c->buffer = mb;
   c->iterator = mb->iterator;
-  c->end = (MARL_CURSOR__FITTING && !mb->error && mb->iterator <= mb->final) ? mb->final : mb->iterator;
+  c->end = (MARL_CURSOR__FITTING && !mb->error && mb->endianness == MARL_LITTLE_ENDIANNESS &&
+    mb->iterator <= mb->final) ? mb->final : mb->iterator;
   c->offset = mb->offset;
   c->last_data_size = mb->last_data_size;
-  c->swap = mb->endianness != MARL_LITTLE_ENDIANNESS;
 }
 
 /* Hands the position back to the buffer; true when its error flag is clear. */
@@ -136,10 +132,13 @@ MARL_CURSOR_INLINE bool marl_cursor_failed(const marl_cursor_t * c)
   return c->buffer->error;
 }
 
-/* Padding before a value of power-of-two size n at the cursor. */
+/* Padding before a value of power-of-two size n at the cursor. Taken from
+ * the position alone: the buffer's shortcut (none after a value at least as
+ * wide) gives the same, as every value lies aligned to its size, and the
+ * position is at hand while the last size often is not. */
 MARL_CURSOR_INLINE size_t marl_cursor_padding(const marl_cursor_t * c, size_t n)
 {
-  return c->last_data_size >= n ? 0u : ((0u - c->offset) & (n - 1u));
+  return (0u - c->offset) & (n - 1u);
 }
 
 /* Whether `bytes` more bytes can be moved in the current block now. */
@@ -192,6 +191,18 @@ MARL_CURSOR_INLINE void marl_cursor__copy(uint8_t * to, const void * from, size_
   }
 }
 
+/* marl_cursor__copy between a block and an array of a record whose size
+ * the compiler may see (a sequence's elements): the compiler is made to
+ * forget which objects the pointers point at, or it would warn about the
+ * fixed-size copies of lengths that the count has already ruled out. */
+MARL_CURSOR_INLINE void marl_cursor__copy_elements(uint8_t * to, const void * from, size_t n)
+{
+#if MARL_CURSOR__FITTING
+  __asm__("" : "+r"(to), "+r"(from));
+#endif
+  marl_cursor__copy(to, from, n);
+}
+
 /* One-byte types: no padding, no byte order. */
 #define MARL_CURSOR__ONE_BYTE(T, TO_BYTE, FROM_BYTE) \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
@@ -221,19 +232,14 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
 
 /* Wider types: the padding (fewer than N bytes) is zeroed by one store of N
  * zero bytes at the cursor, which the value then partly overwrites. */
-#define MARL_CURSOR__WIDE(T, U, N, SWAP) \
+#define MARL_CURSOR__WIDE(T, U, N) \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (marl_cursor_fits(c, pad + N)) { \
       const U zero = 0u; \
-      U bits; \
-      memcpy(&bits, &value, N); \
-      if (c->swap) { \
-        bits = SWAP(bits); \
-      } \
       memcpy(c->iterator, &zero, N); \
-      memcpy(c->iterator + pad, &bits, N); \
+      memcpy(c->iterator + pad, &value, N); \
       marl_cursor_step(c, pad + N, N); \
       return true; \
     } \
@@ -243,43 +249,34 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
   { \
     const size_t pad = marl_cursor_padding(c, N); \
     if (marl_cursor_fits(c, pad + N)) { \
-      U bits; \
-      memcpy(&bits, c->iterator + pad, N); \
-      if (c->swap) { \
-        bits = SWAP(bits); \
-      } \
-      memcpy(value, &bits, N); \
+      memcpy(value, c->iterator + pad, N); \
       marl_cursor_step(c, pad + N, N); \
       return true; \
     } \
     MARL_CURSOR_THROUGH_BUFFER(c, marl_deserialize_##T(c->buffer, value)); \
   }
 
-MARL_CURSOR__WIDE(uint16_t, uint16_t, 2u, MARL_CURSOR__SWAP16)
-MARL_CURSOR__WIDE(int16_t, uint16_t, 2u, MARL_CURSOR__SWAP16)
-MARL_CURSOR__WIDE(uint32_t, uint32_t, 4u, MARL_CURSOR__SWAP32)
-MARL_CURSOR__WIDE(int32_t, uint32_t, 4u, MARL_CURSOR__SWAP32)
-MARL_CURSOR__WIDE(float, uint32_t, 4u, MARL_CURSOR__SWAP32)
-MARL_CURSOR__WIDE(uint64_t, uint64_t, 8u, MARL_CURSOR__SWAP64)
-MARL_CURSOR__WIDE(int64_t, uint64_t, 8u, MARL_CURSOR__SWAP64)
-MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
+MARL_CURSOR__WIDE(uint16_t, uint16_t, 2u)
+MARL_CURSOR__WIDE(int16_t, uint16_t, 2u)
+MARL_CURSOR__WIDE(uint32_t, uint32_t, 4u)
+MARL_CURSOR__WIDE(int32_t, uint32_t, 4u)
+MARL_CURSOR__WIDE(float, uint32_t, 4u)
+MARL_CURSOR__WIDE(uint64_t, uint64_t, 8u)
+MARL_CURSOR__WIDE(int64_t, uint64_t, 8u)
+MARL_CURSOR__WIDE(double, uint64_t, 8u)
 
-/* Arrays whose bytes travel as they lie in memory (one-byte types, or the
- * machine's byte order) and that fit: one copy after the zeroed padding
+/* Arrays that fit: one copy after the zeroed padding
  * (`count - 1` wraps for an empty array, which goes to the exported
  * operation: it must fail on a buffer in error, which fits nothing). The
  * padding, fewer than N bytes, is zeroed by a store of N zero bytes that the
  * first element then overwrites: at least one element follows. A
  * bool array is read by the exported operation, which stores each byte as 0
- * or 1; swapped arrays go to the exported operations, which swap in one
- * vectorised pass. */
+ * or 1. */
 #define MARL_CURSOR__ARRAY(T, N, READ_HERE) \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_array_##T(marl_cursor_t * c, const T * array, size_t count) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
-    if ((N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \
-      marl_cursor_fits(c, pad + count * N)) \
-    { \
+    if (count - 1u < (size_t)-1 / 16u && marl_cursor_fits(c, pad + count * N)) { \
       const uint64_t zero = 0u; \
       memcpy(c->iterator, &zero, N); \
       memcpy(c->iterator + pad, array, count * N); \
@@ -291,9 +288,7 @@ MARL_CURSOR__WIDE(double, uint64_t, 8u, MARL_CURSOR__SWAP64)
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_array_##T(marl_cursor_t * c, T * array, size_t count) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
-    if (READ_HERE && (N == 1u || !c->swap) && count - 1u < (size_t)-1 / 16u && \
-      marl_cursor_fits(c, pad + count * N)) \
-    { \
+    if (READ_HERE && count - 1u < (size_t)-1 / 16u && marl_cursor_fits(c, pad + count * N)) { \
       memcpy(array, c->iterator + pad, count * N); \
       marl_cursor_step(c, pad + count * N, N); \
       return true; \
@@ -319,8 +314,7 @@ MARL_CURSOR__ARRAY(double, 8u, 1)
  * before it is moved: each value after the first is aligned to at most the
  * first one's size, so once the first value is aligned every later padding is
  * a constant (a type support works the offsets out when it is generated). A
- * run that fits the block, in the machine's byte order, is moved with one
- * room check and one byte-order test:
+ * run that fits the block is moved with one room check:
  *
  *   uint8_t * run = marl_cursor_run_write(&cursor, 4u, 8u);  (first value's size, run's bytes)
  *   if (run != NULL) {
@@ -332,7 +326,8 @@ MARL_CURSOR__ARRAY(double, 8u, 1)
  *   }
  *
  * Null means nothing was moved: the run meets the block's end, the buffer is
- * in error, or the stream's byte order is not the machine's. The padding
+ * in error, or the stream's byte order is not the machine's (which the
+ * cursor tells once, when it begins). The padding
  * before the run is written as zeros here; padding inside it is the writer's
  * to zero (marl_run_zero). Bytes, position, last_data_size and result are
  * those of the values moved one by one. */
@@ -342,7 +337,7 @@ MARL_CURSOR__ARRAY(double, 8u, 1)
 MARL_WARN_UNUSED MARL_CURSOR_INLINE uint8_t * marl_cursor_run_write(marl_cursor_t * c, size_t align, size_t bytes)
 {
   const size_t pad = marl_cursor_padding(c, align);
-  if (c->swap || !marl_cursor_fits(c, pad + bytes)) {
+  if (!marl_cursor_fits(c, pad + bytes)) {
     return NULL;
   }
   /* The padding, fewer than `align` bytes, is zeroed by a store of `align`
@@ -356,7 +351,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE const uint8_t * marl_cursor_run_read(
   marl_cursor_t * c, size_t align, size_t bytes)
 {
   const size_t pad = marl_cursor_padding(c, align);
-  if (c->swap || !marl_cursor_fits(c, pad + bytes)) {
+  if (!marl_cursor_fits(c, pad + bytes)) {
     return NULL;
   }
   return c->iterator + pad;

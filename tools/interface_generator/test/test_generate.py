@@ -178,7 +178,7 @@ class GenerateTest(unittest.TestCase):
         # padding zeroed; a value aligned to more than the first one starts a
         # run of its own; a run of one value is the value's own operation.
         for text in (
-                '  // x, tag, small, pair: one run of 16 bytes, one room check and one byte-order test;\n'
+                '  // x, tag, small, pair: one run of 16 bytes in one room check;\n'
                 '  // else member by member.\n  {\n'
                 '    uint8_t * run = marl_cursor_run_write(&cursor, 4u, 16u);\n'
                 '    if (run != nullptr) {\n'

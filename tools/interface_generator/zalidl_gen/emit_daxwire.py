@@ -295,7 +295,7 @@ def _indent(code, spaces):
 
 
 def _run_comment(run):
-    return ('  // %s: one run of %d bytes, one room check and one byte-order test;\n'
+    return ('  // %s: one run of %d bytes in one room check;\n'
             '  // else member by member.\n' % (', '.join(f.name for f in run.fields), run.bytes))
 
 

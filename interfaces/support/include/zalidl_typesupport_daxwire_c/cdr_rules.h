@@ -203,9 +203,9 @@ ZALIDL_DAXWIRE__FOR_EACH_PRIMITIVE(ZALIDL_DAXWIRE__CURSOR_SEQUENCE)
 
 /* ---- Reading through a cursor ----
  * The reads above for a deserializer that keeps its position in a cursor: a
- * value whose bytes lie in the block, in the machine's byte order and within
- * the record's room, is read inline; anything else (a block end, a refused or
- * skipped value, the other byte order, a buffer in error) goes through the
+ * value whose bytes lie in the block and within the record's room is read
+ * inline; anything else (a block end, a refused or skipped value, a stream in
+ * the other byte order, a buffer in error) goes through the
  * functions above from where the value begins. Records, position and results
  * are theirs. */
 
@@ -214,7 +214,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_string(
   marl_cursor_t * c, zalidl_runtime_c__String * str)
 {
   const size_t pad = marl_cursor_padding(c, 4u);
-  if (!c->swap && marl_cursor_fits(c, pad + 4u)) {
+  if (marl_cursor_fits(c, pad + 4u)) {
     uint32_t count;
     memcpy(&count, c->iterator + pad, 4u);
     /* The count comes from the network: compared with what is left, not
@@ -253,7 +253,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_count(
   marl_cursor_t * c, size_t capacity, size_t * size)
 {
   const size_t pad = marl_cursor_padding(c, 4u);
-  if (!c->swap && marl_cursor_fits(c, pad + 4u)) {
+  if (marl_cursor_fits(c, pad + 4u)) {
     uint32_t count;
     memcpy(&count, c->iterator + pad, 4u);
     if (count <= capacity) {
@@ -274,7 +274,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_count(
     marl_cursor_t * c, TYPE * data, size_t capacity, size_t * size) \
   { \
     const size_t pad = marl_cursor_padding(c, 4u); \
-    if (!c->swap && marl_cursor_fits(c, pad + 4u)) { \
+    if (marl_cursor_fits(c, pad + 4u)) { \
       uint32_t count; \
       memcpy(&count, c->iterator + pad, 4u); \
       const size_t after_count = pad + 4u; \
