@@ -319,9 +319,13 @@ TEST(CursorWriteTest, EveryCursorWriteDoesWhatTheBufferWriteDoes)
 {
   char raw[2] = {'x', 'y'};  // no NUL within the capacity
   const int32_t numbers[3] = {1, -2, 3};
+  const double doubles[3] = {1.5, -2.0, 1e300};
   const bool flags[2] = {true, false};
-  for (size_t lead = 0; lead < 4U; ++lead) {
-    for (size_t room : {6U, 9U, 32U}) {
+  for (size_t lead = 0; lead < 8U; ++lead) {
+    for (size_t room : {6U, 9U, 12U, 16U, 20U, 32U, 40U}) {
+      if (room < lead) {
+        continue;
+      }
       for (bool flagged : {false, true}) {
         SCOPED_TRACE(testing::Message() << "lead " << lead << " room " << room << " flagged " << flagged);
         for (const char * text : {"", "hi", "longer text"}) {
@@ -353,6 +357,12 @@ TEST(CursorWriteTest, EveryCursorWriteDoesWhatTheBufferWriteDoes)
             };
           EXPECT_EQ(write_at(lead, room, flagged, false, sequence),
             write_at(lead, room, flagged, true, sequence));
+          const auto wide = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t *) {
+              return cursor != nullptr ?
+                     zalidl_daxwire_cursor_write_sequence_double(cursor, doubles, count) :
+                     zalidl_daxwire_write_sequence_double(cdr, doubles, count);
+            };
+          EXPECT_EQ(write_at(lead, room, flagged, false, wide), write_at(lead, room, flagged, true, wide));
           const auto bools = [&](marl_buffer_t * cdr, marl_cursor_t * cursor, size_t *) {
               return cursor != nullptr ?
                      zalidl_daxwire_cursor_write_sequence_bool(cursor, flags, count % 3U) :

@@ -20,6 +20,9 @@
 
 #include "marl/buffer.h"
 #include "marl/cursor.h"
+#if MARL_CURSOR__FITTING && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "zalidl_runtime/string.h"
 #include "zalidl_typesupport_daxwire_c/message_type_support.h"
 
@@ -116,6 +119,30 @@ MARL_WARN_UNUSED bool zalidl_daxwire_read_array_bool(marl_buffer_t * cdr, bool *
 MARL_CURSOR_INLINE size_t zalidl_daxwire__text_length(const char * text, size_t capacity)
 {
   size_t at = 0;
+#if MARL_CURSOR__FITTING && defined(__SSE2__)
+  /* Where the machine compares 16 bytes at once, a buffer of 16 bytes or
+   * more is searched 16 at a time, the same way. */
+  if (capacity >= 16u) {
+    const size_t last16 = capacity - 16u;
+    const __m128i zero16 = _mm_setzero_si128();
+    while (at < 64u) {
+      if (at > last16) {
+        at = last16;
+      }
+      const __m128i bytes = _mm_loadu_si128((const __m128i *)(const void *)(text + at));
+      const unsigned zeros16 = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero16));
+      if (zeros16 != 0u) {
+        return at + (size_t)__builtin_ctz(zeros16);
+      }
+      if (at == last16) {
+        return capacity;
+      }
+      at += 16u;
+    }
+    const char * rest = (const char *)memchr(text + at, '\0', capacity - at);
+    return rest != NULL ? (size_t)(rest - text) : capacity;
+  }
+#endif
 #if MARL_CURSOR__FITTING
   const size_t ones = (size_t)-1 / 0xFFu;  /* 0x01 in every byte */
   const size_t searched_here = 8u * sizeof(size_t);
@@ -153,15 +180,19 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_string(
 {
   if (str->data != NULL) {
     const size_t length = zalidl_daxwire__text_length(str->data, str->capacity);
-    /* The count goes into the room checked for it and the text, so it is
-     * written in place. */
-    if (length < str->capacity && length < UINT32_MAX &&
-      marl_cursor_fits(c, marl_cursor_padding(c, 4u) + 4u + length + 1u) &&
-      marl_cursor_serialize_uint32_t(c, (uint32_t)(length + 1u)))
+    const size_t pad = marl_cursor_padding(c, 4u);
+    /* The count, the text and its NUL in the block: written in place, the
+     * room compared with what is left so that nothing can wrap. */
+    if (length < str->capacity && length < UINT32_MAX && marl_cursor_fits(c, pad + 4u) &&
+      length < (size_t)(c->end - c->iterator) - pad - 4u)
     {
+      const uint32_t zero = 0u;
+      const uint32_t count = (uint32_t)(length + 1u);
+      memcpy(c->iterator, &zero, 4u);
+      memcpy(c->iterator + pad, &count, 4u);
       str->size = length;
-      marl_cursor__copy(c->iterator, str->data, length + 1u);
-      marl_cursor_step(c, length + 1u, 1u);
+      marl_cursor__copy(c->iterator + pad + 4u, str->data, length + 1u);
+      marl_cursor_step(c, pad + 4u + length + 1u, 1u);
       return true;
     }
   }
@@ -189,12 +220,34 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_count(marl_
 /* Primitive sequences: bool zalidl_daxwire_cursor_write_sequence_<T>(cursor,
  * const E * data, size_t size), as zalidl_daxwire_write_sequence_<T>. */
 #define ZALIDL_DAXWIRE__CURSOR_SEQUENCE(SUFFIX, TYPE) \
-  MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_sequence_##SUFFIX( \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_write_sequence_##SUFFIX( \
     marl_cursor_t * c, const TYPE * data, size_t size) \
   { \
-    if (size <= UINT32_MAX) { \
-      const bool ok = marl_cursor_serialize_uint32_t(c, (uint32_t)size); \
-      return size == 0u ? ok : marl_cursor_serialize_array_##SUFFIX(c, data, size); \
+    const size_t pad = marl_cursor_padding(c, 4u); \
+    const size_t after_count = pad + 4u; \
+    const size_t inner = sizeof(TYPE) > 4u ? \
+      ((0u - (c->offset + after_count)) & (sizeof(TYPE) - 1u)) : 0u; \
+    /* Count and elements in the block, in one room check; the padding \
+     * before 8-byte elements is zeroed by a store of 8 zero bytes that the \
+     * first element overwrites. */ \
+    if (size <= UINT32_MAX && marl_cursor_fits(c, after_count + inner) && \
+      size <= ((size_t)(c->end - c->iterator) - after_count - inner) / sizeof(TYPE)) \
+    { \
+      const uint32_t zero = 0u; \
+      const uint32_t count = (uint32_t)size; \
+      memcpy(c->iterator, &zero, 4u); \
+      memcpy(c->iterator + pad, &count, 4u); \
+      if (size == 0u) { \
+        marl_cursor_step(c, after_count, 4u); \
+        return true; \
+      } \
+      if (sizeof(TYPE) > 4u) { \
+        const uint64_t zeros = 0u; \
+        memcpy(c->iterator + after_count, &zeros, 8u); \
+      } \
+      marl_cursor__copy_elements(c->iterator + after_count + inner, data, size * sizeof(TYPE)); \
+      marl_cursor_step(c, after_count + inner + size * sizeof(TYPE), (uint8_t)sizeof(TYPE)); \
+      return true; \
     } \
     MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_write_sequence_##SUFFIX(c->buffer, data, size)); \
   }
@@ -265,6 +318,22 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_count(
   MARL_CURSOR_THROUGH_BUFFER(c, zalidl_daxwire_read_count(c->buffer, capacity, size));
 }
 
+/* How a sequence's elements leave the block: in few fixed-size copies when
+ * short; bools as 0 or 1. */
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_bool(data, from, count) marl_run_get_array_bool(from, 0u, data, count)
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_COPY(data, from, count) \
+  marl_cursor__copy_elements((uint8_t *)(data), from, (count) * sizeof(*(data)))
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_uint8_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_int8_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_uint16_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_int16_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_uint32_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_int32_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_uint64_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_int64_t ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_float ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+#define ZALIDL_DAXWIRE__GET_ELEMENTS_double ZALIDL_DAXWIRE__GET_ELEMENTS_COPY
+
 /* Primitive sequences: bool zalidl_daxwire_cursor_read_sequence_<T>(cursor,
  * E * data, size_t capacity, size_t * size), as
  * zalidl_daxwire_read_sequence_<T>. The elements of 8 bytes are aligned after
@@ -290,7 +359,7 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_count(
       if (data != NULL && count <= capacity && inner <= left && \
         count <= (left - inner) / sizeof(TYPE)) \
       { \
-        marl_run_get_array_##SUFFIX(c->iterator, after_count + inner, data, count); \
+        ZALIDL_DAXWIRE__GET_ELEMENTS_##SUFFIX(data, c->iterator + after_count + inner, count); \
         *size = count; \
         marl_cursor_step(c, after_count + inner + count * sizeof(TYPE), (uint8_t)sizeof(TYPE)); \
         return true; \
