@@ -8,7 +8,8 @@
 DIR holds msg/, srv/ and action/ with one definition file per type. The
 dependencies' directories are read to check the nested types; those of the
 other known packages only to name, in the error about a type no dependency
-provides, the package that would. Writes
+provides, the package that would. The dependencies also give the layouts of
+the nested records that the type support writes inline. Writes
   OUT/include/<package>/<kind>/<type>.h                       records and functions
   OUT/include/<package>/<kind>/<type>__type_support_daxwire.h  XRCE CDR type support
   OUT/include/<package>/<kind>/<type>__type_support_introspection.h

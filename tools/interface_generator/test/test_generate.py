@@ -22,6 +22,7 @@ FILES = {
     'srv/Ask.srv': 'string question\n---\n',
     'msg/Loose.msg': 'uint8 a\nint64 b\n',
     'msg/Placed.msg': 'uint8 kind\nStamp stamp\nint32 level\nLoose loose\n',
+    'msg/Outer.msg': 'Mixed[<=2] mixes\nMixed one\n',
     'msg/Runs.msg': ('float32 x\nuint8 tag\nint16 small\nfloat32[2] pair\n'
                      'float64 wider\nstring text\nbool flag\n'),
     'msg/Noted.msg': ('# A noted record; a */ in a comment ends nothing.\n'
@@ -53,6 +54,15 @@ class GenerateTest(unittest.TestCase):
             status = generate.main(['--package', 'pkg', '--source-dir', self.source,
                                     '--output-dir', self.out, *extra])
         return status, stdout.getvalue(), stderr.getvalue()
+
+    def write_packages(self, packages):
+        """Writes {package: {relative path: text}} beside the package."""
+        for package, definitions in packages.items():
+            for relative, text in definitions.items():
+                path = os.path.join(self.root.name, package, relative)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'w') as handle:
+                    handle.write(text)
 
     def read(self, relative):
         with open(os.path.join(self.out, relative)) as handle:
@@ -150,8 +160,13 @@ class GenerateTest(unittest.TestCase):
         unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')
         for text in (
                 'ok = zalidl_daxwire_cursor_write_string(&cursor, &ros_message->name) && ok;',
-                'written = cdr_serialize_pkg__msg__Stamp(&ros_message->stamps.data[i], buffer);\n'
-                '    }\n    marl_cursor_begin(&cursor, buffer);\n    ok = written && ok;',
+                '  // stamps: each element inline\n  {\n'
+                '    bool written = zalidl_daxwire_cursor_write_count(&cursor, ros_message->stamps.size);\n'
+                '    for (size_t i = 0; written && i < ros_message->stamps.size; ++i) {\n'
+                '      // stamps[i].sec, stamps[i].nanosec: one run of 8 bytes in one room check;\n',
+                '          written = marl_cursor_serialize_uint32_t(&cursor, '
+                'ros_message->stamps.data[i].nanosec) && written;\n        }\n      }\n    }\n'
+                '    ok = written && ok;\n  }\n',
                 'marl_cursor_end(&cursor);\n  return ok;',
                 'const size_t element = get_serialized_size_pkg__msg__Stamp(&ros_message->stamps.data[i], '
                 'current_alignment);',
@@ -164,10 +179,30 @@ class GenerateTest(unittest.TestCase):
                 'current_alignment, 8, 2);',
                 'current_alignment += zalidl_daxwire_record_element_size(current_alignment, element);',
                 'ok = marl_cursor_deserialize_array_uint8_t(&cursor, ros_message->bytes, 16) && ok;',
-                '      if (!cdr_deserialize_pkg__msg__Stamp(buffer, &ros_message->stamps.data[i])) {\n'
-                '        return false;\n      }',
+                '  for (size_t i = 0; i < ros_message->stamps.size; ++i) {\n    bool element_ok = true;\n',
+                '    if (!element_ok) {\n      marl_cursor_end(&cursor);\n      return false;\n    }\n  }\n',
                 '"pkg::msg",\n  "Mixed",\n  cdr_serialize_pkg__msg__Mixed,\n'
                 '  cdr_deserialize_pkg__msg__Mixed,'):
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+
+    def test_records_too_large_to_go_inline_go_through_their_functions(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/outer__type_support_c.cpp')
+        # Mixed holds a sequence of records: its elements and single members
+        # are called, the position handed to the buffer around the call.
+        for text in (
+                '#include "pkg/msg/mixed__type_support_daxwire.h"\n',
+                '    marl_buffer_t * buffer = marl_cursor_pause(&cursor);\n'
+                '    for (size_t i = 0; written && i < ros_message->mixes.size; ++i) {\n'
+                '      written = cdr_serialize_pkg__msg__Mixed(&ros_message->mixes.data[i], buffer);\n'
+                '    }\n    marl_cursor_begin(&cursor, buffer);\n    ok = written && ok;',
+                '      if (!cdr_deserialize_pkg__msg__Mixed(buffer, &ros_message->mixes.data[i])) {\n'
+                '        return false;\n      }',
+                '  ok = marl_cursor_resume(&cursor, cdr_serialize_pkg__msg__Mixed(&ros_message->one, '
+                'marl_cursor_pause(&cursor))) && ok;\n',
+                '  if (!marl_cursor_resume(&cursor, cdr_deserialize_pkg__msg__Mixed(marl_cursor_pause(&cursor), '
+                '&ros_message->one))) {\n    marl_cursor_end(&cursor);\n    return false;\n  }\n'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)
 
@@ -201,7 +236,8 @@ class GenerateTest(unittest.TestCase):
         unit = self.read('src/pkg/msg/placed__type_support_c.cpp')
         # The stamp's values join the run; where the run is refused the
         # record goes through its own function. A record whose layout is not
-        # that of a run (a wider value after a narrower one) is never inline.
+        # that of a run (a wider value after a narrower one) is written and
+        # read member by member, its reader ending the read where it fails.
         for text in (
                 '  // stamp, level: one run of 12 bytes',
                 '      marl_run_put_int32_t(run, 0u, ros_message->stamp.sec);\n'
@@ -213,10 +249,36 @@ class GenerateTest(unittest.TestCase):
                 '      if (!marl_cursor_resume(&cursor, cdr_deserialize_pkg__msg__Stamp('
                 'marl_cursor_pause(&cursor), &ros_message->stamp))) {\n'
                 '        marl_cursor_end(&cursor);\n        return false;\n      }\n',
-                '  // loose\n  ok = marl_cursor_resume(&cursor, cdr_serialize_pkg__msg__Loose('):
+                '  // loose: inline\n  // loose.a\n'
+                '  ok = marl_cursor_serialize_uint8_t(&cursor, ros_message->loose.a) && ok;\n',
+                '  // loose: inline\n  {\n    bool loose_ok = true;\n    // loose.a\n'
+                '    loose_ok = marl_cursor_deserialize_uint8_t(&cursor, &ros_message->loose.a) && loose_ok;\n',
+                '    if (!loose_ok) {\n      marl_cursor_end(&cursor);\n      return false;\n    }\n  }\n'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)
-        self.assertNotIn('ros_message->loose.a', unit)
+
+    def test_records_two_packages_away_go_inline_only_when_their_layout_is_read(self):
+        self.write_packages({'builtin_interfaces': {'msg/Time.msg': 'int32 sec\nuint32 nanosec\n'},
+                             'std_like': {'msg/Head.msg': 'builtin_interfaces/Time stamp\nstring frame\n'}})
+        with open(os.path.join(self.source, 'msg/Stamped.msg'), 'w') as handle:
+            handle.write('std_like/Head head\nfloat64 x\n')
+        dependency = ['--dependency', 'std_like=%s' % os.path.join(self.root.name, 'std_like')]
+        further = ['--dependency',
+                   'builtin_interfaces=%s' % os.path.join(self.root.name, 'builtin_interfaces')]
+        # Without the layout of Time, Head goes through its function.
+        status, _, errors = self.run_generator(*dependency)
+        self.assertEqual(status, 0, errors)
+        unit = self.read('src/pkg/msg/stamped__type_support_c.cpp')
+        self.assertIn('cdr_serialize_std_like__msg__Head(&ros_message->head, marl_cursor_pause(&cursor))', unit)
+        # With it (the build passes every package the dependencies build on),
+        # Head is written inline, its stamp in a run, and the unit includes
+        # what the run's fallback calls.
+        status, _, errors = self.run_generator(*(dependency + further))
+        self.assertEqual(status, 0, errors)
+        unit = self.read('src/pkg/msg/stamped__type_support_c.cpp')
+        self.assertIn('      marl_run_put_int32_t(run, 0u, ros_message->head.stamp.sec);\n', unit)
+        self.assertIn('#include "builtin_interfaces/msg/time__type_support_daxwire.h"\n', unit)
+        self.assertNotIn('cdr_serialize_std_like__msg__Head(', unit)
 
     def test_definition_comments_stand_beside_what_they_describe(self):
         self.assertEqual(self.run_generator()[0], 0)
@@ -340,13 +402,7 @@ class GenerateTest(unittest.TestCase):
         if with_action_msgs:
             packages['action_msgs'] = {'msg/GoalStatusArray.msg': 'int8 status\n',
                                        'srv/CancelGoal.srv': 'int8 code\n---\n'}
-        files = dict(packages, pkg={'action/Count.action': 'int32 order\n---\nint32 total\n---\n'})
-        for package, definitions in files.items():
-            for relative, text in definitions.items():
-                path = os.path.join(self.root.name, package, relative)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, 'w') as handle:
-                    handle.write(text)
+        self.write_packages(dict(packages, pkg={'action/Count.action': 'int32 order\n---\nint32 total\n---\n'}))
         arguments = []
         for package in packages:
             arguments += ['--dependency', '%s=%s' % (package, os.path.join(self.root.name, package))]

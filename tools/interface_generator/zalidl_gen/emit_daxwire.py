@@ -70,14 +70,27 @@ def emit_unit(definition, catalog=None):
     out.append('#include "zalidl_typesupport_daxwire_c/cdr_rules.h"\n')
     out.append('\nnamespace\n{\n// Every unit holds its own copy of the identifier: look-ups compare texts.\n'
                'constexpr char kIdentifier[] = "%s";\n}  // namespace\n' % IDENTIFIER)
+    called = []  # nested types whose functions the code calls
+    body = []
     for message in definition.messages:
         if has_wstring(message):
-            out.append(_unsupported_message(message))
+            body.append(_unsupported_message(message))
         else:
-            out.append(_message(message, catalog))
+            body.append(_message(message, catalog, called))
     for service, request, response in definition.services:
-        out.append(_service(definition, service, request, response))
-    return ''.join(out)
+        body.append(_service(definition, service, request, response))
+    # A record written inline may call the functions of the records it nests.
+    for t in called:
+        path = naming.daxwire_header_path(t.package, t.kind, t.base)
+        line = '#include "%s"\n' % path
+        if line not in out and not _same_action_file(definition, t):
+            out.insert(out.index('#include "marl/marl.h"\n'), line)
+    return ''.join(out + body)
+
+
+def _same_action_file(definition, t):
+    return (t.package == definition.package and t.kind == definition.kind == 'action'
+            and t.base.startswith(definition.name + '_'))
 
 
 def _callbacks_and_handle(message):
@@ -103,7 +116,7 @@ def _uses_record_in_size(message):
     return any(not (f.type.is_primitive and not f.type.is_sequence) for f in message.members())
 
 
-def _message(message, catalog):
+def _message(message, catalog, called):
     record = naming.message_record(message)
     name = message.name
     members = message.members()
@@ -126,8 +139,7 @@ def _message(message, catalog):
                '  // reading goes on, but the record is not whole: the result is false.\n'
                '  // Hence ok = <read> && ok: the read runs after a failure too, and ok keeps it.\n')
     out.append('  bool ok = true;\n')
-    for group in _groups(members, catalog):
-        out.append(_read_group(group))
+    out.append(_read_members(members, _Scope(catalog, nested=called)))
     out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Serialize.
@@ -143,8 +155,7 @@ def _message(message, catalog):
     out.append('  // A member that fails fails the record, also a nested one that leaves the\n'
                '  // buffer\'s error flag clear (a type with a wide string): ok = <write> && ok.\n')
     out.append('  bool ok = true;\n')
-    for group in _groups(members, catalog):
-        out.append(_write_group(group))
+    out.append(_write_members(members, _Scope(catalog, nested=called)))
     out.append('  marl_cursor_end(&cursor);\n  return ok;\n}\n')
 
     # Size from a position.
@@ -195,6 +206,36 @@ def _unsupported_message(message):
     return ''.join(out)
 
 
+class _Scope:
+    """A record whose members are being written or read: the C expression
+    that its member names follow ('ros_message->', 'ros_message->leaf.',
+    'ros_message->leaves[i].'), the name that comments give it, the result
+    variable of its reader, and the catalog of the records it may nest."""
+
+    def __init__(self, catalog, base='ros_message->', label='', ok='ok', nested=None):
+        self.catalog = catalog
+        self.base = base
+        self.label = label
+        self.ok = ok
+        # The nested records whose functions the code calls, for the includes.
+        self.called = nested if nested is not None else []
+
+    def member(self, field):
+        return self.base + field.name
+
+    def name(self, field):
+        return self.label + field.name
+
+    def inner(self, expr, label, ok):
+        return _Scope(self.catalog, expr + '.', label, ok, self.called)
+
+    def call(self, t):
+        record = naming.nested_record(t)
+        if (t.package, t.kind, t.base) not in [(c.package, c.kind, c.base) for c in self.called]:
+            self.called.append(t)
+        return record
+
+
 class _Leaf:
     """A fixed-size value of a run: a primitive or a fixed array of them, at
     a constant offset from the run's first byte."""
@@ -233,9 +274,12 @@ class _Run:
             self.leaves.append(leaf)
 
 
-# Nested records of at most this many values are moved inline in their
-# parent's runs.
-_INLINE_LEAVES = 16
+# Nested records of fixed size with at most this many values are moved in
+# their parent's runs.
+_RUN_LEAVES = 16
+# Other nested records with at most this many members (a record moved in a
+# run counting as one) are written and read inline, their members in turn.
+_INLINE_MEMBERS = 8
 
 
 def _fixed_leaves(field, catalog, expr):
@@ -258,26 +302,64 @@ def _fixed_leaves(field, catalog, expr):
     return leaves
 
 
-def _leaves(field, catalog):
+def _leaves(field, scope):
     """The values of a member that can be part of a run, or None. A nested
     record joins only whole, and only when small and laid out like a run of
     its own (no value aligned to more than its first), so that where the run
     is refused the record goes through its own function as one member."""
-    leaves = _fixed_leaves(field, catalog, 'ros_message->%s' % field.name)
+    leaves = _fixed_leaves(field, scope.catalog, scope.member(field))
     if leaves is None or not field.type.is_nested:
         return leaves
-    if len(leaves) > _INLINE_LEAVES or any(leaf.align > leaves[0].align for leaf in leaves):
+    if len(leaves) > _RUN_LEAVES or any(leaf.align > leaves[0].align for leaf in leaves):
         return None
     return leaves
 
 
-def _groups(members, catalog):
+def _inline_weight(message, catalog):
+    """How many members a record adds where it is written inline, or None
+    when it cannot be: it holds a wide string, or arrays or sequences of
+    records (which would need loops inside loops), or a record not known
+    here."""
+    weight = 0
+    for field in message.members():
+        t = field.type
+        if t.is_wstring:
+            return None
+        if not t.is_nested:
+            weight += 1
+            continue
+        if t.array is not None:
+            return None
+        if _leaves(field, _Scope(catalog)) is not None:
+            weight += 1
+            continue
+        nested = catalog.nested(t)
+        inner = _inline_weight(nested, catalog) if nested is not None else None
+        if inner is None:
+            return None
+        weight += inner
+    return weight
+
+
+def _inline_record(t, catalog):
+    """The nested record of a member type that is written and read inline,
+    or None when it goes through its type's functions."""
+    if not t.is_nested or catalog is None:
+        return None
+    nested = catalog.nested(t)
+    if nested is None:
+        return None
+    weight = _inline_weight(nested, catalog)
+    return nested if weight is not None and weight <= _INLINE_MEMBERS else None
+
+
+def _groups(members, scope):
     """The members in order, as runs of two or more values and single
     members."""
     groups = []
     run = None
     for field in members:
-        leaves = _leaves(field, catalog)
+        leaves = _leaves(field, scope)
         if leaves is None:
             run = None
             groups.append(field)
@@ -294,15 +376,24 @@ def _indent(code, spaces):
     return ''.join(' ' * spaces + line + '\n' if line else '\n' for line in code.rstrip('\n').split('\n'))
 
 
-def _run_comment(run):
+def _run_comment(run, scope):
     return ('  // %s: one run of %d bytes in one room check;\n'
-            '  // else member by member.\n' % (', '.join(f.name for f in run.fields), run.bytes))
+            '  // else member by member.\n'
+            % (', '.join(scope.name(f) for f in run.fields), run.bytes))
 
 
-def _write_group(group):
+def _write_members(members, scope):
+    return ''.join(_write_group(group, scope) for group in _groups(members, scope))
+
+
+def _read_members(members, scope):
+    return ''.join(_read_group(group, scope) for group in _groups(members, scope))
+
+
+def _write_group(group, scope):
     if not isinstance(group, _Run):
-        return '  // %s\n' % group.name + _write(group)
-    out = [_run_comment(group)]
+        return _write(group, scope)
+    out = [_run_comment(group, scope)]
     out.append('  {\n    uint8_t * run = marl_cursor_run_write(&cursor, %du, %du);\n'
                '    if (run != nullptr) {\n' % (group.align, group.bytes))
     end = 0
@@ -318,15 +409,15 @@ def _write_group(group):
     out.append('      marl_cursor_run_end(&cursor, run, %du, %du);\n    } else {\n'
                % (group.bytes, group.leaves[-1].align))
     for field in group.fields:
-        out.append(_indent(_write(field), 4))
+        out.append(_indent(_write(field, scope, comment=False, inline=False), 4))
     out.append('    }\n  }\n')
     return ''.join(out)
 
 
-def _read_group(group):
+def _read_group(group, scope):
     if not isinstance(group, _Run):
-        return '  // %s\n' % group.name + _read(group)
-    out = [_run_comment(group)]
+        return _read(group, scope)
+    out = [_run_comment(group, scope)]
     out.append('  {\n    const uint8_t * run = marl_cursor_run_read(&cursor, %du, %du);\n'
                '    if (run != nullptr) {\n' % (group.align, group.bytes))
     for leaf in group.leaves:
@@ -338,7 +429,7 @@ def _read_group(group):
     out.append('      marl_cursor_run_end(&cursor, run, %du, %du);\n    } else {\n'
                % (group.bytes, group.leaves[-1].align))
     for field in group.fields:
-        out.append(_indent(_read(field), 4))
+        out.append(_indent(_read(field, scope, comment=False, inline=False), 4))
     out.append('    }\n  }\n')
     return ''.join(out)
 
@@ -351,41 +442,58 @@ def _size_of(t):
     return PRIMITIVES[t.base][1]
 
 
-def _write(field):
+def _write(field, scope, comment=True, inline=True):
     t = field.type
-    m = 'ros_message->%s' % field.name
+    m = scope.member(field)
+    ok = scope.ok
+    head = '  // %s\n' % scope.name(field) if comment else ''
     if t.is_primitive:
         if t.array is None:
-            return '  ok = marl_cursor_serialize_%s(&cursor, %s) && ok;\n' % (_cdr(t), m)
+            return head + '  %s = marl_cursor_serialize_%s(&cursor, %s) && %s;\n' % (ok, _cdr(t), m, ok)
         if t.array == 'fixed':
-            return '  ok = marl_cursor_serialize_array_%s(&cursor, %s, %d) && ok;\n' % (
-                _cdr(t), m, t.array_size)
-        return ('  ok = zalidl_daxwire_cursor_write_sequence_%s(&cursor, %s.data, %s.size) && ok;\n'
-                % (_cdr(t), m, m))
+            return head + '  %s = marl_cursor_serialize_array_%s(&cursor, %s, %d) && %s;\n' % (
+                ok, _cdr(t), m, t.array_size, ok)
+        return head + ('  %s = zalidl_daxwire_cursor_write_sequence_%s(&cursor, %s.data, %s.size) && %s;\n'
+                       % (ok, _cdr(t), m, m, ok))
     if t.is_string:
         if t.array is None:
-            return '  ok = zalidl_daxwire_cursor_write_string(&cursor, &%s) && ok;\n' % m
+            return head + '  %s = zalidl_daxwire_cursor_write_string(&cursor, &%s) && %s;\n' % (ok, m, ok)
         if t.array == 'fixed':
-            return '  ok = zalidl_daxwire_cursor_write_strings(&cursor, %s, %d) && ok;\n' % (
-                m, t.array_size)
-        return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
-                '    written = written && zalidl_daxwire_cursor_write_strings(&cursor, %s.data, %s.size);\n'
-                '    ok = written && ok;\n  }\n' % (m, m, m))
-    # Nested records go through their type's exported serializer, which takes
-    # the buffer.
-    write = naming.serialize_function(naming.nested_record(t))
+            return head + '  %s = zalidl_daxwire_cursor_write_strings(&cursor, %s, %d) && %s;\n' % (
+                ok, m, t.array_size, ok)
+        return head + ('  {\n    bool texts_written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n'
+                       '    texts_written = texts_written && zalidl_daxwire_cursor_write_strings(&cursor, '
+                       '%s.data, %s.size);\n    %s = texts_written && %s;\n  }\n' % (m, m, m, ok, ok))
+    inline = _inline_record(t, scope.catalog) if inline else None
+    if inline is not None:
+        # Written inline, member by member: a record fails as its members do.
+        if t.array is None:
+            return (head.replace('\n', ': inline\n')
+                    + _write_members(inline.members(), scope.inner(m, scope.name(field) + '.', ok)))
+        element = scope.inner(m + ('[i]' if t.array == 'fixed' else '.data[i]'),
+                              scope.name(field) + '[i].', 'written')
+        count = t.array_size if t.array == 'fixed' else m + '.size'
+        first = 'true' if t.array == 'fixed' else 'zalidl_daxwire_cursor_write_count(&cursor, %s.size)' % m
+        return (head.replace('\n', ': each element inline\n')
+                + '  {\n    bool written = %s;\n' % first
+                + '    for (size_t i = 0; written && i < %s; ++i) {\n' % count
+                + _indent(_write_members(inline.members(), element), 4)
+                + '    }\n    %s = written && %s;\n  }\n' % (ok, ok))
+    # Other nested records go through their type's exported serializer, which
+    # takes the buffer.
+    write = naming.serialize_function(scope.call(t))
     if t.array is None:
-        return ('  ok = marl_cursor_resume(&cursor, %s(&%s, marl_cursor_pause(&cursor))) && ok;\n'
-                % (write, m))
+        return head + ('  %s = marl_cursor_resume(&cursor, %s(&%s, marl_cursor_pause(&cursor))) && %s;\n'
+                       % (ok, write, m, ok))
     # The elements through the buffer, handed to them once.
     elements = ('    marl_buffer_t * buffer = marl_cursor_pause(&cursor);\n'
                 '    for (size_t i = 0; written && i < %s; ++i) {\n'
                 '      written = %s(&%s, buffer);\n    }\n'
-                '    marl_cursor_begin(&cursor, buffer);\n    ok = written && ok;\n  }\n')
+                '    marl_cursor_begin(&cursor, buffer);\n    %s = written && %s;\n  }\n')
     if t.array == 'fixed':
-        return '  {\n    bool written = true;\n' + elements % (t.array_size, write, m + '[i]')
-    return ('  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n' % m
-            + elements % (m + '.size', write, m + '.data[i]'))
+        return head + '  {\n    bool written = true;\n' + elements % (t.array_size, write, m + '[i]', ok, ok)
+    return (head + '  {\n    bool written = zalidl_daxwire_cursor_write_count(&cursor, %s.size);\n' % m
+            + elements % (m + '.size', write, m + '.data[i]', ok, ok))
 
 
 # A nested record that fails ends the read: it may have stopped inside its own
@@ -393,41 +501,64 @@ def _write(field):
 _END_READ = '    marl_cursor_end(&cursor);\n    return false;\n'
 
 
-def _read(field):
+def _read(field, scope, comment=True, inline=True):
     t = field.type
-    m = 'ros_message->%s' % field.name
+    m = scope.member(field)
+    ok = scope.ok
+    head = '  // %s\n' % scope.name(field) if comment else ''
     if t.is_primitive:
         if t.array is None:
-            return '  ok = marl_cursor_deserialize_%s(&cursor, &%s) && ok;\n' % (_cdr(t), m)
+            return head + '  %s = marl_cursor_deserialize_%s(&cursor, &%s) && %s;\n' % (ok, _cdr(t), m, ok)
         if t.array == 'fixed':
             if t.base == 'bool':
-                return '  ok = zalidl_daxwire_cursor_read_array_bool(&cursor, %s, %d) && ok;\n' % (
-                    m, t.array_size)
-            return '  ok = marl_cursor_deserialize_array_%s(&cursor, %s, %d) && ok;\n' % (
-                _cdr(t), m, t.array_size)
-        return ('  ok = zalidl_daxwire_cursor_read_sequence_%s(&cursor, %s.data, %s.capacity, '
-                '&%s.size) && ok;\n' % (_cdr(t), m, m, m))
+                return head + '  %s = zalidl_daxwire_cursor_read_array_bool(&cursor, %s, %d) && %s;\n' % (
+                    ok, m, t.array_size, ok)
+            return head + '  %s = marl_cursor_deserialize_array_%s(&cursor, %s, %d) && %s;\n' % (
+                ok, _cdr(t), m, t.array_size, ok)
+        return head + ('  %s = zalidl_daxwire_cursor_read_sequence_%s(&cursor, %s.data, %s.capacity, '
+                       '&%s.size) && %s;\n' % (ok, _cdr(t), m, m, m, ok))
     if t.is_string:
         if t.array is None:
-            return '  ok = zalidl_daxwire_cursor_read_string(&cursor, &%s) && ok;\n' % m
+            return head + '  %s = zalidl_daxwire_cursor_read_string(&cursor, &%s) && %s;\n' % (ok, m, ok)
         if t.array == 'fixed':
-            return '  ok = zalidl_daxwire_cursor_read_strings(&cursor, %s, %d) && ok;\n' % (
-                m, t.array_size)
-        return ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
-                '  ok = zalidl_daxwire_cursor_read_strings(&cursor, %s.data, %s.size) && ok;\n'
-                % (m, m, _END_READ, m, m))
-    read = naming.deserialize_function(naming.nested_record(t))
+            return head + '  %s = zalidl_daxwire_cursor_read_strings(&cursor, %s, %d) && %s;\n' % (
+                ok, m, t.array_size, ok)
+        return head + ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
+                       '  %s = zalidl_daxwire_cursor_read_strings(&cursor, %s.data, %s.size) && %s;\n'
+                       % (m, m, _END_READ, ok, m, m, ok))
+    inline = _inline_record(t, scope.catalog) if inline else None
+    if inline is not None:
+        # Read inline, member by member, into a result of its own: a record
+        # that fails ends the read, as its own reader's false result would.
+        if t.array is None:
+            nested_ok = '%s_ok' % field.name
+            return (head.replace('\n', ': inline\n')
+                    + '  {\n    bool %s = true;\n' % nested_ok
+                    + _indent(_read_members(inline.members(),
+                                            scope.inner(m, scope.name(field) + '.', nested_ok)), 2)
+                    + '    if (!%s) {\n  %s    }\n  }\n' % (nested_ok, _END_READ.replace('\n    ', '\n      ')))
+        element = scope.inner(m + ('[i]' if t.array == 'fixed' else '.data[i]'),
+                              scope.name(field) + '[i].', 'element_ok')
+        count = t.array_size if t.array == 'fixed' else m + '.size'
+        out = head.replace('\n', ': each element inline\n')
+        if t.array != 'fixed':
+            out += ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
+                    % (m, m, _END_READ))
+        return (out + '  for (size_t i = 0; i < %s; ++i) {\n    bool element_ok = true;\n' % count
+                + _indent(_read_members(inline.members(), element), 2)
+                + '    if (!element_ok) {\n  %s    }\n  }\n' % _END_READ.replace('\n    ', '\n      '))
+    read = naming.deserialize_function(scope.call(t))
     if t.array is None:
-        return ('  if (!marl_cursor_resume(&cursor, %s(marl_cursor_pause(&cursor), &%s))) {\n%s  }\n'
-                % (read, m, _END_READ))
+        return head + ('  if (!marl_cursor_resume(&cursor, %s(marl_cursor_pause(&cursor), &%s))) {\n%s  }\n'
+                       % (read, m, _END_READ))
     # The elements through the buffer, handed to them once.
     elements = ('  {\n    marl_buffer_t * buffer = marl_cursor_pause(&cursor);\n'
                 '    for (size_t i = 0; i < %s; ++i) {\n'
                 '      if (!%s(buffer, &%s)) {\n        return false;\n      }\n    }\n'
                 '    marl_cursor_begin(&cursor, buffer);\n  }\n')
     if t.array == 'fixed':
-        return elements % (t.array_size, read, m + '[i]')
-    return ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
+        return head + elements % (t.array_size, read, m + '[i]')
+    return (head + '  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
             % (m, m, _END_READ) + elements % (m + '.size', read, m + '.data[i]'))
 
 
