@@ -172,21 +172,24 @@ MARL_CURSOR_INLINE void marl_cursor__copy_ends(uint8_t * to, const uint8_t * fro
  * about the copies that only a count beyond that size reaches. */
 MARL_CURSOR_INLINE void marl_cursor__copy(uint8_t * to, const void * from, size_t n)
 {
+  /* The short lengths first, each decided by one comparison. */
   const uint8_t * f = (const uint8_t *)from;
-  if (n >= 16u && n <= 32u) {
+  if (n <= 16u) {
+    if (n >= 8u) {
+      marl_cursor__copy_ends(to, f, n, 8u);
+    } else if (n >= 4u) {
+      marl_cursor__copy_ends(to, f, n, 4u);
+    } else if (n != 0u) {
+      const uint8_t first = f[0];
+      const uint8_t middle = f[n / 2u];
+      const uint8_t last = f[n - 1u];
+      to[0] = first;
+      to[n / 2u] = middle;
+      to[n - 1u] = last;
+    }
+  } else if (n <= 32u) {
     marl_cursor__copy_ends(to, f, n, 16u);
-  } else if (n >= 8u && n < 16u) {
-    marl_cursor__copy_ends(to, f, n, 8u);
-  } else if (n >= 4u && n < 8u) {
-    marl_cursor__copy_ends(to, f, n, 4u);
-  } else if (n != 0u && n < 4u) {
-    const uint8_t first = f[0];
-    const uint8_t middle = f[n / 2u];
-    const uint8_t last = f[n - 1u];
-    to[0] = first;
-    to[n / 2u] = middle;
-    to[n - 1u] = last;
-  } else if (n != 0u) {
+  } else {
     memcpy(to, f, n);
   }
 }
