@@ -24,6 +24,7 @@ using daxwire_test::kBestEffortHeader;
 using daxwire_test::kReplier1;
 using daxwire_test::kRequest10;
 using daxwire_test::kRequester1;
+using daxwire_test::kSlotSize;
 using daxwire_test::kWriter1;
 
 dax_object_id_t writer1() {return dax_object_id(1u, DAX_KIND_DATAWRITER);}
@@ -193,6 +194,69 @@ TEST(AccessWrite, PreparedOutputRunsAcrossTheReliableStreamsOwnFragments)
   ASSERT_GE(f.joined.size(), expected.size());
   EXPECT_EQ(Bytes(f.joined.begin(), f.joined.begin() + expected.size()), expected);
   EXPECT_EQ(f.flags.back(), DAX_FLAG_LAST_FRAGMENT);
+}
+
+// Writes `bytes` and then a uint64 (aligned from the data's start) into a
+// WRITE_DATA whose length is learnt by writing; the request id of the commit.
+uint16_t write_unsized(Client & client, dax_stream_id_t stream, const Bytes & bytes)
+{
+  marl_buffer_t mb;
+  EXPECT_TRUE(dax_prepare_output_stream_unsized(&client.session, stream, &mb));
+  EXPECT_TRUE(marl_serialize_array_uint8_t(&mb, bytes.data(), bytes.size()));
+  EXPECT_TRUE(marl_serialize_uint64_t(&mb, 0x0102030405060708ull));
+  return dax_commit_output_stream(&client.session, stream, writer1(), &mb);
+}
+
+TEST(AccessWrite, UnsizedOutputTakesTheLengthWrittenAndZeroesItsPadding)
+{
+  // Best effort: two samples in one message, each submessage as long as its
+  // data, the second aligned after the first's zeroed padding.
+  Client client;
+  ASSERT_EQ(write_unsized(client, client.be_out, {0xAB}), 10u);
+  ASSERT_EQ(write_unsized(client, client.be_out, {0xCD, 0xEF, 0x01, 0x02, 0x03}), 11u);
+  const Bytes eight = {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+  Bytes second = write_data_head(16);
+  second[5] = 0x0B;  // request id 11
+  EXPECT_EQ(
+    client.flush_one(),
+    join({kBestEffortHeader, write_data_head(16), {0xAB}, Bytes(7, 0x00), eight,
+        second, {0xCD, 0xEF, 0x01, 0x02, 0x03}, Bytes(3, 0x00), eight}));
+
+  // Reliable: the sample in the current slot, the same bytes as a write of
+  // its known length, after the message header.
+  ASSERT_EQ(write_unsized(client, client.rel_out, {0xAB, 0xAC}), 12u);
+  const std::vector<Bytes> sent = client.flush();
+  ASSERT_EQ(sent.size(), 1u);
+  Bytes head = write_data_head(16);
+  head[5] = 0x0C;
+  EXPECT_EQ(Bytes(sent[0].begin() + 4, sent[0].end()),
+    join({head, {0xAB, 0xAC}, Bytes(6, 0x00), eight}));
+}
+
+TEST(AccessWrite, UnsizedOutputThatDoesNotFitLeavesTheStreamAsItWas)
+{
+  Client client;
+  marl_buffer_t mb;
+  ASSERT_TRUE(dax_prepare_output_stream_unsized(&client.session, client.be_out, &mb));
+  // The room is the message's, minus its header and the submessage's head.
+  EXPECT_EQ(marl_buffer_size(&mb), kSlotSize - 4u - 8u);
+  const Bytes data = pattern(kSlotSize);
+  EXPECT_FALSE(marl_serialize_array_uint8_t(&mb, data.data(), data.size()));
+  EXPECT_EQ(dax_commit_output_stream(&client.session, client.be_out, writer1(), &mb), 0u);
+  EXPECT_EQ(client.session.info.last_request_id, 9u);
+  EXPECT_TRUE(client.flush().empty());
+  // The caller goes on with the known length: here, fragments.
+  ASSERT_EQ(dax_prepare_output_stream(&client.session, client.rel_out, writer1(), &mb, 600u), 10u);
+  ASSERT_TRUE(marl_serialize_array_uint8_t(&mb, data.data(), 600u));
+  EXPECT_EQ(fragments_of(client.flush()).flags.back(), DAX_FLAG_LAST_FRAGMENT);
+
+  // A commit of a buffer the prepare did not lay, or of no stream, is refused.
+  uint8_t elsewhere[8];
+  marl_init_buffer(&mb, elsewhere, sizeof elsewhere);
+  EXPECT_EQ(dax_commit_output_stream(&client.session, client.be_out, writer1(), &mb), 0u);
+  EXPECT_FALSE(dax_prepare_output_stream_unsized(&client.session, client.be_in, &mb));
+  EXPECT_TRUE(mb.error);
+  EXPECT_TRUE(client.flush().empty());
 }
 
 TEST(AccessWriteFragmented, ContentThatFitsOneSlotIsOneLastFragment)

@@ -43,6 +43,23 @@ uint16_t dax_prepare_output_stream(
   dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t entity_id,
   marl_buffer_t * mb, uint32_t data_size);
 
+/* A WRITE_DATA whose length is learnt by writing it, for data that fits the
+ * stream's current message (a best-effort message, or the current slot of a
+ * reliable stream within its window): dax_prepare_output_stream_unsized lays
+ * `mb` over all the room that message has left (at most the largest
+ * submessage; alignment counted from the first data byte, one block, no
+ * full-buffer callback) and changes nothing in the stream. The caller writes
+ * into `mb`, then dax_commit_output_stream gives the submessage the length
+ * written (its header, request record and zeroed padding put around the data
+ * in place) and returns the request id. Data that did not fit leaves `mb` in
+ * error: the commit refuses it (0) and the stream is as it was, so the
+ * caller may reserve the data's known length instead (above). The prepare is
+ * false, with `mb`'s error flag set, when the message has no room. */
+bool dax_prepare_output_stream_unsized(
+  dax_session_t * session, dax_stream_id_t stream_id, marl_buffer_t * mb);
+uint16_t dax_commit_output_stream(
+  dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t entity_id, marl_buffer_t * mb);
+
 /* As above for data larger than the free slots: the WRITE_DATA travels as
  * FRAGMENT submessages written slot by slot while the caller serializes, and
  * `flush_callback` is asked (once per slot) to get slots acknowledged when

@@ -1,6 +1,8 @@
 // WRITE_DATA of a sample, a request or a reply whose bytes the caller has, and
 // the reservation of one that the caller serializes in place.
 
+#include <cstring>
+
 #include <marl/marl.h>
 
 #include "daxwire_client/write_access.h"
@@ -10,7 +12,10 @@
 namespace
 {
 
+using daxwire_client_detail::entities::reliable_output;
 using daxwire_client_detail::entities::reserve_submessage;
+using daxwire_client_detail::entities::settle_owed_chain_end;
+using daxwire_client_detail::entities::Slots;
 
 constexpr size_t kRequestRecordSize = 4u;
 constexpr size_t kSampleIdentitySize = 24u;
@@ -53,9 +58,114 @@ uint16_t write_bytes(
   return request_id;
 }
 
+// Where a WRITE_DATA of unknown length goes in the stream's current message:
+// the first data byte (after the submessage header and the request record)
+// and the room for data, a multiple of 4 so that the submessage's own
+// padding fits behind any length up to it. The same place and the same
+// checks as begin_write's reservation of a length that fits, so that the
+// commit's reservation lands where the data already is.
+struct OpenRoom
+{
+  uint8_t * data = nullptr;
+  size_t room = 0u;
+};
+
+OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
+{
+  constexpr size_t kHead = DAX_SUBHEADER_SIZE + kRequestRecordSize;
+  constexpr size_t kMostData = (daxwire_client_detail::entities::kMaxSubmessagePayload -
+    kRequestRecordSize) & ~static_cast<size_t>(3u);
+  uint8_t * start = nullptr;
+  size_t left = 0u;
+  if (stream_id.direction != DAX_STREAM_DIR_OUT) {
+    return {};
+  }
+  if (stream_id.type == DAX_STREAM_KIND_BEST_EFFORT) {
+    const dax_output_best_effort_stream_t * stream =
+      dax_get_output_best_effort_stream(&session->streams, stream_id.index);
+    if (stream == nullptr || stream->buffer == nullptr) {
+      return {};
+    }
+    const size_t at = stream->writer + (4u - stream->writer % 4u) % 4u;
+    if (at > stream->size) {
+      return {};
+    }
+    start = stream->buffer + at;
+    left = stream->size - at;
+  } else if (stream_id.type == DAX_STREAM_KIND_RELIABLE) {
+    const Slots slots(reliable_output(session, stream_id));
+    if (!slots.usable()) {
+      return {};
+    }
+    const dax_output_reliable_stream_t & stream = *slots.stream;
+    const uint16_t window_end = dax_seq_num_add(stream.last_acknowledged, stream.history);
+    if (dax_seq_num_cmp(stream.last_written, window_end) > 0) {
+      return {};
+    }
+    uint8_t * slot = slots.slot(stream.last_written);
+    const size_t used = Slots::used(slot);
+    const size_t at = used + (4u - used % 4u) % 4u;
+    if (at > slots.capacity) {
+      return {};
+    }
+    start = slot + DAX_SLOT_LENGTH_SIZE + at;
+    left = slots.capacity - at;
+  } else {
+    return {};
+  }
+  if (left < kHead + 4u) {
+    return {};
+  }
+  const size_t room = (left - kHead) & ~static_cast<size_t>(3u);
+  return {start + kHead, room < kMostData ? room : kMostData};
+}
+
 }  // namespace
 
 extern "C" {
+
+bool dax_prepare_output_stream_unsized(
+  dax_session_t * session, dax_stream_id_t stream_id, marl_buffer_t * mb)
+{
+  if (mb == nullptr) {
+    return false;
+  }
+  // A chain end that the stream owes goes first: it may take the slot.
+  const OpenRoom open = session != nullptr && settle_owed_chain_end(session, stream_id) ?
+    open_room(session, stream_id) : OpenRoom{};
+  if (open.data == nullptr) {
+    mb->error = true;
+    return false;
+  }
+  marl_init_buffer(mb, open.data, open.room);
+  return true;
+}
+
+uint16_t dax_commit_output_stream(
+  dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t entity_id, marl_buffer_t * mb)
+{
+  if (session == nullptr || mb == nullptr || mb->error || mb->on_full_buffer != nullptr) {
+    return 0u;
+  }
+  const OpenRoom open = open_room(session, stream_id);
+  const size_t length = static_cast<size_t>(mb->iterator - mb->init);
+  if (open.data == nullptr || mb->init != open.data || length > open.room) {
+    return 0u;  // not the room that was prepared, or the stream has moved since
+  }
+  marl_buffer_t head;
+  const uint16_t request_id = begin_write(session, stream_id, entity_id, 0u, length, &head);
+  if (request_id == 0u) {
+    return 0u;
+  }
+  if (head.iterator != open.data) {
+    // Cannot happen: the reservation of a length that fits the room takes
+    // the same place. Move the data there rather than send what is there.
+    std::memmove(head.iterator, open.data, length);
+  }
+  // The submessage's padding, inside the room: nothing stale goes out.
+  std::memset(head.iterator + length, 0, dax_submessage_padding(static_cast<uint16_t>(length + 4u)));
+  return request_id;
+}
 
 uint16_t dax_buffer_topic(
   dax_session_t * session, dax_stream_id_t stream_id, dax_object_id_t datawriter_id,
