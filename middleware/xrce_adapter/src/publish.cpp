@@ -1,6 +1,7 @@
 // Publishing: a message is serialised through its type support straight into
-// the publisher's output stream, fragmented over the reliable slots when it
-// does not fit one message.
+// the publisher's output stream: into the room of the stream's current
+// message when it fits there, else into a reservation of its serialized size,
+// fragmented over the reliable slots when it does not fit one message.
 
 #include "daxwire_client/write_access.h"
 #include "entities.hpp"
@@ -32,12 +33,26 @@ tela_ret_t tela_publish(
     return TELA_RET_ERROR;
   }
   const zalidl_daxwire_message_callbacks_t * callbacks = record->type_support_callbacks;
+  marl_buffer_t mb;
+  // A sample that fits the stream's current message is written straight into
+  // its room and takes the length it wrote: no size pass, and the length on
+  // the wire is exactly the bytes written. One that does not fit (or a
+  // publisher whose callbacks size and write more) is sized first, as a
+  // reservation of its length, whole or in fragments, needs.
+  if (record->cs_cb_size == nullptr && record->cs_cb_serialization == nullptr &&
+    dax_prepare_output_stream_unsized(&context->session, record->stream_id, &mb) &&
+    callbacks->cdr_serialize(ros_message, &mb) &&
+    dax_commit_output_stream(&context->session, record->stream_id, record->datawriter_id, &mb) != 0u)
+  {
+    return send_output(context, record->stream_id, record->session_timeout) ?
+           TELA_RET_OK : TELA_RET_ERROR;
+  }
+
   uint32_t length = callbacks->get_serialized_size(ros_message);
   if (record->cs_cb_size != nullptr) {
     record->cs_cb_size(&length);
   }
 
-  marl_buffer_t mb;
   uint16_t request = dax_prepare_output_stream(
     &context->session, record->stream_id, record->datawriter_id, &mb, length);
   if (request == 0u) {

@@ -388,11 +388,71 @@ TEST_F(DataTest, ReplyCarriesTheIdentityOfTheRequestAheadOfTheResponse)
   EXPECT_EQ(expected, std::vector<uint8_t>(sent[0].begin() + 12, sent[0].end()));
 }
 
+void keep_length(uint32_t *) {}
+
+TEST_F(DataTest, SampleThatFitsOneMessageGoesOutWithTheLengthItWrote)
+{
+  // No size pass: the WRITE_DATA is as long as what the serialisation wrote,
+  // whatever the size function would have said.
+  create_pair(profile(TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT), fake_message_type(), "/blob");
+  fake_type().size = 40u;
+  fake_type().written = 6u;
+  fake_type().fill = 0xBBu;
+  fake_type().size_calls = 0;
+  int message = 0;
+  std::vector<std::vector<uint8_t>> sent;
+  {
+    const SentDatagrams capture(context.impl);
+    ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &message, nullptr));
+    sent = SentDatagrams::datagrams();
+  }
+  EXPECT_EQ(0, fake_type().size_calls);
+  ASSERT_EQ(1u, sent.size());
+  // Session header (4), WRITE_DATA subheader (4) with the length 10, request
+  // record (4), the 6 bytes and the submessage's 2 bytes of padding as zeros.
+  ASSERT_EQ(12u + 8u, sent[0].size());
+  EXPECT_EQ(10u, sent[0][6] | (sent[0][7] << 8));
+  const std::vector<uint8_t> expected{0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0x00, 0x00};
+  EXPECT_EQ(expected, std::vector<uint8_t>(sent[0].begin() + 12, sent[0].end()));
+
+  // A sample larger than one message is sized and goes in fragments.
+  destroy_pair();
+  create_pair(profile(TELA_QOS_POLICY_RELIABILITY_RELIABLE), fake_message_type(), "/blob");
+  fake_type().size = 1500u;
+  fake_type().written = 1500u;
+  ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &message, nullptr));
+  EXPECT_EQ(1, fake_type().size_calls);
+  ASSERT_TRUE(sample_arrives());
+  const tela_daxce_static_input_buffer_t * buffer =
+    tela_daxce_find_static_input_buffer_by_owner(subscription->data);
+  ASSERT_NE(nullptr, buffer);
+  EXPECT_EQ(1500u, buffer->length);
+}
+
+TEST_F(DataTest, PublishGoesByTheTextNotByAStaleSizeField)
+{
+  // The serializer writes a text up to its NUL whatever its size field says;
+  // a size pass that believed the field reserved too little for it.
+  create_pair(profile());
+  HeaderMessage sent("abcdef");
+  sent.message.frame_id.size = 0u;
+  ASSERT_EQ(TELA_RET_OK, tela_publish(publisher, &sent.message, nullptr));
+  ASSERT_TRUE(sample_arrives());
+  const tela_daxce_static_input_buffer_t * buffer =
+    tela_daxce_find_static_input_buffer_by_owner(subscription->data);
+  ASSERT_NE(nullptr, buffer);
+  EXPECT_EQ(8u + 4u + 7u, buffer->length);
+  EXPECT_EQ(6u, sent.message.frame_id.size);
+}
+
 TEST_F(DataTest, BytesASerialisationLeavesUnwrittenGoOutAsZeros)
 {
   // Best effort: the bytes are read back from the datagram; reliable and in
-  // fragments: from the sample the agent delivers back.
+  // fragments: from the sample the agent delivers back. A sample that fits
+  // one message is reserved at its announced size only with a size callback
+  // (without one it takes the length it wrote).
   create_pair(profile(TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT), fake_message_type(), "/blob");
+  tela_pixo_set_continous_serialization_callbacks(publisher, keep_length, nullptr);
   fake_type().size = 40u;
   fake_type().written = 40u;
   int message = 0;
@@ -413,6 +473,7 @@ TEST_F(DataTest, BytesASerialisationLeavesUnwrittenGoOutAsZeros)
   destroy_pair();
 
   create_pair(profile(TELA_QOS_POLICY_RELIABILITY_RELIABLE), fake_message_type(), "/blob");
+  tela_pixo_set_continous_serialization_callbacks(publisher, keep_length, nullptr);
   fake_type().size = 1500u;
   fake_type().written = 1500u;
   fake_type().fill = 0xAAu;

@@ -74,6 +74,7 @@ struct FakeType
   uint32_t written = 8u;
   uint8_t fill = 0xAAu;
   bool result = true;
+  int size_calls = 0;  // calls of the size function
 };
 
 inline FakeType & fake_type()
@@ -92,7 +93,11 @@ inline bool fake_serialize(const void *, marl_buffer_t * mb)
   return fake_type().result;
 }
 inline bool fake_deserialize(marl_buffer_t *, void *) {return fake_type().result;}
-inline uint32_t fake_size(const void *) {return fake_type().size;}
+inline uint32_t fake_size(const void *)
+{
+  ++fake_type().size_calls;
+  return fake_type().size;
+}
 inline size_t fake_size_from(const void *, size_t) {return fake_type().size;}
 inline size_t fake_max_size() {return fake_type().size;}
 
