@@ -21,6 +21,8 @@ constexpr size_t kRequestRecordSize = 4u;
 constexpr size_t kSampleIdentitySize = 24u;
 // Data format 0: the sample's bytes follow the request record as they are.
 constexpr uint8_t kFormatData = 0u;
+// The submessage header's E flag: its payload's CDR is little-endian.
+constexpr uint8_t kLittleEndianPayload = 0x01u;
 
 // Reserves WRITE_DATA for `extra` + `len` payload bytes after the request
 // record, writes the record, and leaves `mb` after it. 0 when it does not fit.
@@ -59,29 +61,35 @@ uint16_t write_bytes(
 }
 
 // Where a WRITE_DATA of unknown length goes in the stream's current message:
-// the first data byte (after the submessage header and the request record)
-// and the room for data, a multiple of 4 so that the submessage's own
-// padding fits behind any length up to it. The same place and the same
-// checks as begin_write's reservation of a length that fits, so that the
-// commit's reservation lands where the data already is.
+// its first byte, the first data byte (after the submessage header and the
+// request record) and the room for data, a multiple of 4 so that the
+// submessage's own padding fits behind any length up to it. The same place
+// and the same checks as a reservation of a length that fits (begin_write).
 struct OpenRoom
 {
+  uint8_t * head = nullptr;
   uint8_t * data = nullptr;
   size_t room = 0u;
+  // What the commit moves on: the best-effort stream's writer, or the
+  // reliable slot's used length, both counted from `base`.
+  size_t * writer = nullptr;
+  uint8_t * slot = nullptr;
+  const uint8_t * base = nullptr;
 };
+
+constexpr size_t kWriteDataHead = DAX_SUBHEADER_SIZE + kRequestRecordSize;
 
 OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
 {
-  constexpr size_t kHead = DAX_SUBHEADER_SIZE + kRequestRecordSize;
   constexpr size_t kMostData = (daxwire_client_detail::entities::kMaxSubmessagePayload -
     kRequestRecordSize) & ~static_cast<size_t>(3u);
-  uint8_t * start = nullptr;
+  OpenRoom open;
   size_t left = 0u;
   if (stream_id.direction != DAX_STREAM_DIR_OUT) {
     return {};
   }
   if (stream_id.type == DAX_STREAM_KIND_BEST_EFFORT) {
-    const dax_output_best_effort_stream_t * stream =
+    dax_output_best_effort_stream_t * stream =
       dax_get_output_best_effort_stream(&session->streams, stream_id.index);
     if (stream == nullptr || stream->buffer == nullptr) {
       return {};
@@ -90,7 +98,9 @@ OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
     if (at > stream->size) {
       return {};
     }
-    start = stream->buffer + at;
+    open.head = stream->buffer + at;
+    open.writer = &stream->writer;
+    open.base = stream->buffer;
     left = stream->size - at;
   } else if (stream_id.type == DAX_STREAM_KIND_RELIABLE) {
     const Slots slots(reliable_output(session, stream_id));
@@ -108,16 +118,20 @@ OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
     if (at > slots.capacity) {
       return {};
     }
-    start = slot + DAX_SLOT_LENGTH_SIZE + at;
+    open.head = slot + DAX_SLOT_LENGTH_SIZE + at;
+    open.slot = slot;
+    open.base = slot + DAX_SLOT_LENGTH_SIZE;
     left = slots.capacity - at;
   } else {
     return {};
   }
-  if (left < kHead + 4u) {
+  if (left < kWriteDataHead + 4u) {
     return {};
   }
-  const size_t room = (left - kHead) & ~static_cast<size_t>(3u);
-  return {start + kHead, room < kMostData ? room : kMostData};
+  const size_t room = (left - kWriteDataHead) & ~static_cast<size_t>(3u);
+  open.data = open.head + kWriteDataHead;
+  open.room = room < kMostData ? room : kMostData;
+  return open;
 }
 
 }  // namespace
@@ -152,18 +166,31 @@ uint16_t dax_commit_output_stream(
   if (open.data == nullptr || mb->init != open.data || length > open.room) {
     return 0u;  // not the room that was prepared, or the stream has moved since
   }
-  marl_buffer_t head;
-  const uint16_t request_id = begin_write(session, stream_id, entity_id, 0u, length, &head);
-  if (request_id == 0u) {
-    return 0u;
+  // The reservation a known length would have made, around the data in
+  // place: header, request record, the data, the submessage's padding.
+  const size_t submessage = kRequestRecordSize + length;
+  const size_t padding = (4u - submessage % 4u) % 4u;
+  const size_t end = static_cast<size_t>(open.data - open.base) + length + padding;
+  // The submessage header as dax_buffer_submessage_header writes it, in
+  // place: id, flags (the payload's CDR little-endian), length little-endian.
+  open.head[0] = static_cast<uint8_t>(DAX_SUBMSG_ID_WRITE_DATA);
+  open.head[1] = static_cast<uint8_t>(kFormatData | kLittleEndianPayload);
+  open.head[2] = static_cast<uint8_t>(submessage & 0xFFu);
+  open.head[3] = static_cast<uint8_t>(submessage >> 8);
+  BaseObjectRequest request{};
+  const uint16_t request_id = dax_init_base_object_request(&session->info, entity_id, &request);
+  static_assert(sizeof request.request_id.data + sizeof request.object_id.data == kRequestRecordSize,
+    "the request record travels as its four bytes");
+  std::memcpy(open.head + DAX_SUBHEADER_SIZE, request.request_id.data, sizeof request.request_id.data);
+  std::memcpy(open.head + DAX_SUBHEADER_SIZE + sizeof request.request_id.data, request.object_id.data,
+    sizeof request.object_id.data);
+  // Nothing stale goes out in the padding.
+  std::memset(open.data + length, 0, padding);
+  if (open.writer != nullptr) {
+    *open.writer = end;
+  } else {
+    Slots::set_used(open.slot, end);
   }
-  if (head.iterator != open.data) {
-    // Cannot happen: the reservation of a length that fits the room takes
-    // the same place. Move the data there rather than send what is there.
-    std::memmove(head.iterator, open.data, length);
-  }
-  // The submessage's padding, inside the room: nothing stale goes out.
-  std::memset(head.iterator + length, 0, dax_submessage_padding(static_cast<uint16_t>(length + 4u)));
   return request_id;
 }
 
