@@ -4,6 +4,15 @@
 // - Serialize/<type>: cdr_serialize into a buffer over one block.
 // - SizeAndSerialize/<type>: get_serialized_size first, as a publish does.
 // - Deserialize/<type>: cdr_deserialize into a record with room for it.
+// - Publish/<type>: what tela_publish writes for a sample that fits one
+//   message, into a best-effort stream emptied after each: the WRITE_DATA
+//   laid over the message's room, cdr_serialize, and the commit that gives it
+//   the length written (dax_prepare_output_stream_unsized, _commit_).
+//   Publish / Serialize is the cost of sizing and reserving as a publish does
+//   (target at most 1.1).
+// - PublishSized/<type>: the same with the size pass first and a reservation
+//   of that length, as a publish did before and still does for a sample
+//   larger than one message.
 // Types: AllKinds (every field kind, filled to 360 bytes on the wire),
 // std_msgs Header (frame "base_link", 22 bytes) and ColorRGBA (16 bytes).
 
@@ -13,6 +22,9 @@
 #include <cstring>
 #include <vector>
 
+#include "daxwire_client/session.h"
+#include "daxwire_client/stream.h"
+#include "daxwire_client/write_access.h"
 #include "marl/buffer.h"
 #include "std_msgs/msg/color_rgba.h"
 #include "std_msgs/msg/color_rgba__type_support_daxwire.h"
@@ -283,17 +295,81 @@ void Deserialize(benchmark::State & state)
   }
 }
 
+// A session whose best-effort output stream, as large as the default MTU,
+// is emptied before each sample; nothing is sent.
+struct Stream
+{
+  Stream()
+  {
+    dax_init_session(&session, nullptr, 0x11223344u);
+    id = dax_create_output_best_effort_stream(&session, memory.data(), memory.size());
+  }
+  dax_output_best_effort_stream_t * best_effort()
+  {
+    return dax_get_output_best_effort_stream(&session.streams, id.index);
+  }
+  std::vector<uint8_t> memory = std::vector<uint8_t>(512u, 0u);
+  dax_session_t session{};
+  dax_stream_id_t id{};
+};
+
+template<typename T>
+void Publish(benchmark::State & state)
+{
+  Message & m = message<T>();
+  Stream stream;
+  const dax_object_id_t writer = dax_object_id(1u, DAX_KIND_DATAWRITER);
+  marl_buffer_t mb;
+  for (auto _ : state) {
+    dax_reset_output_best_effort_stream(stream.best_effort());
+    if (!dax_prepare_output_stream_unsized(&stream.session, stream.id, &mb) ||
+      !m.callbacks->cdr_serialize(m.sent, &mb) ||
+      dax_commit_output_stream(&stream.session, stream.id, writer, &mb) == 0u)
+    {
+      state.SkipWithError("publish write failed");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+template<typename T>
+void PublishSized(benchmark::State & state)
+{
+  Message & m = message<T>();
+  Stream stream;
+  const dax_object_id_t writer = dax_object_id(1u, DAX_KIND_DATAWRITER);
+  marl_buffer_t mb;
+  for (auto _ : state) {
+    dax_reset_output_best_effort_stream(stream.best_effort());
+    const uint32_t bytes = m.callbacks->get_serialized_size(m.sent);
+    if (dax_prepare_output_stream(&stream.session, stream.id, writer, &mb, bytes) == 0u ||
+      !m.callbacks->cdr_serialize(m.sent, &mb))
+    {
+      state.SkipWithError("publish write failed");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
 BENCHMARK_TEMPLATE(Memcpy, AllKinds);
 BENCHMARK_TEMPLATE(Serialize, AllKinds);
 BENCHMARK_TEMPLATE(SizeAndSerialize, AllKinds);
 BENCHMARK_TEMPLATE(Deserialize, AllKinds);
+BENCHMARK_TEMPLATE(Publish, AllKinds);
+BENCHMARK_TEMPLATE(PublishSized, AllKinds);
 BENCHMARK_TEMPLATE(Memcpy, Header);
 BENCHMARK_TEMPLATE(Serialize, Header);
 BENCHMARK_TEMPLATE(SizeAndSerialize, Header);
 BENCHMARK_TEMPLATE(Deserialize, Header);
+BENCHMARK_TEMPLATE(Publish, Header);
+BENCHMARK_TEMPLATE(PublishSized, Header);
 BENCHMARK_TEMPLATE(Memcpy, ColorRGBA);
 BENCHMARK_TEMPLATE(Serialize, ColorRGBA);
 BENCHMARK_TEMPLATE(SizeAndSerialize, ColorRGBA);
 BENCHMARK_TEMPLATE(Deserialize, ColorRGBA);
+BENCHMARK_TEMPLATE(Publish, ColorRGBA);
+BENCHMARK_TEMPLATE(PublishSized, ColorRGBA);
