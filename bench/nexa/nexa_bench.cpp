@@ -204,7 +204,13 @@ void ByHand(benchmark::State & state)
   run_passes<&Rig::pass_by_hand>(state);
 }
 
-BENCHMARK(ExecutorPass)->Arg(1)->Arg(16)->MinTime(2.0);
-BENCHMARK(ByHand)->Arg(1)->Arg(16)->MinTime(2.0);
+// A fixed number of passes: each costs a few microseconds timed but tens of
+// microseconds of untimed refill, so a minimum timed duration (2 s each, as
+// before) kept one case running for about 90 s. 20000 passes take about 1 s
+// of refill each; repetitions (--benchmark_repetitions) give the spread.
+constexpr int64_t kPasses = 20000;
+
+BENCHMARK(ExecutorPass)->Arg(1)->Arg(16)->Iterations(kPasses);
+BENCHMARK(ByHand)->Arg(1)->Arg(16)->Iterations(kPasses);
 
 }  // namespace
