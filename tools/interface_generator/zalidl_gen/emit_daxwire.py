@@ -8,7 +8,12 @@ service gets a callbacks record of its two halves' getters and a handle.
 The serializer and deserializer keep the position in a cursor
 (marl/cursor.h). Members are handled in declaration order, one call each;
 the rules that are easy to get wrong live in
-zalidl_typesupport_daxwire_c/cdr_rules.h.
+zalidl_typesupport_daxwire_c/cdr_rules.h. Two things are worked out here:
+runs of fixed-size members, whose offsets are constants once the first one
+is aligned, moved with one room check (and member by member where the run
+does not fit); and small nested records, written and read inline, their
+members in turn (their layouts from the catalog), where larger ones are
+called through their exported functions.
 """
 
 from . import naming
