@@ -240,7 +240,7 @@ TEST(AccessWrite, UnsizedOutputThatDoesNotFitLeavesTheStreamAsItWas)
   ASSERT_TRUE(dax_prepare_output_stream_unsized(&client.session, client.be_out, &mb));
   // The room is the message's, minus its header and the submessage's head.
   EXPECT_EQ(marl_buffer_size(&mb), kSlotSize - 4u - 8u);
-  const Bytes data = pattern(kSlotSize);
+  const Bytes data = pattern(600u);
   EXPECT_FALSE(marl_serialize_array_uint8_t(&mb, data.data(), data.size()));
   EXPECT_EQ(dax_commit_output_stream(&client.session, client.be_out, writer1(), &mb), 0u);
   EXPECT_EQ(client.session.info.last_request_id, 9u);
