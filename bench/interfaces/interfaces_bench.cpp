@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -148,18 +150,21 @@ struct Message
   const void * sent = nullptr;
   void * received = nullptr;
   size_t bytes = 0u;
-  std::vector<uint8_t> source;  // the same number of bytes, for the memcpy
   std::vector<uint8_t> block;
 
+  // The memcpy's source and the target of every case lie in one block,
+  // 2 KiB apart: two blocks of their own lay wherever the heap put them, and
+  // when their distance was near a multiple of 4 KiB the memcpy's loads
+  // waited on its stores (a 360-byte copy took 18 ns in one process and 4 ns
+  // in another), which made every ratio to it a matter of chance.
   void prepare()
   {
     bytes = callbacks->get_serialized_size(sent);
-    // Room for the bytes, 2 KiB apart so that the memcpy's source and
-    // destination never alias at 4 KiB.
-    source.assign(bytes + 64u, 0x5A);
     block.assign(bytes + 4096u, 0u);
+    std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(bytes), uint8_t{0x5A});
   }
 
+  const uint8_t * source() const { return block.data(); }
   uint8_t * target() { return block.data() + 2048u; }
 };
 
@@ -235,7 +240,7 @@ void Memcpy(benchmark::State & state)
   Message & m = message<T>();
   for (auto _ : state) {
     uint8_t * to = m.target();
-    const uint8_t * from = m.source.data();
+    const uint8_t * from = m.source();
     benchmark::DoNotOptimize(to);
     benchmark::DoNotOptimize(from);
     std::memcpy(to, from, m.bytes);
