@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -153,19 +152,25 @@ struct Message
   std::vector<uint8_t> block;
 
   // The memcpy's source and the target of every case lie in one block,
-  // 2 KiB apart: two blocks of their own lay wherever the heap put them, and
-  // when their distance was near a multiple of 4 KiB the memcpy's loads
-  // waited on its stores (a 360-byte copy took 18 ns in one process and 4 ns
-  // in another), which made every ratio to it a matter of chance.
+  // 2 KiB apart and at the start of a cache line: two blocks of their own
+  // lay wherever the heap put them, and the 360-byte memcpy took from 4 ns
+  // to 18 ns from one process to the next (its loads waiting on its stores
+  // at distances near a multiple of 4 KiB, its vectors split across cache
+  // lines), which made every ratio to it a matter of chance.
   void prepare()
   {
     bytes = callbacks->get_serialized_size(sent);
-    block.assign(bytes + 4096u, 0u);
-    std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(bytes), uint8_t{0x5A});
+    block.assign(bytes + 4096u + 64u, 0u);
+    std::fill(start(), start() + bytes, uint8_t{0x5A});
   }
 
-  const uint8_t * source() const { return block.data(); }
-  uint8_t * target() { return block.data() + 2048u; }
+  uint8_t * start()
+  {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block.data());
+    return block.data() + ((64u - at % 64u) % 64u);
+  }
+  const uint8_t * source() { return start(); }
+  uint8_t * target() { return start() + 2048u; }
 };
 
 struct AllKinds
