@@ -58,8 +58,12 @@ void release_session(tela_context_t * context, tela_context_impl_t * impl)
 bool create_streams(tela_context_impl_t * impl)
 {
   // The buffers are sized for the configured MTU; a transport with a smaller
-  // one gets smaller messages over the same memory.
+  // one gets smaller messages over the same memory. The session announces
+  // the link's MTU to the agent, so the link carries the streams' one: a
+  // message cut to a larger MTU could not be kept in a reliable input slot,
+  // and a fragment that finds no slot would stall the stream for good.
   const size_t mtu = std::min<size_t>(impl->transport.comm.mtu, TELA_DAXCE_MTU);
+  impl->transport.comm.mtu = static_cast<uint16_t>(mtu);
   dax_session_t * session = &impl->session;
   impl->reliable_input = dax_create_input_reliable_stream(
     session, impl->input_reliable_stream_buffer, mtu * TELA_DAXCE_INPUT_HISTORY,
