@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "corva/time.h"
 #include "take.hpp"
 #include "tela_daxwire/tela_daxwire.h"
 
@@ -83,9 +84,17 @@ void note_dropped(tela_daxce_dropped_t & dropped, uint8_t cause, size_t length, 
   }
 }
 
+int64_t untaken_clock_now()
+{
+  // A failing clock reads as 0: every entity then counts as taken just now.
+  corva_time_point_value_t now = 0;
+  (void)corva_steady_time_now(&now);
+  return now;
+}
+
 void note_take(tela_daxce_dropped_t & dropped)
 {
-  dropped.untaken_since = tela_pixo_epoch_nanos();
+  dropped.untaken_since = untaken_clock_now();
 }
 
 bool report_due(const tela_daxce_dropped_t & dropped, const tela_daxce_static_input_buffer_t * oldest)

@@ -14,6 +14,7 @@
 
 using tela_daxwire_detail::give_up_untaken;
 using tela_daxwire_detail::note_dropped;
+using tela_daxwire_detail::untaken_clock_now;
 
 namespace
 {
@@ -110,7 +111,7 @@ tela_daxce_static_input_buffer_t * store_payload(
   // A history that keeps nothing takes nothing, now or later.
   if (buffer == nullptr && keeps_samples(qos)) {
     const bool at_depth = qos.depth != 0u && held >= qos.depth;
-    buffer = g_waiting_for_input ? give_up_untaken(owner, at_depth, now) : nullptr;
+    buffer = g_waiting_for_input ? give_up_untaken(owner, at_depth) : nullptr;
     if (buffer == nullptr && !dax_keep_data(session)) {
       note_dropped(dropped, TELA_DAXCE_DROPPED_NO_BUFFER, length, now);
     }
@@ -126,7 +127,7 @@ tela_daxce_static_input_buffer_t * store_payload(
   }
   if (held == 0u) {
     // Left untaken from its first sample on, not from its last take long ago.
-    dropped.untaken_since = now;
+    dropped.untaken_since = untaken_clock_now();
   }
   buffer->owner = owner;
   buffer->length = length;

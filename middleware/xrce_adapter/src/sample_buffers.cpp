@@ -81,9 +81,10 @@ void move_to_head(tela_daxce_mempool_item_t * item)
 namespace tela_daxwire_detail
 {
 
-tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_only, int64_t now)
+tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_only)
 {
   constexpr int64_t kLimitNs = static_cast<int64_t>(TELA_DAXCE_UNTAKEN_LIMIT) * 1000000;
+  const int64_t now = untaken_clock_now();
   tela_daxce_static_input_buffer_t * chosen = nullptr;
   tela_daxce_dropped_t * chosen_dropped = nullptr;
   int64_t chosen_since = std::numeric_limits<int64_t>::max();

@@ -37,12 +37,16 @@ bool consume_buffer(
 // Notes one of `length` bytes, dropped for `cause` (a TELA_DAXCE_DROPPED_*
 // bit), that arrived at `arrival` (agent time, ns).
 void note_dropped(tela_daxce_dropped_t & dropped, uint8_t cause, size_t length, int64_t arrival);
+// Now on the clock that tells how long an entity was left untaken (ns): the
+// steady one, so that a time synchronisation or a step of the system time
+// neither hastens a give-up nor holds it off by the size of the step.
+int64_t untaken_clock_now();
 // A buffer for a payload that found none free: the oldest sample of the
 // entity that has left its samples untaken longest, once that is longer than
 // TELA_DAXCE_UNTAKEN_LIMIT (sample_buffers.cpp). Its loss is noted for that
 // entity's next take. With `own_only` only `owner`'s samples count. Null
 // when no entity is over the limit.
-tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_only, int64_t now);
+tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_only);
 // Notes that the application takes from an entity now: an entity that is
 // taken from is not left untaken, whatever it holds.
 void note_take(tela_daxce_dropped_t & dropped);

@@ -463,6 +463,55 @@ TEST_F(SampleBuffersTest, EntityLeftUntakenGivesUpItsOldestToDataThatFindsNoBuff
   EXPECT_EQ(0, take_value(&subscription->subscription));
 }
 
+struct ClockStepCase
+{
+  const char * what;
+  int64_t step_ns;      // how far the agent's clock moves after the last take
+  int64_t untaken_ns;   // how long the subscription was really left untaken
+  bool given_up;
+};
+
+TEST_F(SampleBuffersTest, GiveUpCountsTheTimeLeftUntakenWhateverTheAgentsClockDoes)
+{
+  static_assert(TELA_DAXCE_MAX_SAMPLE_BUFFERS == 4, "four samples fill the pool");
+  constexpr int64_t kLimitNs = TELA_DAXCE_UNTAKEN_LIMIT * 1000000LL;
+  constexpr int64_t kHour = 3600LL * kSecond;
+  const ClockStepCase cases[] = {
+    {"clock stepped back, untaken past the limit", -kHour, 2 * kLimitNs, true},
+    {"clock stepped forward, taken just now", kHour, 0, false},
+  };
+  subscription->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+  subscription->qos.depth = 10u;
+  service->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
+  service->qos.depth = 10u;
+  for (const ClockStepCase & c : cases) {
+    SCOPED_TRACE(c.what);
+    context->session.time_offset = 0;
+    for (uint8_t v = 1u; v <= 4u; ++v) {
+      deliver_value(v);
+    }
+    EXPECT_EQ(1, take_value(&subscription->subscription));
+    deliver_value(5u);
+    subscription->dropped.untaken_since -= c.untaken_ns;
+    // A time synchronisation moves the agent's clock by the step.
+    context->session.time_offset -= c.step_ns;
+    SampleIdentity identity{};
+    std::vector<uint8_t> bytes{9u};
+    marl_buffer_t mb;
+    marl_init_buffer(&mb, bytes.data(), bytes.size());
+    {
+      const tela_daxwire_detail::WaitingForInput waiting;
+      on_request(&context->session, service->service_id, 21u, &identity, &mb, 1u, nullptr);
+    }
+    EXPECT_EQ(c.given_up ? 1u : 0u, tela_daxce_count_static_input_buffer_for_entity(service));
+    EXPECT_EQ(c.given_up ? 3u : 4u, tela_daxce_count_static_input_buffer_for_entity(subscription));
+    tela_daxce_release_static_input_buffers_of(service);
+    tela_daxce_release_static_input_buffers_of(subscription);
+    subscription->dropped = tela_daxce_dropped_t{};
+    service->dropped = tela_daxce_dropped_t{};
+  }
+}
+
 TEST_F(SampleBuffersTest, BestEffortPayloadsThatFindNoBufferAreCountedAndReported)
 {
   // Outside a reliable stream nothing can be kept for later: what finds no

@@ -152,8 +152,8 @@ typedef struct tela_daxce_dropped_s
   int64_t timestamp;
   /* Why: TELA_DAXCE_DROPPED_* bits. */
   uint8_t causes;
-  /* ns, agent time of its last take, or of the first sample it held since
-   * (0: neither yet); kept across reports. */
+  /* ns, steady clock (corva_steady_time_now) at its last take, or at the
+   * first sample it held since (0: neither yet); kept across reports. */
   int64_t untaken_since;
 } tela_daxce_dropped_t;
 
