@@ -1,5 +1,6 @@
-// Payloads dropped on their way in (larger than a sample buffer, or no buffer
-// free for best-effort input): noted when they arrive, reported by the take
+// Payloads dropped on their way in (larger than a sample buffer, in more
+// fragments than the input stream joins, given up, or finding no buffer and
+// unable to wait for one): noted when they arrive, reported by the take
 // that meets them in their place, and the text of the last report kept for
 // the application.
 
@@ -163,6 +164,17 @@ extern "C" bool tela_daxce_get_take_report(char * text, size_t capacity)
     out.add("%sbest effort, and none of the %lu sample buffers (TELA_DAXCE_MAX_SAMPLE_BUFFERS, "
       "shared by every subscription, service and client) was free", separator,
       static_cast<unsigned long>(TELA_DAXCE_MAX_SAMPLE_BUFFERS));
+    separator = "; ";
+  }
+  if ((r.causes & TELA_DAXCE_DROPPED_DEPTH) != 0u) {
+    out.add("%sbest effort, and its history (keep all) already held as many untaken as its depth",
+      separator);
+    separator = "; ";
+  }
+  if ((r.causes & TELA_DAXCE_DROPPED_UNKEPT) != 0u) {
+    out.add("%sreliable, but no sample buffer was free and its message was longer than the "
+      "reliable input stream's slots of %lu bytes (TELA_DAXCE_MTU), so it could not wait there",
+      separator, static_cast<unsigned long>(TELA_DAXCE_MTU));
   }
   g_report = Report{};
   return true;

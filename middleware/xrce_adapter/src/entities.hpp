@@ -56,6 +56,9 @@ bool generate_service_types(
 
 dax_endpoint_qos_t convert_qos_profile(const tela_qos_profile_t * qos_profile);
 
+// Whether an entity's data goes and comes on the reliable streams, by its
+// profile's reliability (everything but best effort).
+bool uses_reliable_streams(const tela_qos_profile_t & qos_profile);
 // Output and input stream of an entity by its profile's reliability.
 const dax_stream_id_t * output_stream_for(
   const tela_context_impl_t * context, const tela_qos_profile_t * qos_profile);

@@ -141,18 +141,21 @@ dax_endpoint_qos_t convert_qos_profile(const tela_qos_profile_t * qos_profile)
   return qos;
 }
 
+bool uses_reliable_streams(const tela_qos_profile_t & qos_profile)
+{
+  return qos_profile.reliability != TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT;
+}
+
 const dax_stream_id_t * output_stream_for(
   const tela_context_impl_t * context, const tela_qos_profile_t * qos_profile)
 {
-  return qos_profile->reliability == TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT ?
-         &context->best_effort_output : &context->reliable_output;
+  return uses_reliable_streams(*qos_profile) ? &context->reliable_output : &context->best_effort_output;
 }
 
 const dax_stream_id_t * input_stream_for(
   const tela_context_impl_t * context, const tela_qos_profile_t * qos_profile)
 {
-  return qos_profile->reliability == TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT ?
-         &context->best_effort_input : &context->reliable_input;
+  return uses_reliable_streams(*qos_profile) ? &context->reliable_input : &context->best_effort_input;
 }
 
 DataDeliveryControl unlimited_delivery()

@@ -8,12 +8,14 @@
 #include <marl/array.h>
 
 #include "daxwire_client/xrce_serialization.h"
+#include "entities.hpp"
 #include "tela/tela.h"
 #include "take.hpp"
 #include "tela_daxwire/memory.h"
 
 using tela_daxwire_detail::give_up_untaken;
 using tela_daxwire_detail::note_dropped;
+using tela_daxwire_detail::uses_reliable_streams;
 using tela_daxwire_detail::untaken_clock_now;
 
 namespace
@@ -85,6 +87,18 @@ bool keeps_samples(const tela_qos_profile_t & qos)
          qos.history == TELA_QOS_POLICY_HISTORY_UNKNOWN;
 }
 
+// Why a payload that found no buffer could not wait for one either. On a
+// reliable stream only a message longer than an input slot cannot wait
+// there; best-effort input never can, and keep all at its depth finds no
+// buffer however many are free.
+uint8_t unkept_cause(const tela_qos_profile_t & qos, bool at_depth)
+{
+  if (uses_reliable_streams(qos)) {
+    return TELA_DAXCE_DROPPED_UNKEPT;
+  }
+  return at_depth ? TELA_DAXCE_DROPPED_DEPTH : TELA_DAXCE_DROPPED_NO_BUFFER;
+}
+
 // Copies the payload into a buffer of `owner`; the buffer is stamped with the
 // agent's time. Nothing is left in use when any step fails: a payload larger
 // than a buffer is refused before one is taken (and noted in `dropped`, so
@@ -113,7 +127,7 @@ tela_daxce_static_input_buffer_t * store_payload(
     const bool at_depth = qos.depth != 0u && held >= qos.depth;
     buffer = g_waiting_for_input ? give_up_untaken(owner, at_depth) : nullptr;
     if (buffer == nullptr && !dax_keep_data(session)) {
-      note_dropped(dropped, TELA_DAXCE_DROPPED_NO_BUFFER, length, now);
+      note_dropped(dropped, unkept_cause(qos, at_depth), length, now);
     }
   }
   if (buffer == nullptr) {

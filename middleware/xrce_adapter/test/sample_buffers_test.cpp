@@ -518,6 +518,7 @@ TEST_F(SampleBuffersTest, BestEffortPayloadsThatFindNoBufferAreCountedAndReporte
   // buffer is dropped, and the next take says how many.
   subscription->qos.history = TELA_QOS_POLICY_HISTORY_KEEP_LAST;
   subscription->qos.depth = 10u;
+  subscription->qos.reliability = TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT;
   hold_for_others(TELA_DAXCE_MAX_SAMPLE_BUFFERS);
   deliver_value(1u);
   deliver_value(2u);
@@ -529,6 +530,53 @@ TEST_F(SampleBuffersTest, BestEffortPayloadsThatFindNoBufferAreCountedAndReporte
   EXPECT_NE(std::string::npos, text.find("TELA_DAXCE_MAX_SAMPLE_BUFFERS")) << text;
   EXPECT_EQ(3, take_value(&subscription->subscription));
   EXPECT_EQ(0, take_value(&subscription->subscription));
+}
+
+struct UnkeptCase
+{
+  const char * what;
+  int32_t reliability;
+  int32_t history;
+  size_t depth;
+  size_t held_by_others;
+  const char * cause;
+};
+
+TEST_F(SampleBuffersTest, PayloadThatCanNeitherFindNorAwaitABufferIsReportedWithItsCause)
+{
+  // Delivered outside a session's hand-on, as a reliable message longer than
+  // an input slot is: the session cannot keep it either.
+  const UnkeptCase cases[] = {
+    {"best effort, pool full", TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT,
+      TELA_QOS_POLICY_HISTORY_KEEP_LAST, 10u, TELA_DAXCE_MAX_SAMPLE_BUFFERS,
+      "best effort, and none of the 4 sample buffers"},
+    {"best effort, keep all at its depth", TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT,
+      TELA_QOS_POLICY_HISTORY_KEEP_ALL, 1u, 0u, "best effort, and its history (keep all) already held"},
+    {"reliable, pool full", TELA_QOS_POLICY_RELIABILITY_RELIABLE,
+      TELA_QOS_POLICY_HISTORY_KEEP_LAST, 10u, TELA_DAXCE_MAX_SAMPLE_BUFFERS - 1u,
+      "reliable, but no sample buffer was free"},
+    {"reliable, keep all at its depth", TELA_QOS_POLICY_RELIABILITY_RELIABLE,
+      TELA_QOS_POLICY_HISTORY_KEEP_ALL, 1u, 0u, "reliable, but no sample buffer was free"},
+  };
+  static_assert(TELA_DAXCE_MAX_SAMPLE_BUFFERS == 4, "the texts name four buffers");
+  for (const UnkeptCase & c : cases) {
+    SCOPED_TRACE(c.what);
+    subscription->qos.reliability = c.reliability;
+    subscription->qos.history = c.history;
+    subscription->qos.depth = c.depth;
+    hold_for_others(c.held_by_others);
+    deliver_value(1u);
+    deliver_value(2u);
+    const bool first_kept = c.held_by_others < TELA_DAXCE_MAX_SAMPLE_BUFFERS;
+    if (first_kept) {
+      EXPECT_EQ(1, take_value(&subscription->subscription));
+    }
+    EXPECT_EQ(-1, take_value(&subscription->subscription));
+    const std::string text = report();
+    EXPECT_NE(std::string::npos, text.find(c.cause)) << text;
+    EXPECT_EQ(0, take_value(&subscription->subscription));
+    tela_daxce_release_static_input_buffers_of(&other_owner);
+  }
 }
 
 }  // namespace

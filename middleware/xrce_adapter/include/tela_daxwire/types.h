@@ -162,6 +162,8 @@ typedef struct tela_daxce_dropped_s
 #define TELA_DAXCE_DROPPED_NO_BUFFER 0x02u  /* best effort, no sample buffer free */
 #define TELA_DAXCE_DROPPED_GIVEN_UP 0x04u   /* left untaken while others needed room */
 #define TELA_DAXCE_DROPPED_FRAGMENTS 0x08u  /* more fragments than the input stream joins */
+#define TELA_DAXCE_DROPPED_DEPTH 0x10u      /* best effort, keep all, its depth full */
+#define TELA_DAXCE_DROPPED_UNKEPT 0x20u     /* reliable, no buffer free, too long for a slot */
 
 typedef struct tela_daxce_node_s
 {
