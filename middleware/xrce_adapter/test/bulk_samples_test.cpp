@@ -35,7 +35,8 @@ protected:
   daxwire_agent_options_t options() const override
   {
     daxwire_agent_options_t o = AgentContextTest::options();
-    o.client_history = TELA_DAXCE_MAX_HISTORY;
+    o.client_input_history = TELA_DAXCE_INPUT_HISTORY;
+    o.client_output_history = TELA_DAXCE_MAX_HISTORY;
     return o;
   }
 

@@ -180,7 +180,8 @@ protected:
   daxwire_agent_options_t options() const override
   {
     daxwire_agent_options_t o = LargePoolsTest::options();
-    o.client_history = TELA_DAXCE_MAX_HISTORY;
+    o.client_input_history = TELA_DAXCE_INPUT_HISTORY;
+    o.client_output_history = TELA_DAXCE_MAX_HISTORY;
     return o;
   }
 };

@@ -338,8 +338,10 @@ daxwire_agent_t * create_agent(const daxwire_agent_options_t * options, std::str
     return nullptr;
   }
   agent->options = *options;
-  agent->core.set_client_history(options->client_history != 0u ?
-    options->client_history : daxwire_agent_detail::kDefaultClientHistory);
+  agent->core.set_client_input_history(options->client_input_history != 0u ?
+    options->client_input_history : daxwire_agent_detail::kDefaultClientHistory);
+  agent->core.set_client_output_history(options->client_output_history != 0u ?
+    options->client_output_history : daxwire_agent_detail::kDefaultClientHistory);
   if (!daxwire_agent_detail::open_wake_pipe(agent->wake_fds)) {
     *error = std::string("cannot open a pipe: ") + std::strerror(errno);
     delete agent;
@@ -414,7 +416,8 @@ void daxwire_agent_options_init(daxwire_agent_options_t * options)
   options->device = nullptr;
   options->serial_address = 0;
   options->verbose = false;
-  options->client_history = daxwire_agent_detail::kDefaultClientHistory;
+  options->client_input_history = daxwire_agent_detail::kDefaultClientHistory;
+  options->client_output_history = daxwire_agent_detail::kDefaultClientHistory;
 }
 
 daxwire_agent_t * daxwire_agent_create(const daxwire_agent_options_t * options)

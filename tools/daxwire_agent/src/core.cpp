@@ -153,7 +153,7 @@ void Core::handle_datagram(
     // travels. At a full window it would wait a whole round trip for every
     // window, with nothing left to send.
     const bool acknack_can_wait = in.acknack_can_wait(
-      body, body_size, accepted, static_cast<uint16_t>(client_history_ / 2u));
+      body, body_size, accepted, static_cast<uint16_t>(client_output_history_ / 2u));
     for (const Bytes & message : ready) {
       dispatch(ctx, message.data(), message.size(), header, false);
       if (ctx.session != session) {
@@ -625,7 +625,7 @@ void Core::flush(Session & session)
 
 void Core::pump(Session & session, uint8_t stream_raw, ReliableOutput & out)
 {
-  while (out.window_open(client_history_) && !out.pending.empty()) {
+  while (out.window_open(client_input_history_) && !out.pending.empty()) {
     const uint16_t seq = static_cast<uint16_t>(out.last_sent + 1u);
     Bytes message = message_header(session.id, session.key, stream_raw, seq);
     const bool alone = out.pending.front().alone;

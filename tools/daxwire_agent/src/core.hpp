@@ -82,9 +82,12 @@ public:
   void set_creation_status(uint8_t kind, uint8_t status);
   void set_clock_offset(int64_t offset_ns) { clock_offset_ns_ = offset_ns; }
   void set_acknack_only_on_heartbeat(bool only) { acknack_only_on_heartbeat_ = only; }
-  // Slots of history in each reliable stream of the clients: bounds the
-  // messages in flight on each stream.
-  void set_client_history(uint16_t slots) { client_history_ = slots; }
+  // Slots of history of the clients' reliable input streams: bounds the
+  // messages in flight to a client on each stream.
+  void set_client_input_history(uint16_t slots) { client_input_history_ = slots; }
+  // Slots of history of the clients' reliable output streams: a client's
+  // fragments are acknowledged every half of them.
+  void set_client_output_history(uint16_t slots) { client_output_history_ = slots; }
   // Where discovery answers say the agent listens (none: no locator).
   void set_locator(const uint8_t address[4], uint16_t port);
   void send_raw_to_all(const Bytes & bytes);
@@ -154,7 +157,8 @@ private:
   std::map<uint8_t, uint8_t> creation_status_;  // kind (0: any) -> status
   int64_t clock_offset_ns_ = 0;
   bool acknack_only_on_heartbeat_ = false;
-  uint16_t client_history_ = kDefaultClientHistory;
+  uint16_t client_input_history_ = kDefaultClientHistory;
+  uint16_t client_output_history_ = kDefaultClientHistory;
   bool has_locator_ = false;
   uint8_t locator_address_[4] = {0, 0, 0, 0};
   uint16_t locator_port_ = 0;

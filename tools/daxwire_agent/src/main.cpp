@@ -1,6 +1,7 @@
-// daxwire_agent udp [--address A] [--port N] [-v]
-// daxwire_agent tcp [--address A] [--port N] [-v]
-// daxwire_agent serial [--dev PATH] [--serial-address N] [-v]
+// daxwire_agent udp [--address A] [--port N] [HISTORY] [-v]
+// daxwire_agent tcp [--address A] [--port N] [HISTORY] [-v]
+// daxwire_agent serial [--dev PATH] [--serial-address N] [HISTORY] [-v]
+// HISTORY: [--client-input-history N] [--client-output-history N]
 // daxwire_agent -h | --help
 //
 // Serves until SIGINT or SIGTERM. Without --dev the serial agent opens a
@@ -30,8 +31,9 @@ void on_signal(int)
 }
 
 constexpr char kUsage[] =
-  "usage: daxwire_agent udp|tcp [--address ADDRESS] [--port PORT] [-v]\n"
-  "       daxwire_agent serial [--dev PATH] [--serial-address N] [-v]\n"
+  "usage: daxwire_agent udp|tcp [--address ADDRESS] [--port PORT] [HISTORY] [-v]\n"
+  "       daxwire_agent serial [--dev PATH] [--serial-address N] [HISTORY] [-v]\n"
+  "       HISTORY: [--client-input-history N] [--client-output-history N]\n"
   "       daxwire_agent -h | --help\n";
 
 void print_help()
@@ -48,6 +50,12 @@ void print_help()
     "  --port PORT          port from 0 to 65535, 0 for any free one (default 8888)\n"
     "  --dev PATH           serial device (default: a new pseudo-terminal)\n"
     "  --serial-address N   the agent's address on the serial line, 0 to 255 (default 0)\n"
+    "  --client-input-history N\n"
+    "                       slots of the clients' reliable input streams, 1 to 65535:\n"
+    "                       no more messages in flight to a client (default 4)\n"
+    "  --client-output-history N\n"
+    "                       slots of the clients' reliable output streams, 1 to 65535:\n"
+    "                       their fragments acknowledged every half of them (default 4)\n"
     "  -v, --verbose        one line per session, entity and sample on standard error\n"
     "  -h, --help           print this help and exit\n"
     "The first line on standard output names the address and port (or the serial\n"
@@ -92,7 +100,10 @@ int parse_options(int argc, char ** argv, daxwire_agent_options_t * options)
       options->verbose = true;
       continue;
     }
-    if (arg != "--port" && arg != "--address" && arg != "--dev" && arg != "--serial-address") {
+    const bool history = arg == "--client-input-history" || arg == "--client-output-history";
+    if (arg != "--port" && arg != "--address" && arg != "--dev" && arg != "--serial-address" &&
+      !history)
+    {
       return refuse("unknown option '" + arg + "'");
     }
     if (i + 1 >= argc) {
@@ -111,6 +122,12 @@ int parse_options(int argc, char ** argv, daxwire_agent_options_t * options)
           std::string("--serial-address takes a number from 0 to 255, not '") + value_text + "'");
       }
       options->serial_address = static_cast<uint8_t>(value);
+    } else if (history) {
+      if (!parse_number(value_text, 65535, &value) || value == 0u) {
+        return refuse(arg + " takes a number from 1 to 65535, not '" + value_text + "'");
+      }
+      (arg == "--client-input-history" ? options->client_input_history :
+        options->client_output_history) = static_cast<uint16_t>(value);
     } else if (value_text[0] == '\0') {
       return refuse(arg + " takes a value, not an empty text");
     } else if (arg == "--address") {

@@ -26,7 +26,7 @@ namespace daxwire_agent_detail
 // acknowledgement bitmap reports 16 of them.
 constexpr uint16_t kInputWindow = 16u;
 // Slots of history a client keeps in each reliable stream unless the agent is
-// told otherwise: the agent has no more messages in flight per stream.
+// told otherwise.
 constexpr uint16_t kDefaultClientHistory = 4u;
 // Submessages that may wait for room in one output stream before new ones
 // are dropped (a reader that never acknowledges must not grow the agent).

@@ -24,7 +24,8 @@ TEST(AgentCommandLineTest, HelpListsEveryOptionOnStandardOutputAndEndsWithStatus
     ASSERT_TRUE(agent.started());
     EXPECT_EQ(0, agent.finish()) << command[0] << ": " << agent.output();
     for (const char * option : {"usage:", "udp|tcp", "serial", "--address ADDRESS", "--port PORT",
-        "0 to 65535", "--dev PATH", "--serial-address N", "--verbose", "--help"})
+        "0 to 65535", "--dev PATH", "--serial-address N", "--client-input-history N",
+        "--client-output-history N", "--verbose", "--help"})
     {
       EXPECT_NE(std::string::npos, agent.output().find(option)) << agent.output();
     }
@@ -52,6 +53,10 @@ TEST(AgentCommandLineTest, RefusedValueOrOptionIsNamedBesideTheUsage)
     {{"udp", "--address", ""}, "--address takes a value, not an empty text"},
     {{"serial", "--serial-address", "256"},
       "--serial-address takes a number from 0 to 255, not '256'"},
+    {{"udp", "--client-input-history", "0"},
+      "--client-input-history takes a number from 1 to 65535, not '0'"},
+    {{"tcp", "--client-output-history", "65536"},
+      "--client-output-history takes a number from 1 to 65535, not '65536'"},
     {{"udp", "--verbosity"}, "daxwire_agent: unknown option '--verbosity'"},
     {{"udp", "8888"}, "daxwire_agent: unknown option '8888'"},
   };

@@ -210,7 +210,8 @@ protected:
   daxwire_agent_options_t options() const override
   {
     daxwire_agent_options_t o = daxwire_agent_testing::udp_options();
-    o.client_history = 8;
+    o.client_input_history = 8;
+    o.client_output_history = 8;
     return o;
   }
 };

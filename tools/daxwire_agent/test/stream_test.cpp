@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "agent_helpers.hpp"
@@ -158,6 +159,70 @@ TEST_F(AgentStreamTest, FragmentsAreAcknowledgedHalfAWindowAtATime)
   send_zero(submessage(DAX_SUBMSG_ID_HEARTBEAT, 0, hb, dax_serialize_HEARTBEAT_Payload));
   EXPECT_EQ(next_raw(), (Bytes{0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00, 0x08, 0x00, 0x00,
     0x00, 0x80}));
+}
+
+// An agent told that its clients keep one slot of reliable input and eight
+// of reliable output, as a publisher built with a small input history.
+class AgentStreamSplitHistoryTest : public AgentStreamTest
+{
+protected:
+  daxwire_agent_options_t options() const override
+  {
+    daxwire_agent_options_t o = daxwire_agent_testing::udp_options();
+    o.client_input_history = 1;
+    o.client_output_history = 8;
+    return o;
+  }
+};
+
+TEST_F(AgentStreamSplitHistoryTest, EachDirectionFollowsTheClientsHistoryOfThatDirection)
+{
+  // The client's output: its fragments are acknowledged half of its eight
+  // slots at a time.
+  const Bytes acknack_header = {0x81, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x05, 0x00};
+  for (uint16_t seq = 0; seq <= 4; ++seq) {
+    Bytes m = tc_->header(kReliable, seq, 0x81);
+    const uint8_t flags = seq == 4 ? DAX_FLAG_LAST_FRAGMENT : 0x00;
+    TestClient::append(m, raw_submessage(DAX_SUBMSG_ID_FRAGMENT, flags, Bytes(8u, 0u)));
+    tc_->link().send(m);
+    Bytes expected;
+    if (seq == 3 || seq == 4) {
+      expected = acknack_header;
+      TestClient::append(expected, {static_cast<uint8_t>(seq + 1), 0x00, 0x00, 0x00, 0x80});
+    }
+    EXPECT_EQ(next_raw(expected.empty() ? 50 : 3000), expected) << seq;
+  }
+  // The client's input: of three statuses owed, one at a time is in flight.
+  for (uint16_t n = 1; n <= 3; ++n) {
+    uint16_t request = 0;
+    Bytes m = tc_->header(kReliable, static_cast<uint16_t>(4 + n), 0x81);
+    TestClient::append(
+      m, tc_->create(raw_id(n, DAX_KIND_PARTICIPANT), TestClient::participant_variant(), 0, &request));
+    tc_->link().send(m);
+  }
+  // The sequence numbers of the reliable messages that come within `ms`
+  // (heartbeats come all the while).
+  const auto reliable_numbers = [&](int ms) {
+      std::vector<uint16_t> numbers;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (std::chrono::steady_clock::now() < end) {
+        const Bytes m = next_raw(20);
+        if (m.size() > 4 && m[1] == kReliable) {
+          numbers.push_back(static_cast<uint16_t>(m[2] | (m[3] << 8)));
+        }
+      }
+      return numbers;
+    };
+  const std::vector<uint16_t> before_acknack = reliable_numbers(300);
+  ASSERT_FALSE(before_acknack.empty());
+  EXPECT_EQ(std::vector<uint16_t>(before_acknack.size(), 0u), before_acknack);
+  ACKNACK_Payload acknack{};
+  acknack.first_unacked_seq_num = 1;
+  acknack.stream_id = kReliable;
+  send_zero(submessage(DAX_SUBMSG_ID_ACKNACK, 0, acknack, dax_serialize_ACKNACK_Payload));
+  const std::vector<uint16_t> after_acknack = reliable_numbers(300);
+  ASSERT_FALSE(after_acknack.empty());
+  EXPECT_EQ(std::vector<uint16_t>(after_acknack.size(), 1u), after_acknack);
 }
 
 TEST_F(AgentStreamTest, UnconfirmedOutputIsAnnouncedByHeartbeatsAndResentWhenNacked)

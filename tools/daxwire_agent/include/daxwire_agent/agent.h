@@ -41,14 +41,18 @@ typedef struct daxwire_agent_options_t
   uint8_t serial_address; /* the agent's frame address */
   /* One line per session, entity and sample on standard error. */
   bool verbose;
-  /* Slots of history each reliable stream of the clients keeps (0: 4): the
-   * agent has no more of its messages in flight on one stream. A sample is
-   * sent in as many fragments as it needs. */
-  uint16_t client_history;
+  /* Slots of history of the clients' reliable input streams (0: 4): the
+   * agent has no more of its messages in flight on one stream to a client. A
+   * sample is sent in as many fragments as it needs. */
+  uint16_t client_input_history;
+  /* Slots of history of the clients' reliable output streams (0: 4): a
+   * client's fragments are acknowledged every half of that many, so that it
+   * fills the other half while the ACKNACK travels. */
+  uint16_t client_output_history;
 } daxwire_agent_options_t;
 
 /* UDP on 127.0.0.1, ephemeral port, serial address 0, not verbose, client
- * history 4. */
+ * input and output history 4. */
 void daxwire_agent_options_init(daxwire_agent_options_t * options);
 
 typedef struct daxwire_agent_t daxwire_agent_t;
