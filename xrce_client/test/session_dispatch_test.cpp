@@ -18,12 +18,14 @@ constexpr uint16_t kReplier = 0x0018u;    // kind 8
 constexpr uint16_t kRequester = 0x0017u;  // kind 7
 constexpr uint16_t kWriter = 0x0025u;     // object 0x002, data writer
 
-Bytes data(uint16_t request_id, uint16_t object_raw, size_t extra)
+// A DATA for `object_raw` whose `extra` bytes after the request record count
+// up from `seed`.
+Bytes data(uint16_t request_id, uint16_t object_raw, size_t extra, uint8_t seed = 0u)
 {
   Bytes payload = {static_cast<uint8_t>(request_id >> 8), static_cast<uint8_t>(request_id & 0xFFu),
     static_cast<uint8_t>(object_raw >> 8), static_cast<uint8_t>(object_raw & 0xFFu)};
   for (size_t i = 0; i < extra; ++i) {
-    payload.push_back(static_cast<uint8_t>(i));
+    payload.push_back(static_cast<uint8_t>(i + seed));
   }
   return submessage(DAX_SUBMSG_ID_DATA, 0x01u, payload);
 }
@@ -304,16 +306,18 @@ TEST(SessionDispatch, FragmentedMessageIsReassembledAndAllItsSlotsFreed)
 }
 
 // A topic callback with room for a given number of samples: the rest it asks
-// the session to keep. Records the request id of every sample it took.
+// the session to keep. Records the request id and the bytes of every sample
+// it took.
 struct Receiver
 {
   size_t room = 0u;
   std::vector<uint16_t> taken;
+  std::vector<Bytes> bytes;
   size_t kept = 0u;
 
   static void on_topic(
     dax_session_t * session, dax_object_id_t, uint16_t request_id, dax_stream_id_t,
-    marl_buffer_t *, uint16_t, void * args)
+    marl_buffer_t * mb, uint16_t length, void * args)
   {
     auto & r = *static_cast<Receiver *>(args);
     if (r.room == 0u) {
@@ -323,8 +327,21 @@ struct Receiver
     }
     --r.room;
     r.taken.push_back(request_id);
+    Bytes sample(length);
+    EXPECT_TRUE(length == 0u || marl_deserialize_array_uint8_t(mb, sample.data(), length));
+    r.bytes.push_back(sample);
   }
 };
+
+// Fragment `i` of `whole` cut in pieces of `size` bytes, as the message of
+// number `seq`; the piece that ends `whole` carries the last-fragment flag.
+Bytes fragment(uint16_t seq, const Bytes & whole, size_t i, size_t size)
+{
+  const Bytes piece(whole.begin() + static_cast<long>(i * size),
+    whole.begin() + static_cast<long>(std::min(whole.size(), (i + 1u) * size)));
+  const bool last = (i + 1u) * size >= whole.size();
+  return message(0x80u, seq, {submessage(DAX_SUBMSG_ID_FRAGMENT, last ? 0x02u : 0x00u, piece)});
+}
 
 // DATA request ids in this test are the sample's number.
 Bytes sample(uint16_t number) {return data(number, kReader, 4u);}
@@ -374,6 +391,86 @@ TEST(SessionDispatch, ReliableSampleWithoutRoomWaitsUnacknowledgedAndComesAgainI
   EXPECT_TRUE(refused);
 }
 
+struct HoldCase
+{
+  const char * name;
+  uint16_t last_handled;          // before the first arrival
+  size_t room;                    // samples taken before the receiver is full
+  std::vector<Bytes> arrivals;    // messages, in the order they come
+  std::vector<uint16_t> taken_while_held;
+  uint16_t unacknowledged;        // the first number the ACKNACK names while held
+  std::vector<uint16_t> taken;    // once there is room again
+  uint16_t acknowledged_up_to;    // the first unacknowledged number then
+};
+
+TEST(SessionDispatch, HeldMessageWaitsInItsSlotAndACopyOfItIsRefused)
+{
+  const HoldCase cases[] = {
+    {"a stored message held, then a copy of it", 0xFFFFu, 1u,
+      {message(0x80u, 1u, {sample(21u)}), message(0x80u, 0u, {sample(20u)}),
+        message(0x80u, 1u, {sample(21u)})},
+      {20u}, 1u, {20u, 21u}, 2u},
+    {"held at the last number before the wrap", 0xFFFEu, 0u,
+      {message(0x80u, 0xFFFFu, {sample(20u)}), message(0x80u, 0u, {sample(21u)}),
+        message(0x80u, 0xFFFFu, {sample(20u)})},
+      {}, 0xFFFFu, {20u, 21u}, 1u},
+  };
+  for (const HoldCase & c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.add_streams();
+    f.session.streams.input_reliable[0].last_handled = c.last_handled;
+    f.session.streams.input_reliable[0].last_announced = c.last_handled;
+    Receiver receiver;
+    receiver.room = c.room;
+    dax_set_topic_callback(&f.session, &Receiver::on_topic, &receiver);
+    for (const Bytes & arrival : c.arrivals) {
+      f.take(arrival);
+    }
+    EXPECT_EQ(receiver.taken, c.taken_while_held);
+    EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(c.unacknowledged, 0x0000u, 0x80u));
+    receiver.room = 5u;
+    EXPECT_TRUE(dax_run_session_until_data(&f.session, 0));
+    EXPECT_EQ(receiver.taken, c.taken);
+    EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(c.acknowledged_up_to, 0x0000u, 0x80u));
+  }
+}
+
+TEST(SessionDispatch, HeldChainResumesAtItsSecondDataAcrossTheSlots)
+{
+  SessionFixture f;
+  f.add_streams();
+  Receiver receiver;
+  receiver.room = 1u;
+  dax_set_topic_callback(&f.session, &Receiver::on_topic, &receiver);
+  // Two DATA in one message of two fragments; the second DATA starts in the
+  // first fragment and runs on into the second.
+  Bytes whole = data(20u, kReader, 52u, 1u);
+  while (whole.size() % 4u != 0u) {
+    whole.push_back(0x00u);
+  }
+  append(whole, data(21u, kReader, 100u, 7u));
+  f.take(fragment(0u, whole, 0u, 100u));
+  f.take(fragment(1u, whole, 1u, 100u));
+  EXPECT_EQ(receiver.taken, (std::vector<uint16_t>{20u}));
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(0u, 0x0000u, 0x80u));
+  // Room again: the second DATA is read whole from where the chain stopped,
+  // and both slots are freed.
+  receiver.room = 5u;
+  EXPECT_TRUE(dax_run_session_until_data(&f.session, 0));
+  EXPECT_EQ(receiver.taken, (std::vector<uint16_t>{20u, 21u}));
+  ASSERT_EQ(receiver.bytes.size(), 2u);
+  Bytes second(100u);
+  for (size_t i = 0u; i < second.size(); ++i) {
+    second[i] = static_cast<uint8_t>(i + 7u);
+  }
+  EXPECT_EQ(receiver.bytes[1], second);
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(2u, 0x0000u, 0x80u));
+  for (uint16_t seq = 0u; seq < 4u; ++seq) {
+    EXPECT_EQ(f.input_slot_used(seq), 0u) << seq;
+  }
+}
+
 struct LostSeen
 {
   dax_object_id_t object_id;
@@ -390,43 +487,67 @@ void on_lost(
 
 TEST(SessionDispatch, ChainWithMoreFragmentsThanSlotsIsPassedOverReportedAndConfirmed)
 {
+  // From the start of the numbers, and across their wrap.
+  for (const uint16_t first : {uint16_t{0u}, uint16_t{0xFFFDu}}) {
+    SCOPED_TRACE(first);
+    SessionFixture f;
+    f.add_streams();
+    f.session.streams.input_reliable[0].last_handled = static_cast<uint16_t>(first - 1u);
+    f.session.streams.input_reliable[0].last_announced = static_cast<uint16_t>(first - 1u);
+    const auto seq = [first](size_t i) {return static_cast<uint16_t>(first + i);};
+    std::vector<LostSeen> lost;
+    dax_set_lost_data_callback(&f.session, on_lost, &lost);
+    // A DATA whose sample has 996 bytes, for the reader with request id 20,
+    // in fragments of 100 bytes: 11 of them, for 4 slots.
+    const Bytes whole = data(20u, kReader, 996u);
+    for (size_t i = 0u; i < 4u; ++i) {
+      f.take(fragment(seq(i), whole, i, 100u));
+    }
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].object_id.type, DAX_KIND_DATAREADER);
+    EXPECT_EQ(lost[0].request_id, 20u);
+    EXPECT_EQ(lost[0].length, 996u);
+    EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(seq(4u), 0x0000u, 0x80u));
+    for (uint16_t slot = 0u; slot < 4u; ++slot) {
+      EXPECT_EQ(f.input_slot_used(slot), 0u) << slot;
+    }
+    // The rest of the chain is passed over in order, also when it comes out
+    // of order, and what follows it is handed on.
+    f.take(fragment(seq(5u), whole, 5u, 100u));
+    f.take(fragment(seq(4u), whole, 4u, 100u));
+    for (size_t i = 6u; i < 11u; ++i) {
+      f.take(fragment(seq(i), whole, i, 100u));
+    }
+    f.take(message(0x80u, seq(11u), {status(13u, kWriter, 0u)}));
+    EXPECT_EQ(lost.size(), 1u);
+    ASSERT_FALSE(f.statuses.empty());
+    EXPECT_EQ(f.statuses.back().request_id, 13u);
+    EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(seq(12u), 0x0000u, 0x80u));
+  }
+}
+
+TEST(SessionDispatch, ChainOfAsManyFragmentsAsSlotsBehindAHeldMessageIsJoinedNotDropped)
+{
   SessionFixture f;
   f.add_streams();
+  Receiver receiver;
   std::vector<LostSeen> lost;
   dax_set_lost_data_callback(&f.session, on_lost, &lost);
-  // A DATA whose sample has 996 bytes, for the reader with request id 20, in
-  // fragments of 100 bytes: 11 of them, for 4 slots.
-  Bytes whole = data(20u, kReader, 996u);
-  const auto fragment = [&whole](size_t i) {
-      const Bytes piece(whole.begin() + static_cast<long>(i * 100u),
-        whole.begin() + static_cast<long>(std::min(whole.size(), (i + 1u) * 100u)));
-      const bool last = (i + 1u) * 100u >= whole.size();
-      return message(0x80u, static_cast<uint16_t>(i),
-        {submessage(DAX_SUBMSG_ID_FRAGMENT, last ? 0x02u : 0x00u, piece)});
-    };
-  for (size_t i = 0u; i < 4u; ++i) {
-    f.take(fragment(i));
+  dax_set_topic_callback(&f.session, &Receiver::on_topic, &receiver);
+  // Number 0 is held; numbers 1 to 4 carry a chain of four fragments, as
+  // many as the slots, whose first three wait behind the held one.
+  f.take(message(0x80u, 0u, {sample(20u)}));
+  const Bytes whole = data(21u, kReader, 350u);
+  for (size_t i = 0u; i < 3u; ++i) {
+    f.take(fragment(static_cast<uint16_t>(1u + i), whole, i, 100u));
   }
-  ASSERT_EQ(lost.size(), 1u);
-  EXPECT_EQ(lost[0].object_id.type, DAX_KIND_DATAREADER);
-  EXPECT_EQ(lost[0].request_id, 20u);
-  EXPECT_EQ(lost[0].length, 996u);
-  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(4u, 0x0000u, 0x80u));
-  for (uint16_t seq = 0u; seq < 4u; ++seq) {
-    EXPECT_EQ(f.input_slot_used(seq), 0u) << seq;
-  }
-  // The rest of the chain is passed over in order, also when it comes out
-  // of order, and what follows it is handed on.
-  f.take(fragment(5u));
-  f.take(fragment(4u));
-  for (size_t i = 6u; i < 11u; ++i) {
-    f.take(fragment(i));
-  }
-  f.take(message(0x80u, 11u, {status(13u, kWriter, 0u)}));
-  EXPECT_EQ(lost.size(), 1u);
-  ASSERT_FALSE(f.statuses.empty());
-  EXPECT_EQ(f.statuses.back().request_id, 13u);
-  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(12u, 0x0000u, 0x80u));
+  EXPECT_TRUE(lost.empty());
+  receiver.room = 5u;
+  EXPECT_TRUE(dax_run_session_until_data(&f.session, 0));
+  f.take(fragment(4u, whole, 3u, 100u));
+  EXPECT_TRUE(lost.empty());
+  EXPECT_EQ(receiver.taken, (std::vector<uint16_t>{20u, 21u}));
+  EXPECT_EQ(f.link.sent.back().bytes, expected_acknack(5u, 0x0000u, 0x80u));
 }
 
 Bytes info(uint8_t implementation_status, const Bytes & after_reply)
