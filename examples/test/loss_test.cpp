@@ -424,20 +424,48 @@ protected:
 
 TEST_F(DeliveryTest, EightSamplesToASubscriberTakingEveryFiftyMillisecondsAllArriveInOrder)
 {
+  // A subscription left untaken for longer than the middleware's limit gives
+  // up its oldest sample when another finds no buffer. Taking every 50 ms
+  // never comes near it, unless the machine stalls this thread: then, and
+  // only then, a reported loss is the right outcome.
+  const auto untaken_limit = std::chrono::milliseconds(TELA_DAXCE_UNTAKEN_LIMIT);
+  auto last_take = Clock::now();
+  bool stalled = false;
   for (int i = 0; i < 8; ++i) {
     ASSERT_NO_FATAL_FAILURE(publish(i));
   }
   std::vector<int> numbers;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (numbers.size() < 8u && Clock::now() < deadline) {
+  while ((numbers.empty() || numbers.back() != 7) && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     (void)wait(&subscription_, nullptr, nullptr, 10 * kMillisecond);
+    stalled = stalled || Clock::now() - last_take > untaken_limit;
     const int number = take_one();
-    if (number >= 0) {
+    last_take = Clock::now();
+    if (number != kNone) {
       numbers.push_back(number);
     }
   }
-  EXPECT_EQ(zero_to(8), numbers);
+  if (!stalled) {
+    EXPECT_EQ(zero_to(8), numbers) << report_;
+    return;
+  }
+  // Stalled: every sample up to the last arrived in order, but for the ones
+  // given up, whose place a take reported.
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(7, numbers.back());
+  int previous = -1;
+  size_t arrived = 0u;
+  for (const int number : numbers) {
+    if (number == kReported) {
+      EXPECT_NE(std::string::npos, report_.find("left untaken")) << report_;
+    } else {
+      EXPECT_LT(previous, number);
+      previous = number;
+      ++arrived;
+    }
+  }
+  EXPECT_TRUE(arrived == 8u || arrived < numbers.size()) << "a sample was lost without a report";
 }
 
 // Without loss, and with the agent losing one datagram in five each way.
