@@ -332,19 +332,20 @@ bool hand_on_stored(
       report_lost_chain(session, head, head_length, stream_id);
       handed = true;
     }
-    const size_t length = stream_detail::next_message_length(stream, kFragmentOffset);
     marl_buffer_t message;
-    if (!stream_detail::peek_next_message(stream, message, kFragmentOffset)) {
+    stream_detail::NextMessage next;
+    if (!stream_detail::peek_next_message(stream, message, kFragmentOffset, next)) {
       return handed;
     }
     const uint32_t resume = stream.holding ? stream.resume_offset : 0u;
-    const HandOn hand_on = read_submessage_list(session, message, length, stream_id, resume, true);
+    const HandOn hand_on =
+      read_submessage_list(session, message, next.length, stream_id, resume, true);
     if (hand_on.kept) {
       stream_detail::hold_next_message(stream, hand_on.offset);
       return handed || hand_on.offset != resume;
     }
     // Whatever the submessages were, no slot of the message stays taken.
-    stream_detail::take_next_message(stream);
+    stream_detail::take_next_message(stream, next.last);
     handed = true;
   }
 }

@@ -101,35 +101,6 @@ bool on_full_input_buffer(marl_buffer_t * mb, void * args)
 namespace daxwire_client_detail::stream
 {
 
-size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fragment_offset)
-{
-  const size_t slot = shape(stream);
-  if (slot == 0u) {
-    return 0u;
-  }
-  const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
-  uint8_t * at = slot_of(stream, slot, next);
-  const size_t used = used_length(at);
-  if (used == 0u) {
-    return 0u;
-  }
-  if (classify(stream, slot_data(at), used) == kNoFragment) {
-    return used;
-  }
-  uint16_t last = 0u;
-  if (!complete_chain(stream, slot, next, &last) || used < fragment_offset) {
-    return 0u;
-  }
-  // The first fragment from `fragment_offset` on, every later one after its
-  // FRAGMENT header.
-  size_t total = used - fragment_offset;
-  for (uint16_t seq_num = next; seq_num != last;) {
-    seq_num = dax_seq_num_add(seq_num, 1u);
-    total += used_length(slot_of(stream, slot, seq_num)) - kFragmentHeaderSize;
-  }
-  return total;
-}
-
 bool fits_slot(const dax_input_reliable_stream_t & stream, size_t length)
 {
   const size_t slot = shape(stream);
@@ -137,55 +108,51 @@ bool fits_slot(const dax_input_reliable_stream_t & stream, size_t length)
 }
 
 bool peek_next_message(
-  const dax_input_reliable_stream_t & stream, marl_buffer_t & mb, size_t fragment_offset)
+  const dax_input_reliable_stream_t & stream, marl_buffer_t & mb, size_t fragment_offset,
+  NextMessage & next)
 {
   const size_t slot = shape(stream);
   if (slot == 0u) {
     return false;
   }
-  const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
-  uint8_t * at = slot_of(stream, slot, next);
+  const uint16_t first = dax_seq_num_add(stream.last_handled, 1u);
+  uint8_t * at = slot_of(stream, slot, first);
   const size_t used = used_length(at);
   if (used == 0u) {
     return false;
   }
   if (classify(stream, slot_data(at), used) == kNoFragment) {
     marl_init_buffer(&mb, slot_data(at), used);
+    next = NextMessage{used, first};
     return true;
   }
   uint16_t last = 0u;
-  if (!complete_chain(stream, slot, next, &last) || used < fragment_offset) {
+  if (!complete_chain(stream, slot, first, &last) || used < fragment_offset) {
     return false;
+  }
+  // The first fragment from `fragment_offset` on, every later one after its
+  // FRAGMENT header.
+  size_t length = used - fragment_offset;
+  for (uint16_t seq_num = first; seq_num != last;) {
+    seq_num = dax_seq_num_add(seq_num, 1u);
+    length += used_length(slot_of(stream, slot, seq_num)) - kFragmentHeaderSize;
   }
   marl_init_buffer(&mb, slot_data(at) + fragment_offset, used - fragment_offset);
   marl_set_on_full_buffer_callback(
     &mb, on_full_input_buffer, const_cast<dax_input_reliable_stream_t *>(&stream));
+  next = NextMessage{length, last};
   return true;
 }
 
-void take_next_message(dax_input_reliable_stream_t & stream)
+void take_next_message(dax_input_reliable_stream_t & stream, uint16_t last)
 {
   const size_t slot = shape(stream);
   if (slot == 0u) {
     return;
   }
-  const uint16_t next = dax_seq_num_add(stream.last_handled, 1u);
-  uint8_t * at = slot_of(stream, slot, next);
-  const size_t used = used_length(at);
-  if (used == 0u) {
-    return;
-  }
-  uint16_t last = next;
-  if (classify(stream, slot_data(at), used) != kNoFragment &&
-    !complete_chain(stream, slot, next, &last))
-  {
-    return;
-  }
-  for (uint16_t seq_num = next;; seq_num = dax_seq_num_add(seq_num, 1u)) {
+  for (uint16_t seq_num = stream.last_handled; seq_num != last;) {
+    seq_num = dax_seq_num_add(seq_num, 1u);
     set_used_length(slot_of(stream, slot, seq_num), 0u);
-    if (seq_num == last) {
-      break;
-    }
   }
   stream.last_handled = last;
   stream.holding = false;
@@ -340,30 +307,16 @@ bool dax_receive_reliable_message(
 bool dax_next_input_reliable_buffer_available(
   dax_input_reliable_stream_t * stream, marl_buffer_t * mb, size_t fragment_offset)
 {
-  const size_t slot = shape(*stream);
-  if (slot == 0u) {
+  namespace stream_detail = daxwire_client_detail::stream;
+  stream_detail::NextMessage next;
+  if (!stream_detail::peek_next_message(*stream, *mb, fragment_offset, next)) {
     return false;
   }
-  const uint16_t next = dax_seq_num_add(stream->last_handled, 1u);
-  uint8_t * at = slot_of(*stream, slot, next);
-  const size_t used = used_length(at);
-  if (used == 0u) {
-    return false;
-  }
-  if (classify(*stream, slot_data(at), used) == DAX_NO_FRAGMENT) {
-    marl_init_buffer(mb, slot_data(at), used);
-    set_used_length(at, 0u);
-    stream->last_handled = next;
-    return true;
-  }
-  uint16_t last = 0u;
-  if (!complete_chain(*stream, slot, next, &last) || used < fragment_offset) {
-    return false;
-  }
-  set_used_length(at, 0u);
-  marl_init_buffer(mb, slot_data(at) + fragment_offset, used - fragment_offset);
-  marl_set_on_full_buffer_callback(mb, on_full_input_buffer, stream);
-  stream->last_handled = last;
+  // Only the first slot is emptied now: the full-buffer callback reads each
+  // later fragment's length from its slot, and empties the slot as it
+  // passes when cleanup_flag is set.
+  set_used_length(slot_of(*stream, shape(*stream), dax_seq_num_add(stream->last_handled, 1u)), 0u);
+  stream->last_handled = next.last;
   return true;
 }
 

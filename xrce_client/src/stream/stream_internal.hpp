@@ -11,23 +11,27 @@
 namespace daxwire_client_detail::stream
 {
 
-// Bytes of the next stored message of a reliable input stream as
-// dax_next_input_reliable_buffer_available will hand it on with
-// `fragment_offset`: a plain message whole, a chain as its joined fragment
-// payloads. 0 when nothing can be handed on. Call it before the hand-out.
-size_t next_message_length(const dax_input_reliable_stream_t & stream, size_t fragment_offset);
-
 // Whether a message of `length` bytes fits one slot of the stream.
 bool fits_slot(const dax_input_reliable_stream_t & stream, size_t length);
 
-// Lays `mb` over the next stored message as
-// dax_next_input_reliable_buffer_available would, but leaves the stream as it
-// is; false when nothing can be handed on.
+// The next stored message that can be handed on: its bytes as read from
+// `fragment_offset` on (a plain message whole, a chain as its joined fragment
+// payloads), and the number of its last slot.
+struct NextMessage
+{
+  size_t length = 0u;
+  uint16_t last = 0u;
+};
+
+// Lays `mb` over the next stored message and tells its length and last
+// number, leaving the stream as it is; false when nothing can be handed on.
 bool peek_next_message(
-  const dax_input_reliable_stream_t & stream, marl_buffer_t & mb, size_t fragment_offset);
-// The next stored message was handed on whole: its slots become empty,
-// last_handled its last number, and a hold of it ends.
-void take_next_message(dax_input_reliable_stream_t & stream);
+  const dax_input_reliable_stream_t & stream, marl_buffer_t & mb, size_t fragment_offset,
+  NextMessage & next);
+// The next stored message, whose last number `peek_next_message` gave, was
+// handed on whole: its slots become empty, last_handled `last`, and a hold
+// of it ends.
+void take_next_message(dax_input_reliable_stream_t & stream, uint16_t last);
 // The next stored message stays for a later hand-on from `resume_offset`
 // bytes on; until then it is not acknowledged.
 void hold_next_message(dax_input_reliable_stream_t & stream, uint32_t resume_offset);
