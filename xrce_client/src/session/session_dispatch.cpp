@@ -299,20 +299,23 @@ HandOn read_submessage_list(
 // the start of the chain's message names one: a DATA submessage header and
 // its request record.
 void report_lost_chain(
-  dax_session_t & session, const uint8_t * head, size_t length, dax_stream_id_t stream_id)
+  dax_session_t & session, uint8_t * head, size_t length, dax_stream_id_t stream_id)
 {
-  if (length < DAX_SUBHEADER_SIZE + kRequestRecordSize || head[0] != DAX_SUBMSG_ID_DATA) {
+  if (session.on_lost_data == nullptr) {
     return;
   }
-  const auto submessage_length = static_cast<uint16_t>(head[2] | (head[3] << 8));
-  if (submessage_length < kRequestRecordSize || session.on_lost_data == nullptr) {
+  marl_buffer_t mb;
+  marl_init_buffer(&mb, head, length);
+  Submessage sub;
+  BaseObjectRequest request{};
+  if (!read_header(mb, length, sub) || sub.id != DAX_SUBMSG_ID_DATA ||
+    sub.length < kRequestRecordSize || !dax_deserialize_BaseObjectRequest(&mb, &request))
+  {
     return;
   }
-  const uint8_t * request = head + DAX_SUBHEADER_SIZE;
-  const auto request_id = static_cast<uint16_t>((request[0] << 8) | request[1]);
   session.on_lost_data(
-    &session, dax_object_id_from_raw(request + 2), request_id, stream_id,
-    static_cast<uint16_t>(submessage_length - kRequestRecordSize), session.on_lost_data_args);
+    &session, dax_object_id_from_raw(request.object_id.data), request_id_of(request.request_id),
+    stream_id, static_cast<uint16_t>(sub.length - kRequestRecordSize), session.on_lost_data_args);
   // Like a sample, the loss is news for whoever waits on the entity.
   session.on_data_flag = true;
 }
