@@ -14,6 +14,8 @@
 #include "tela_daxwire/memory.h"
 
 using tela_daxwire_detail::give_up_untaken;
+using tela_daxwire_detail::history_keeping;
+using tela_daxwire_detail::HistoryKeeping;
 using tela_daxwire_detail::note_dropped;
 using tela_daxwire_detail::uses_reliable_streams;
 using tela_daxwire_detail::untaken_clock_now;
@@ -23,10 +25,6 @@ namespace
 
 // Whether the session runs now wait for input (WaitingForInput).
 bool g_waiting_for_input = false;
-
-// Bytes ahead of a request's and a reply's data in their DATA payloads.
-constexpr uint16_t kSampleIdentitySize = 24u;
-constexpr uint16_t kRequestRecordSize = 4u;
 
 bool same_object(dax_object_id_t a, dax_object_id_t b)
 {
@@ -78,15 +76,6 @@ tela_daxce_client_t * client_of(const dax_session_t * session, uint16_t request_
     [request_id](const tela_daxce_client_t & c) {return c.request_data_id == request_id;});
 }
 
-// Whether a history kind keeps samples at all (keep all or keep last).
-bool keeps_samples(const tela_qos_profile_t & qos)
-{
-  return qos.history == TELA_QOS_POLICY_HISTORY_KEEP_ALL ||
-         qos.history == TELA_QOS_POLICY_HISTORY_KEEP_LAST ||
-         qos.history == TELA_QOS_POLICY_HISTORY_SYSTEM_DEFAULT ||
-         qos.history == TELA_QOS_POLICY_HISTORY_UNKNOWN;
-}
-
 // Why a payload that found no buffer could not wait for one either. On a
 // reliable stream only a message longer than an input slot cannot wait
 // there; best-effort input never can, and keep all at its depth finds no
@@ -123,7 +112,7 @@ tela_daxce_static_input_buffer_t * store_payload(
   tela_daxce_static_input_buffer_t * buffer =
     tela_daxce_get_static_input_buffer_for_entity(owner, qos);
   // A history that keeps nothing takes nothing, now or later.
-  if (buffer == nullptr && keeps_samples(qos)) {
+  if (buffer == nullptr && history_keeping(qos) != HistoryKeeping::kNone) {
     const bool at_depth = qos.depth != 0u && held >= qos.depth;
     buffer = g_waiting_for_input ? give_up_untaken(owner, at_depth) : nullptr;
     if (buffer == nullptr && !dax_keep_data(session)) {
@@ -183,11 +172,11 @@ void on_lost_data(
   } else if (object_id.type == DAX_KIND_REPLIER) {
     tela_daxce_service_t * service = service_of(session, request_id);
     dropped = service != nullptr ? &service->dropped : nullptr;
-    ahead = kSampleIdentitySize;
+    ahead = DAX_SAMPLE_IDENTITY_SIZE;
   } else if (object_id.type == DAX_KIND_REQUESTER) {
     tela_daxce_client_t * client = client_of(session, request_id);
     dropped = client != nullptr ? &client->dropped : nullptr;
-    ahead = kRequestRecordSize;
+    ahead = DAX_REQUEST_RECORD_SIZE;
   }
   if (dropped != nullptr && length >= ahead) {
     note_dropped(*dropped, TELA_DAXCE_DROPPED_FRAGMENTS, length - ahead, tela_pixo_epoch_nanos());

@@ -24,9 +24,6 @@ using tela_daxwire_detail::zero_slack;
 namespace
 {
 
-// Bytes of a SampleIdentity on the wire, ahead of a reply.
-constexpr uint32_t kSampleIdentitySize = 24u;
-
 static_assert(sizeof(tela_request_id_t::writer_guid) == 16u, "writer guid layout");
 
 // writer_guid: the entity kind, the three entity key bytes, then the twelve
@@ -171,7 +168,7 @@ tela_ret_t tela_send_response(
   }
   tela_context_impl_t * context = context_of(record);
   const SampleIdentity identity = sample_identity_of(*request_header);
-  const uint32_t length = callbacks->get_serialized_size(ros_response) + kSampleIdentitySize;
+  const uint32_t length = callbacks->get_serialized_size(ros_response) + DAX_SAMPLE_IDENTITY_SIZE;
   marl_buffer_t mb;
   const uint16_t request = dax_prepare_output_stream(
     &context->session, record->stream_id, record->service_id, &mb, length);

@@ -81,6 +81,20 @@ void move_to_head(tela_daxce_mempool_item_t * item)
 namespace tela_daxwire_detail
 {
 
+HistoryKeeping history_keeping(const tela_qos_profile_t & qos)
+{
+  switch (qos.history) {
+    case TELA_QOS_POLICY_HISTORY_KEEP_ALL:
+      return HistoryKeeping::kAll;
+    case TELA_QOS_POLICY_HISTORY_KEEP_LAST:
+    case TELA_QOS_POLICY_HISTORY_SYSTEM_DEFAULT:
+    case TELA_QOS_POLICY_HISTORY_UNKNOWN:
+      return HistoryKeeping::kLast;
+    default:
+      return HistoryKeeping::kNone;
+  }
+}
+
 tela_daxce_static_input_buffer_t * give_up_untaken(const void * owner, bool own_only)
 {
   constexpr int64_t kLimitNs = static_cast<int64_t>(TELA_DAXCE_UNTAKEN_LIMIT) * 1000000;
@@ -150,11 +164,9 @@ tela_daxce_static_input_buffer_t * tela_daxce_get_static_input_buffer_for_entity
   if (owner == nullptr) {
     return nullptr;
   }
-  const bool keep_all = qos.history == TELA_QOS_POLICY_HISTORY_KEEP_ALL;
-  const bool keep_last = qos.history == TELA_QOS_POLICY_HISTORY_SYSTEM_DEFAULT ||
-    qos.history == TELA_QOS_POLICY_HISTORY_KEEP_LAST ||
-    qos.history == TELA_QOS_POLICY_HISTORY_UNKNOWN;
-  if (!keep_all && !keep_last) {
+  using tela_daxwire_detail::HistoryKeeping;
+  const HistoryKeeping keeping = tela_daxwire_detail::history_keeping(qos);
+  if (keeping == HistoryKeeping::kNone) {
     return nullptr;
   }
   const size_t count = tela_daxce_count_static_input_buffer_for_entity(owner);
@@ -170,7 +182,7 @@ tela_daxce_static_input_buffer_t * tela_daxce_get_static_input_buffer_for_entity
     buffer->length = 0u;
     return buffer;
   }
-  if (keep_all) {
+  if (keeping == HistoryKeeping::kAll) {
     return nullptr;
   }
   // Keep last at its depth: the newest data wins over the entity's oldest.

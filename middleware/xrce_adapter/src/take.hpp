@@ -33,6 +33,12 @@ bool consume_buffer(
   tela_daxce_static_input_buffer_t * buffer, const zalidl_daxwire_message_callbacks_t * callbacks,
   void * message);
 
+// How an entity's history keeps received samples (sample_buffers.cpp): keep
+// all, keep last (so do the system default and an unknown kind), or not at
+// all (any other value).
+enum class HistoryKeeping { kNone, kAll, kLast };
+HistoryKeeping history_keeping(const tela_qos_profile_t & qos);
+
 // Payloads dropped on their way in (dropped_payloads.cpp).
 // Notes one of `length` bytes, dropped for `cause` (a TELA_DAXCE_DROPPED_*
 // bit), that arrived at `arrival` (agent time, ns).

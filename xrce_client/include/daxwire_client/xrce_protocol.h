@@ -51,6 +51,10 @@ extern "C" {
 #define DAX_MAX_HEADER_SIZE 8u
 #define DAX_MIN_HEADER_SIZE 4u
 #define DAX_SUBHEADER_SIZE 4u
+/* A request record (request id and object id) ahead of a submessage's
+ * payload, and the sample identity of the request a reply answers. */
+#define DAX_REQUEST_RECORD_SIZE 4u
+#define DAX_SAMPLE_IDENTITY_SIZE 24u
 /* A session id below this one puts the client key in every message header. */
 #define DAX_SESSION_ID_WITHOUT_CLIENT_KEY 0x80u
 

@@ -14,8 +14,6 @@ using daxwire_client_detail::entities::reserve_submessage;
 
 constexpr size_t kReadDataLength = 8u;
 constexpr size_t kReadDataWithControlLength = 16u;
-constexpr size_t kSampleIdentitySize = 24u;
-constexpr size_t kRequestRecordSize = 4u;
 constexpr uint8_t kFormatData = 0u;
 
 uint16_t buffer_read_data(
@@ -72,7 +70,7 @@ bool deliver(
       return true;
     case DAX_KIND_REPLIER: {
       // A payload shorter than the request's identity carries no request.
-      if (session->on_request == nullptr || length < kSampleIdentitySize) {
+      if (session->on_request == nullptr || length < DAX_SAMPLE_IDENTITY_SIZE) {
         return false;
       }
       SampleIdentity sample_id{};
@@ -82,12 +80,12 @@ bool deliver(
       daxwire_client_detail::entities::restart_alignment_at_cursor(sample);
       session->on_request(
         session, object_id, request_id, &sample_id, sample,
-        static_cast<uint16_t>(length - kSampleIdentitySize),
+        static_cast<uint16_t>(length - DAX_SAMPLE_IDENTITY_SIZE),
         session->on_request_args);
       return true;
     }
     case DAX_KIND_REQUESTER: {
-      if (session->on_reply == nullptr || length < kRequestRecordSize) {
+      if (session->on_reply == nullptr || length < DAX_REQUEST_RECORD_SIZE) {
         return false;
       }
       BaseObjectRequest answered{};
@@ -99,7 +97,7 @@ bool deliver(
         (static_cast<uint16_t>(answered.request_id.data[0]) << 8) | answered.request_id.data[1]);
       session->on_reply(
         session, object_id, request_id, reply_id, sample,
-        static_cast<uint16_t>(length - kRequestRecordSize),
+        static_cast<uint16_t>(length - DAX_REQUEST_RECORD_SIZE),
         session->on_reply_args);
       return true;
     }

@@ -17,8 +17,6 @@ using daxwire_client_detail::entities::reserve_submessage;
 using daxwire_client_detail::entities::settle_owed_chain_end;
 using daxwire_client_detail::entities::Slots;
 
-constexpr size_t kRequestRecordSize = 4u;
-constexpr size_t kSampleIdentitySize = 24u;
 // Data format 0: the sample's bytes follow the request record as they are.
 constexpr uint8_t kFormatData = 0u;
 // The submessage header's E flag: its payload's CDR is little-endian.
@@ -33,7 +31,7 @@ uint16_t begin_write(
   if (session == nullptr || len > daxwire_client_detail::entities::kMaxSubmessagePayload) {
     return 0u;
   }
-  const size_t length = kRequestRecordSize + extra + len;
+  const size_t length = DAX_REQUEST_RECORD_SIZE + extra + len;
   if (!reserve_submessage(session, stream_id, length, mb, DAX_SUBMSG_ID_WRITE_DATA, kFormatData)) {
     return 0u;
   }
@@ -77,12 +75,12 @@ struct OpenRoom
   const uint8_t * base = nullptr;
 };
 
-constexpr size_t kWriteDataHead = DAX_SUBHEADER_SIZE + kRequestRecordSize;
+constexpr size_t kWriteDataHead = DAX_SUBHEADER_SIZE + DAX_REQUEST_RECORD_SIZE;
 
 OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
 {
   constexpr size_t kMostData = (daxwire_client_detail::entities::kMaxSubmessagePayload -
-    kRequestRecordSize) & ~static_cast<size_t>(3u);
+    DAX_REQUEST_RECORD_SIZE) & ~static_cast<size_t>(3u);
   OpenRoom open;
   size_t left = 0u;
   if (stream_id.direction != DAX_STREAM_DIR_OUT) {
@@ -168,7 +166,7 @@ uint16_t dax_commit_output_stream(
   }
   // The reservation a known length would have made, around the data in
   // place: header, request record, the data, the submessage's padding.
-  const size_t submessage = kRequestRecordSize + length;
+  const size_t submessage = DAX_REQUEST_RECORD_SIZE + length;
   const size_t padding = (4u - submessage % 4u) % 4u;
   const size_t end = static_cast<size_t>(open.data - open.base) + length + padding;
   // The submessage header as dax_buffer_submessage_header writes it, in
@@ -179,7 +177,7 @@ uint16_t dax_commit_output_stream(
   open.head[3] = static_cast<uint8_t>(submessage >> 8);
   BaseObjectRequest request{};
   const uint16_t request_id = dax_init_base_object_request(&session->info, entity_id, &request);
-  static_assert(sizeof request.request_id.data + sizeof request.object_id.data == kRequestRecordSize,
+  static_assert(sizeof request.request_id.data + sizeof request.object_id.data == DAX_REQUEST_RECORD_SIZE,
     "the request record travels as its four bytes");
   std::memcpy(open.head + DAX_SUBHEADER_SIZE, request.request_id.data, sizeof request.request_id.data);
   std::memcpy(open.head + DAX_SUBHEADER_SIZE + sizeof request.request_id.data, request.object_id.data,
@@ -217,7 +215,7 @@ uint16_t dax_buffer_reply(
   }
   marl_buffer_t mb;
   const uint16_t request_id =
-    begin_write(session, stream_id, replier_id, kSampleIdentitySize, len, &mb);
+    begin_write(session, stream_id, replier_id, DAX_SAMPLE_IDENTITY_SIZE, len, &mb);
   if (request_id != 0u &&
     (!dax_serialize_SampleIdentity(&mb, sample_id) ||
     (len != 0u && !marl_serialize_array_uint8_t(&mb, buffer, len))))

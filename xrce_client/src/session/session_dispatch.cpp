@@ -17,8 +17,6 @@ namespace daxwire_client_detail::session
 {
 namespace
 {
-constexpr size_t kRequestRecordSize = 4u;
-constexpr size_t kSampleIdentitySize = 24u;
 constexpr uint8_t kDataFormatMask = 0x0Eu;
 constexpr uint8_t kEndiannessFlag = 0x01u;
 constexpr int64_t kNanosPerSecond = 1000000000;
@@ -79,7 +77,7 @@ void handle_data(
   dax_session_t & session, marl_buffer_t & payload, const Submessage & sub,
   dax_stream_id_t stream_id)
 {
-  if (sub.length < kRequestRecordSize) {
+  if (sub.length < DAX_REQUEST_RECORD_SIZE) {
     return;
   }
   BaseObjectRequest request{};
@@ -89,11 +87,11 @@ void handle_data(
   const dax_object_id_t object_id = dax_object_id_from_raw(request.object_id.data);
   // A request carries the sample identity it answers to, a reply the request
   // record it answers; a DATA too short for them is malformed.
-  size_t needed = kRequestRecordSize;
+  size_t needed = DAX_REQUEST_RECORD_SIZE;
   if (object_id.type == DAX_KIND_REPLIER) {
-    needed += kSampleIdentitySize;
+    needed += DAX_SAMPLE_IDENTITY_SIZE;
   } else if (object_id.type == DAX_KIND_REQUESTER) {
-    needed += kRequestRecordSize;
+    needed += DAX_REQUEST_RECORD_SIZE;
   }
   if (sub.length < needed) {
     return;
@@ -101,7 +99,7 @@ void handle_data(
   const uint16_t request_id = request_id_of(request.request_id);
   report_status(session, object_id, request_id, DAX_STATUS_SUCCESS);
   read_submessage_format(
-    &session, &payload, static_cast<uint16_t>(sub.length - kRequestRecordSize),
+    &session, &payload, static_cast<uint16_t>(sub.length - DAX_REQUEST_RECORD_SIZE),
     static_cast<uint8_t>(sub.flags & kDataFormatMask), stream_id, object_id, request_id);
 }
 
@@ -309,13 +307,13 @@ void report_lost_chain(
   Submessage sub;
   BaseObjectRequest request{};
   if (!read_header(mb, length, sub) || sub.id != DAX_SUBMSG_ID_DATA ||
-    sub.length < kRequestRecordSize || !dax_deserialize_BaseObjectRequest(&mb, &request))
+    sub.length < DAX_REQUEST_RECORD_SIZE || !dax_deserialize_BaseObjectRequest(&mb, &request))
   {
     return;
   }
   session.on_lost_data(
     &session, dax_object_id_from_raw(request.object_id.data), request_id_of(request.request_id),
-    stream_id, static_cast<uint16_t>(sub.length - kRequestRecordSize), session.on_lost_data_args);
+    stream_id, static_cast<uint16_t>(sub.length - DAX_REQUEST_RECORD_SIZE), session.on_lost_data_args);
   // Like a sample, the loss is news for whoever waits on the entity.
   session.on_data_flag = true;
 }
@@ -329,7 +327,7 @@ bool hand_on_stored(
   namespace stream_detail = daxwire_client_detail::stream;
   bool handed = false;
   for (;;) {
-    uint8_t head[DAX_SUBHEADER_SIZE + kRequestRecordSize];
+    uint8_t head[DAX_SUBHEADER_SIZE + DAX_REQUEST_RECORD_SIZE];
     size_t head_length = 0u;
     while (stream_detail::drop_unjoinable_chain(stream, head, sizeof(head), head_length)) {
       report_lost_chain(session, head, head_length, stream_id);
