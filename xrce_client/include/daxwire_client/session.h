@@ -127,9 +127,10 @@ void dax_set_lost_data_callback(
 /* For a topic, request or reply callback that cannot take its sample now.
  * When the sample came on a reliable input stream the session keeps it: its
  * message stays unacknowledged in its slot, nothing after it is handed on,
- * and at the start of a later listen it is handed on again from this
- * submessage on (true). On any other stream it cannot be kept and is gone
- * (false). */
+ * and it is offered again from this submessage on (true) at the start of
+ * every later listen, whenever a message arrives on that stream, and at
+ * least every 100 ms while a listen waits. On any other stream, or when its
+ * message is longer than a slot, it cannot be kept and is gone (false). */
 bool dax_keep_data(dax_session_t * session);
 
 /* Add a stream over the caller's memory and return its id; an id of type
