@@ -232,6 +232,11 @@ nex_ret_t run_timer(Slot & slot)
   return ret == NEX_RET_TIMER_CANCELED ? NEX_RET_OK : cleared(ret);
 }
 
+// A callback may add or remove slots, and a removal moves the later slots
+// down over this one: what the call needs after the callback returns is
+// copied out of the slot before it runs, and the request id a callback is
+// handed lives on this frame rather than in the moving slot array.
+
 nex_ret_t run_client(Slot & slot)
 {
   slot.callback.client(slot.data);
@@ -240,33 +245,50 @@ nex_ret_t run_client(Slot & slot)
 
 nex_ret_t run_client_with_request_id(Slot & slot)
 {
-  slot.callback.client_with_request_id(slot.data, &slot.request_id);
+  tela_request_id_t id = slot.request_id;
+  slot.callback.client_with_request_id(slot.data, &id);
   return NEX_RET_OK;
 }
 
-// The response goes back once the callback has filled it.
-nex_ret_t respond(Slot & slot)
+// What a service's reply needs, taken from its slot before the callback.
+struct Reply
 {
-  return cleared(nex_send_response(
-      static_cast<const nex_service_t *>(slot.entity), &slot.request_id, slot.response));
-}
+  explicit Reply(const Slot & slot)
+  : service(static_cast<const nex_service_t *>(slot.entity)), id(slot.request_id),
+    response(slot.response)
+  {
+  }
+
+  // The response goes back once the callback has filled it.
+  nex_ret_t send()
+  {
+    return cleared(nex_send_response(service, &id, response));
+  }
+
+  const nex_service_t * service;
+  tela_request_id_t id;
+  void * response;
+};
 
 nex_ret_t run_service(Slot & slot)
 {
-  slot.callback.service(slot.data, slot.response);
-  return respond(slot);
+  Reply reply(slot);
+  slot.callback.service(slot.data, reply.response);
+  return reply.send();
 }
 
 nex_ret_t run_service_with_request_id(Slot & slot)
 {
-  slot.callback.service_with_request_id(slot.data, &slot.request_id, slot.response);
-  return respond(slot);
+  Reply reply(slot);
+  slot.callback.service_with_request_id(slot.data, &reply.id, reply.response);
+  return reply.send();
 }
 
 nex_ret_t run_service_with_context(Slot & slot)
 {
-  slot.callback.service_with_context(slot.data, slot.response, slot.callback_context);
-  return respond(slot);
+  Reply reply(slot);
+  slot.callback.service_with_context(slot.data, reply.response, slot.callback_context);
+  return reply.send();
 }
 
 nex_ret_t run_action_client(Slot & slot)

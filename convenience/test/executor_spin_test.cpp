@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -582,7 +583,7 @@ struct SlotChange
 {
   nexa_executor_t * executor = nullptr;
   char remover = '\0';
-  std::vector<const nex_subscription_t *> removed;
+  std::vector<std::function<nex_ret_t(nexa_executor_t *)>> removals;
   const nex_subscription_t * added = nullptr;
   int32_t * added_buffer = nullptr;
 };
@@ -596,8 +597,8 @@ void log_and_change(char name, const void * m)
   if (name != g_change.remover) {
     return;
   }
-  for (const nex_subscription_t * s : g_change.removed) {
-    EXPECT_EQ(NEX_RET_OK, nexa_executor_remove_subscription(g_change.executor, s));
+  for (const auto & remove : g_change.removals) {
+    EXPECT_EQ(NEX_RET_OK, remove(g_change.executor));
   }
   if (g_change.added != nullptr) {
     EXPECT_EQ(NEX_RET_OK, nexa_executor_add_subscription(g_change.executor,
@@ -610,50 +611,155 @@ void on_slot_b(const void * m) {log_and_change('b', m);}
 void on_slot_c(const void * m) {log_and_change('c', m);}
 void on_slot_d(const void * m) {log_and_change('d', m);}
 
+// Slot b as a service or client: the request id is read only after the slots
+// changed, and a service answers with ten times its request.
+void log_id(const tela_request_id_t * id)
+{
+  log().back() += " seq:" + std::to_string(id->sequence_number);
+}
+void answer(const void * request, void * response)
+{
+  *static_cast<int32_t *>(response) = *static_cast<const int32_t *>(request) * 10;
+}
+void on_service_b(const void * request, void * response)
+{
+  log_and_change('b', request);
+  answer(request, response);
+}
+void on_service_b_with_id(const void * request, tela_request_id_t * id, void * response)
+{
+  log_and_change('b', request);
+  log_id(id);
+  answer(request, response);
+}
+void on_service_b_with_context(const void * request, void * response, void *)
+{
+  log_and_change('b', request);
+  answer(request, response);
+}
+void on_client_b(const void * response) {log_and_change('b', response);}
+void on_client_b_with_id(const void * response, tela_request_id_t * id)
+{
+  log_and_change('b', response);
+  log_id(id);
+}
+
 TEST_F(ExecutorTest, CallbackThatChangesTheSlotsLeavesEveryOtherMessageDelivered)
 {
   nex_subscription_t * subs[] = {
     subscription("a"), subscription("b"), subscription("c"), subscription("d")};
   nex_subscription_t * extra = subscription("extra");
+  nex_service_t * srv = service("b");
+  nex_client_t * cli = client("b");
   const nexa_subscription_callback_t callbacks[] = {on_slot_a, on_slot_b, on_slot_c, on_slot_d};
   struct Case
   {
     const char * name;
+    // The kind of slot b; the others are subscriptions.
+    nexa_executor_handle_type_t b_kind;
     char remover;
-    std::vector<int> removed;  // indexes into `subs`
+    std::vector<int> removed;  // indexes of slots a to d
     bool adds;
     Log expected;
   };
+  const Log every{"a:1", "b:2", "c:3", "d:4"};
+  const Log every_with_id{"a:1", "b:2 seq:77", "c:3", "d:4"};
   const Case cases[] = {
-    {"a removes itself", 'a', {0}, false, {"a:1", "b:2", "c:3", "d:4"}},
-    {"c removes itself and both before it", 'c', {0, 1, 2}, false,
-      {"a:1", "b:2", "c:3", "d:4"}},
-    {"b removes the one before it", 'b', {0}, false, {"a:1", "b:2", "c:3", "d:4"}},
+    {"a removes itself", NEXA_HANDLE_SUBSCRIPTION, 'a', {0}, false, every},
+    {"c removes itself and both before it", NEXA_HANDLE_SUBSCRIPTION, 'c', {0, 1, 2}, false,
+      every},
+    {"b removes the one before it", NEXA_HANDLE_SUBSCRIPTION, 'b', {0}, false, every},
     // The added slot joins the pass at its end, without data.
-    {"a removes itself and adds one", 'a', {0}, true,
+    {"a removes itself and adds one", NEXA_HANDLE_SUBSCRIPTION, 'a', {0}, true,
       {"a:1", "b:2", "c:3", "d:4", "added:null"}},
     // The application dropped a slot whose turn had not come: it never runs.
-    {"a removes a later one", 'a', {2}, false, {"a:1", "b:2", "d:4"}},
+    {"a removes a later one", NEXA_HANDLE_SUBSCRIPTION, 'a', {2}, false, {"a:1", "b:2", "d:4"}},
+    // A service answers its own request, and a callback with a request id
+    // reads the id it was handed, whatever the callback removed.
+    {"service b removes the one before it", NEXA_HANDLE_SERVICE, 'b', {0}, false, every},
+    {"service b removes itself", NEXA_HANDLE_SERVICE, 'b', {1}, false, every},
+    {"service b with id removes the one before it", NEXA_HANDLE_SERVICE_WITH_REQUEST_ID, 'b',
+      {0}, false, every_with_id},
+    {"service b with id removes itself", NEXA_HANDLE_SERVICE_WITH_REQUEST_ID, 'b', {1}, false,
+      every_with_id},
+    {"service b with context removes the one before it", NEXA_HANDLE_SERVICE_WITH_CONTEXT, 'b',
+      {0}, false, every},
+    {"service b with context removes itself", NEXA_HANDLE_SERVICE_WITH_CONTEXT, 'b', {1}, false,
+      every},
+    {"client b removes the one before it", NEXA_HANDLE_CLIENT, 'b', {0}, false, every},
+    {"client b removes itself", NEXA_HANDLE_CLIENT, 'b', {1}, false, every},
+    {"client b with id removes the one before it", NEXA_HANDLE_CLIENT_WITH_REQUEST_ID, 'b', {0},
+      false, every_with_id},
+    {"client b with id removes itself", NEXA_HANDLE_CLIENT_WITH_REQUEST_ID, 'b', {1}, false,
+      every_with_id},
   };
   for (nexa_executor_semantics_t semantics :
     {NEXA_SEMANTICS_PER_HANDLE, NEXA_SEMANTICS_TAKE_ALL_FIRST})
   {
     for (const Case & c : cases) {
+      const bool b_serves = c.b_kind == NEXA_HANDLE_SERVICE ||
+        c.b_kind == NEXA_HANDLE_SERVICE_WITH_REQUEST_ID ||
+        c.b_kind == NEXA_HANDLE_SERVICE_WITH_CONTEXT;
+      const bool b_calls =
+        c.b_kind == NEXA_HANDLE_CLIENT || c.b_kind == NEXA_HANDLE_CLIENT_WITH_REQUEST_ID;
       log().clear();
+      fake_tela::observed().response_service = nullptr;
       init_executor(5u);
       ASSERT_EQ(NEX_RET_OK, nexa_executor_set_semantics(&executor_, semantics));
       int32_t buffers[4] = {0, 0, 0, 0};
+      int32_t response = 0;
       int32_t added_buffer = 0;
       for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
-            &executor_, subs[i], &buffers[i], callbacks[i], NEXA_INVOKE_ON_NEW_DATA));
-        push(subs[i], i + 1);
+        if (i != 1 || c.b_kind == NEXA_HANDLE_SUBSCRIPTION) {
+          ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+              &executor_, subs[i], &buffers[i], callbacks[i], NEXA_INVOKE_ON_NEW_DATA));
+          push(subs[i], i + 1);
+          continue;
+        }
+        nex_ret_t added = NEX_RET_ERROR;
+        switch (c.b_kind) {
+          case NEXA_HANDLE_SERVICE:
+            added =
+              nexa_executor_add_service(&executor_, srv, &buffers[i], &response, on_service_b);
+            break;
+          case NEXA_HANDLE_SERVICE_WITH_REQUEST_ID:
+            added = nexa_executor_add_service_with_request_id(
+              &executor_, srv, &buffers[i], &response, on_service_b_with_id);
+            break;
+          case NEXA_HANDLE_SERVICE_WITH_CONTEXT:
+            added = nexa_executor_add_service_with_context(
+              &executor_, srv, &buffers[i], &response, on_service_b_with_context, nullptr);
+            break;
+          case NEXA_HANDLE_CLIENT:
+            added = nexa_executor_add_client(&executor_, cli, &buffers[i], on_client_b);
+            break;
+          default:
+            added = nexa_executor_add_client_with_request_id(
+              &executor_, cli, &buffers[i], on_client_b_with_id);
+            break;
+        }
+        ASSERT_EQ(NEX_RET_OK, added) << c.name;
+        if (b_serves) {
+          fake_tela::push_request(nex_service_get_tela_handle(srv), 2, request_id(77));
+        } else {
+          fake_tela::push_response(nex_client_get_tela_handle(cli), 2, 77);
+        }
       }
       g_change = SlotChange{};
       g_change.executor = &executor_;
       g_change.remover = c.remover;
       for (int index : c.removed) {
-        g_change.removed.push_back(subs[index]);
+        if (index == 1 && b_serves) {
+          g_change.removals.push_back(
+            [srv](nexa_executor_t * e) {return nexa_executor_remove_service(e, srv);});
+        } else if (index == 1 && b_calls) {
+          g_change.removals.push_back(
+            [cli](nexa_executor_t * e) {return nexa_executor_remove_client(e, cli);});
+        } else {
+          nex_subscription_t * s = subs[index];
+          g_change.removals.push_back(
+            [s](nexa_executor_t * e) {return nexa_executor_remove_subscription(e, s);});
+        }
       }
       if (c.adds) {
         g_change.added = extra;
@@ -661,6 +767,12 @@ TEST_F(ExecutorTest, CallbackThatChangesTheSlotsLeavesEveryOtherMessageDelivered
       }
       EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
       EXPECT_EQ(c.expected, log()) << c.name << ", semantics " << semantics;
+      if (b_serves) {
+        EXPECT_EQ(nex_service_get_tela_handle(srv), fake_tela::observed().response_service)
+          << c.name << ", semantics " << semantics;
+        EXPECT_EQ(77, fake_tela::observed().response_request_id.sequence_number) << c.name;
+        EXPECT_EQ(20, fake_tela::observed().response_value) << c.name;
+      }
       // Nothing runs twice: the next pass finds no data.
       log().clear();
       EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));

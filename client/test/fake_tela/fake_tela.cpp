@@ -1021,6 +1021,7 @@ tela_ret_t tela_send_response(
   if (fake_tela::entity_of(service->data) == nullptr) {
     return TELA_RET_ERROR;
   }
+  observed().response_service = service;
   observed().response_request_id = *request_header;
   std::memcpy(&observed().response_value, ros_response, sizeof(int32_t));
   return control().send_response_ret;

@@ -147,6 +147,8 @@ struct Observed
   tela_qos_profile_t entity_qos{};
   tela_time_t acked_timeout{};
   std::vector<int32_t> published;
+  // The last response sent: by which service, for which request, its value.
+  const tela_service_t * response_service = nullptr;
   tela_request_id_t response_request_id{};
   int32_t response_value = 0;
   int triggers = 0;

@@ -48,7 +48,10 @@ enum
   NEXA_INVOKE_ALWAYS = 1
 };
 
-/* Callbacks. Message pointers are the buffers given when the slot was added. */
+/* Callbacks. Message pointers are the buffers given when the slot was added.
+ * `request_id` is the id of the request just taken, valid until the callback
+ * returns; a service's response goes to it. A callback may add and remove
+ * slots. */
 typedef void (*nexa_subscription_callback_t)(const void * message);
 typedef void (*nexa_subscription_callback_with_context_t)(const void * message, void * context);
 typedef void (*nexa_client_callback_t)(const void * response);
