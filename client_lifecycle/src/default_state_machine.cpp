@@ -139,7 +139,7 @@ nex_ret_t nex_lifecycle_init_default_state_machine(
     return NEX_RET_INVALID_ARGUMENT;
   }
   nex_lifecycle_transition_map_t * map = &state_machine->transition_map;
-  map->tracked_state = &state_machine->current_state;
+  map->in_state_machine = true;
   if (!register_all(map, allocator)) {
     corva_reset_error();
     if (nex_lifecycle_transition_map_fini(map, allocator) != NEX_RET_OK) {

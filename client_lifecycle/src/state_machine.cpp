@@ -100,7 +100,7 @@ nex_ret_t nex_lifecycle_state_machine_init(
   }
   state_machine->options = *state_machine_options;
   // A state the application registers later moves the current state along.
-  state_machine->transition_map.tracked_state = &state_machine->current_state;
+  state_machine->transition_map.in_state_machine = true;
   nex_lifecycle_com_interface_t * com = &state_machine->com_interface;
   const nex_ret_t made = state_machine->options.enable_com_interface ?
     nex_lifecycle_com_interface_init(

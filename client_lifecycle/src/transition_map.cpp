@@ -2,10 +2,13 @@
 // one element per registration, each state with its own list of the
 // transitions that leave it.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
+#include "nex_lifecycle/state_machine.h"
 #include "nex_lifecycle/transition_map.h"
 
 namespace
@@ -51,14 +54,30 @@ bool points_into(const State * pointer, const State * base, uint32_t size)
          std::less<const State *>{}(pointer, base + size);
 }
 
-// The state pointer kept outside the map, when it points into the array.
-bool tracked_into_states(const nex_lifecycle_transition_map_t & map)
+// The current state of the machine that holds the map, null for a map on its
+// own. The machine is found from where the map sits inside it rather than
+// through a pointer kept in the map, which a copy of the machine would carry
+// back to the record it was copied from.
+State ** tracked_state(nex_lifecycle_transition_map_t & map)
 {
-  return map.tracked_state != nullptr &&
-         points_into(*map.tracked_state, map.states, map.states_size);
+  if (!map.in_state_machine) {
+    return nullptr;
+  }
+  static_assert(std::is_standard_layout<nex_lifecycle_state_machine_t>::value,
+    "the machine is found from its map's offset");
+  auto * machine = reinterpret_cast<nex_lifecycle_state_machine_t *>(
+    reinterpret_cast<char *>(&map) - offsetof(nex_lifecycle_state_machine_t, transition_map));
+  return &machine->current_state;
 }
 
-bool refers_into_states(const nex_lifecycle_transition_map_t & map)
+// The machine's current state, when it points into the array.
+bool tracked_into_states(nex_lifecycle_transition_map_t & map)
+{
+  State ** tracked = tracked_state(map);
+  return tracked != nullptr && points_into(*tracked, map.states, map.states_size);
+}
+
+bool refers_into_states(nex_lifecycle_transition_map_t & map)
 {
   if (tracked_into_states(map)) {
     return true;
@@ -120,7 +139,8 @@ bool append_state(
     rebase(moved[i].valid_transitions, moved[i].valid_transition_size, map.states, size, moved);
   }
   if (tracked_into_states(map)) {
-    *map.tracked_state = moved + (*map.tracked_state - map.states);
+    State ** tracked = tracked_state(map);
+    *tracked = moved + (*tracked - map.states);
   }
   allocator->deallocate(map.states, allocator->state);
   map.states = moved;
@@ -134,7 +154,7 @@ extern "C" {
 
 nex_lifecycle_transition_map_t nex_lifecycle_get_zero_initialized_transition_map(void)
 {
-  return nex_lifecycle_transition_map_t{nullptr, 0u, nullptr, 0u, nullptr};
+  return nex_lifecycle_transition_map_t{nullptr, 0u, nullptr, 0u, false};
 }
 
 nex_ret_t nex_lifecycle_transition_map_is_initialized(const nex_lifecycle_transition_map_t * map)

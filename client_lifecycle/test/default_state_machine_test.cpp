@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,39 @@ TEST_F(DefaultStateMachineTest, StateRegisteredLaterKeepsTheCurrentStateInTheMap
   EXPECT_EQ(nex_lifecycle_get_state(&map(), 10u), machine_.current_state);
   ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 10u, false));
   EXPECT_EQ(nex_lifecycle_get_state(&map(), 2u), machine_.current_state);
+}
+
+// A machine may be copied or moved whole after init, its old record gone: a
+// state registered through the new record moves the new record's current
+// state, and nothing reaches back into the old one (the sanitizer build
+// catches a write to it). A current state outside the map stays where it is.
+TEST_F(DefaultStateMachineTest, MachineMovedWholeKeepsItsCurrentStateInItsMap)
+{
+  auto old_record = std::make_unique<nex_lifecycle_state_machine_t>(
+    nex_lifecycle_get_zero_initialized_state_machine());
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_init_default_state_machine(old_record.get(), &allocator_));
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(old_record.get(), 1u, false));
+  machine_ = *old_record;
+  old_record.reset();
+  const nex_lifecycle_state_t * before = map().states;
+  for (uint8_t id : {20u, 21u, 22u}) {
+    nex_lifecycle_state_t late = nex_lifecycle_get_zero_initialized_state();
+    late.id = id;
+    late.label = "late";
+    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map(), late, &allocator_));
+  }
+  ASSERT_NE(before, map().states) << "the test wants the array to have moved";
+  EXPECT_EQ(nex_lifecycle_get_state(&map(), 10u), machine_.current_state);
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 10u, false));
+  EXPECT_EQ(nex_lifecycle_get_state(&map(), 2u), machine_.current_state);
+
+  nex_lifecycle_state_t outside = nex_lifecycle_get_zero_initialized_state();
+  machine_.current_state = &outside;
+  nex_lifecycle_state_t last = nex_lifecycle_get_zero_initialized_state();
+  last.id = 23u;
+  last.label = "last";
+  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map(), last, &allocator_));
+  EXPECT_EQ(&outside, machine_.current_state);
 }
 
 TEST_F(DefaultStateMachineTest, FailedFillEmptiesTheMapAndLeavesNoCurrentState)

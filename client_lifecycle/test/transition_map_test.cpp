@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "nex_lifecycle/state_machine.h"
 #include "nex_lifecycle/transition_map.h"
 #include "zal_testing/counting_allocator.hpp"
 
@@ -203,26 +204,37 @@ TEST_F(TransitionMapTest, StateRegisteredAfterTransitionsKeepsThemOnTheLiveState
   EXPECT_EQ(NEX_RET_OK, link(34u, 3u, 4u)) << "a late state takes transitions too";
 }
 
-TEST_F(TransitionMapTest, TrackedStateMovesWithTheStateArray)
+// The map of a state machine moves the machine's current state with the
+// array, whether or not transitions made the array move by hand; a map on
+// its own has no current state to move.
+TEST_F(TransitionMapTest, MachinesCurrentStateMovesWithTheStateArray)
 {
+  EXPECT_FALSE(nex_lifecycle_get_zero_initialized_transition_map().in_state_machine);
   for (bool with_transitions : {false, true}) {
-    register_states({1u, 2u});
+    nex_lifecycle_state_machine_t machine = nex_lifecycle_get_zero_initialized_state_machine();
+    nex_lifecycle_transition_map_t & map = machine.transition_map;
+    map.in_state_machine = true;
+    const auto add = [&map, this](std::initializer_list<uint8_t> ids) {
+        for (uint8_t id : ids) {
+          ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map, state_of(id, "s"), &allocator_));
+        }
+      };
+    add({1u, 2u});
     if (with_transitions) {
-      ASSERT_EQ(NEX_RET_OK, link(12u, 1u, 2u));
+      ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_transition(&map,
+        transition_of(12u, "t", nex_lifecycle_get_state(&map, 1u),
+        nex_lifecycle_get_state(&map, 2u)), &allocator_));
     }
-    nex_lifecycle_state_t * current = nex_lifecycle_get_state(&map_, 2u);
-    map_.tracked_state = &current;
-    register_states({3u, 4u, 5u, 6u, 7u, 8u});
-    EXPECT_EQ(nex_lifecycle_get_state(&map_, 2u), current) << with_transitions;
-    // A tracked pointer that points elsewhere is left alone.
+    machine.current_state = nex_lifecycle_get_state(&map, 2u);
+    add({3u, 4u, 5u, 6u, 7u, 8u});
+    EXPECT_EQ(nex_lifecycle_get_state(&map, 2u), machine.current_state) << with_transitions;
+    // A current state that points elsewhere is left alone.
     nex_lifecycle_state_t outside = state_of(9u, "outside");
-    current = &outside;
-    register_states({9u});
-    EXPECT_EQ(&outside, current) << with_transitions;
-    map_.tracked_state = nullptr;
-    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_transition_map_fini(&map_, &allocator_));
+    machine.current_state = &outside;
+    add({9u});
+    EXPECT_EQ(&outside, machine.current_state) << with_transitions;
+    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_transition_map_fini(&map, &allocator_));
   }
-  EXPECT_EQ(nullptr, nex_lifecycle_get_zero_initialized_transition_map().tracked_state);
 }
 
 TEST_F(TransitionMapTest, FailedGrowthChangesNothingOrKeepsTheMapFinalisable)

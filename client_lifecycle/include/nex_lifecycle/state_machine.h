@@ -35,7 +35,8 @@ typedef struct nex_lifecycle_state_machine_s
 {
   /* An element of transition_map.states; null until set and after fini.
    * Once init (or nex_lifecycle_init_default_state_machine) has run, a state
-   * registered in the map later moves this pointer along with the array. */
+   * registered in the map later moves this pointer along with the array,
+   * also after the machine was copied or moved whole. */
   nex_lifecycle_state_t * current_state;
   nex_lifecycle_transition_map_t transition_map;
   nex_lifecycle_com_interface_t com_interface;

@@ -6,6 +6,7 @@
  * caller passes and reports by return code; nothing here touches the error
  * state. */
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #include "corva/allocator.h"
@@ -46,19 +47,20 @@ typedef struct nex_lifecycle_transition_map_s
   uint32_t states_size;
   nex_lifecycle_transition_t * transitions;
   uint32_t transitions_size;
-  /* A pointer kept outside the map that points into `states` and moves with
-   * the array when a registration moves it: the current state of the state
-   * machine that holds the map, set by the machine's init (and by
-   * nex_lifecycle_init_default_state_machine); null for a map on its own.
-   * Not owned. */
-  nex_lifecycle_state_t ** tracked_state;
+  /* True for the map of a nex_lifecycle_state_machine_t once the machine's
+   * init (or nex_lifecycle_init_default_state_machine) has run: a state
+   * registered later then moves the machine's current_state along with the
+   * array. The map finds its machine from its own place inside it, so a
+   * machine copied or moved whole keeps working; a map copied out of its
+   * machine alone must not be registered into. False for a map on its own. */
+  bool in_state_machine;
 } nex_lifecycle_transition_map_t;
 
 /* No label, id 0, no valid transitions. */
 nex_lifecycle_state_t nex_lifecycle_get_zero_initialized_state(void);
 /* No label, id 0, no start, no goal. */
 nex_lifecycle_transition_t nex_lifecycle_get_zero_initialized_transition(void);
-/* Both arrays null, both counts 0, no tracked state. */
+/* Both arrays null, both counts 0, not in a state machine. */
 nex_lifecycle_transition_map_t nex_lifecycle_get_zero_initialized_transition_map(void);
 
 /* ---- Standalone records ------------------------------------------------- */
@@ -113,8 +115,8 @@ nex_ret_t nex_lifecycle_transition_map_fini(
 
 /* Copies the state record whole into the map (its label pointer, id and
  * whatever valid-transition fields it carries). When the state array moves,
- * the registered transitions that point into it and the tracked state (a
- * state machine's current_state) move along; any other pointer into it,
+ * the registered transitions that point into it and, in a state machine's
+ * map, the machine's current_state move along; any other pointer into it,
  * such as one taken earlier from nex_lifecycle_get_state, is left behind.
  * NEX_RET_INVALID_ARGUMENT for a null map or, after the duplicate test, an
  * invalid allocator; NEX_RET_LIFECYCLE_STATE_REGISTERED when a state of that

@@ -347,8 +347,6 @@ TEST_F(LifecycleNodeTest, AvailableStatesAnswerNeverOutgrowsItsRecord)
   ASSERT_EQ(NEX_RET_OK,
     nex_lifecycle_register_state(&machine_.transition_map, extra, &machine_.options.allocator));
   ASSERT_EQ(12u, machine_.transition_map.states_size);
-  // The state array may have moved under the machine's current state, which
-  // nothing below reads.
   nexa_lifecycle_get_available_states_callback(
     &lifecycle_.get_available_states_request, &answer, &service_context_);
   ASSERT_EQ(11u, answer.available_states.size);
