@@ -6,6 +6,7 @@
 
 #include "action_internal.hpp"
 #include "executor_internal.hpp"
+#include "middleware_report.hpp"
 
 namespace nexa_detail
 {
@@ -58,10 +59,11 @@ nex_ret_t nothing_to_take(Slot &)
   return NEX_RET_OK;
 }
 
-// A take the middleware could not read (the sample was consumed but did not
-// fit its record): the sample is gone and nothing runs for it, so a
+// A take that failed: it met data the middleware could not read (consumed,
+// but it did not fit its record), or it stood in for data the middleware
+// had dropped on its way in. That data is gone and nothing runs for it, so a
 // malformed message from a peer cannot stop the pass. It is not silent: the
-// slot counts it and the application is told.
+// slot counts the failed take and the application is told why.
 nex_ret_t dropped(Slot & slot)
 {
   note_drop(slot);
@@ -89,6 +91,7 @@ nex_ret_t take_message(Slot & slot)
   if (!slot.data_available) {
     return NEX_RET_OK;
   }
+  forget_take_report();
   tela_message_info_t info;
   const nex_ret_t ret =
     nex_take(static_cast<const nex_subscription_t *>(slot.entity), slot.data, &info, nullptr);
@@ -103,6 +106,7 @@ nex_ret_t take_with_request_id(Slot & slot)
   if (!slot.data_available) {
     return NEX_RET_OK;
   }
+  forget_take_report();
   const nex_ret_t ret = Take(static_cast<const Entity *>(slot.entity), &slot.request_id, slot.data);
   return after_take(slot, ret, Empty, EmptyClears);
 }
@@ -194,7 +198,7 @@ constexpr Family kClientFamily{&Counts::clients, Clients::add_to_wait_set, Clien
   {"service", "response", "the client's response record", "", client_service_of}};
 constexpr Family kServiceFamily{&Counts::services, Services::add_to_wait_set,
   Services::check_ready, take_request, flagged, true,
-  {"service", "request", "the service's request record", "; its client gets no reply",
+  {"service", "request", "the service's request record", "; a dropped request gets no reply",
     service_of}};
 constexpr Family kGuardConditionFamily{&Counts::guard_conditions,
   GuardConditions::add_to_wait_set, GuardConditions::check_ready, nothing_to_take, flagged, true,

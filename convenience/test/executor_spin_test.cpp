@@ -406,12 +406,13 @@ TEST_F(ExecutorTest, UntakeableDataIsCountedPerSlotAndSaidAtMostOnceASecond)
   EXPECT_NE(std::string::npos, lines[0].find("dropped a sample")) << lines[0];
   EXPECT_NE(std::string::npos, lines[1].find("service '/add'")) << lines[1];
   EXPECT_NE(std::string::npos, lines[1].find("dropped a request")) << lines[1];
-  EXPECT_NE(std::string::npos, lines[1].find("its client gets no reply")) << lines[1];
+  EXPECT_NE(std::string::npos, lines[1].find("a dropped request gets no reply")) << lines[1];
   EXPECT_NE(std::string::npos, lines[2].find("service '/sum'")) << lines[2];
   EXPECT_NE(std::string::npos, lines[2].find("dropped a response")) << lines[2];
   for (const std::string & line : lines) {
+    EXPECT_NE(std::string::npos, line.find("could not be read")) << line;
     EXPECT_NE(std::string::npos, line.find("longer than")) << line;
-    EXPECT_NE(std::string::npos, line.find("(1 so far)")) << line;
+    EXPECT_NE(std::string::npos, line.find("(failed takes so far: 1)")) << line;
   }
   for (const zal_testing::LogRecord & record : said.records()) {
     EXPECT_EQ(CORVA_LOG_SEVERITY_WARN, record.severity);
@@ -425,7 +426,10 @@ TEST_F(ExecutorTest, UntakeableDataIsCountedPerSlotAndSaidAtMostOnceASecond)
   pass_and_count(4u);
   lines = said.texts_of("nexa.executor");
   ASSERT_EQ(6u, lines.size());
-  EXPECT_NE(std::string::npos, lines[5].find("(4 so far)")) << lines[5];
+  EXPECT_NE(std::string::npos, lines[5].find("(failed takes so far: 4)")) << lines[5];
+  // Every take looked for first: a report left by a take made elsewhere
+  // must not be read as this one's.
+  EXPECT_GE(nexa_fake_platform::seen().forgotten_reports, 12);
   EXPECT_EQ(Log{}, log());
   EXPECT_FALSE(corva_error_is_set());
 
@@ -445,6 +449,38 @@ TEST_F(ExecutorTest, UntakeableDataIsCountedPerSlotAndSaidAtMostOnceASecond)
   ASSERT_EQ(NEX_RET_OK,
     nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
   EXPECT_EQ(0u, dropped_count(executor_, sub));
+}
+
+// A take that stands in for data the middleware dropped on its way in says
+// the middleware's report, which tells how many and why, and no guess.
+TEST_F(ExecutorTest, FailedTakeWithAReportSaysTheReport)
+{
+  zal_testing::LogCapture said;
+  nex_subscription_t * sub = subscription("chatter");
+  nex_service_t * s = service("add");
+  int32_t message = 0, request = 0, response = 0;
+  init_executor(2u);
+  ASSERT_EQ(NEX_RET_OK,
+    nexa_executor_add_subscription(&executor_, sub, &message, on_a, NEXA_INVOKE_ON_NEW_DATA));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_service(&executor_, s, &request, &response, on_request));
+  push(sub, 1);
+  fake_tela::push_request(nex_service_get_tela_handle(s), 2, request_id(1));
+  fake_tela::control().take_ret = TELA_RET_ERROR;
+  nexa_fake_platform::control().take_report = "3 samples were dropped: larger than the buffers";
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 0));
+  fake_tela::control().take_ret = TELA_RET_OK;
+  // One failed take each, whatever the report counts.
+  EXPECT_EQ(1u, dropped_count(executor_, sub));
+  EXPECT_EQ(1u, dropped_count(executor_, s));
+  const std::vector<std::string> lines = said.texts_of("nexa.executor");
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ("topic '/chatter': a take failed in place of data the middleware dropped (failed "
+    "takes so far: 1): 3 samples were dropped: larger than the buffers", lines[0]);
+  EXPECT_EQ("service '/add': a take failed in place of data the middleware dropped (failed "
+    "takes so far: 1): 3 samples were dropped: larger than the buffers; a dropped request gets "
+    "no reply", lines[1]);
+  EXPECT_EQ(Log{}, log());
+  EXPECT_FALSE(corva_error_is_set());
 }
 
 TEST_F(ExecutorTest, EntityWithoutMiddlewareHandleEndsThePass)

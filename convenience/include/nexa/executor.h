@@ -14,9 +14,11 @@
  *
  * Behaviour an application may rely on:
  * - A sample, request or response that the middleware cannot read (e.g. a
- *   request with more entries than the record holds) is dropped: no callback
- *   runs for it and the pass goes on with the next slot. The drop is counted
- *   for the slot (nexa_executor_get_dropped_count) and said through corva's
+ *   request with more entries than the record holds) is dropped, and so is
+ *   what the middleware dropped on its way in (e.g. larger than its sample
+ *   buffers), which a failing take stands in for: no callback runs for it
+ *   and the pass goes on with the next slot. The failed take is counted for
+ *   the slot (nexa_executor_get_dropped_count) and said through corva's
  *   console logging, at most once a second per slot.
  * - A client slot whose take finds no response (NEX_RET_CLIENT_TAKE_FAILED)
  *   ends the pass with that code; the slots after it wait for the next pass.
@@ -184,13 +186,17 @@ nex_ret_t nexa_executor_remove_service(nexa_executor_t * executor, const nex_ser
 nex_ret_t nexa_executor_remove_guard_condition(
   nexa_executor_t * executor, const nex_guard_condition_t * guard_condition);
 
-/* How many samples, requests or responses the slot of `entity` (the first
- * used slot that holds it) dropped since it was added because they could not
- * be taken: a string or sequence in them longer than the room the slot's
- * record gives it or than its bound, or data the middleware could not read
- * at all. Each drop is also said through corva's console logging (logger
- * "nexa.executor", severity WARN) with the topic or service name and the
- * cause, at most once a second per slot.
+/* How many takes of the slot of `entity` (the first used slot that holds
+ * it) failed since it was added, each dropping what it met: a sample,
+ * request or response the middleware could not read (a string or sequence
+ * in it longer than the room the slot's record gives it or than its bound,
+ * or malformed data), or, in place of one or more that the middleware
+ * dropped on their way in, its report of them. One failed take can so stand
+ * for several lost samples; the line that says it tells how many. Each is
+ * said through corva's console logging (logger "nexa.executor", severity
+ * WARN) with the topic or service name and the cause (the middleware's take
+ * report, which the executor reads, when there is one), at most once a
+ * second per slot.
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for a null argument; NEX_RET_ERROR
  * when no used subscription, service or client slot holds `entity`. */
 nex_ret_t nexa_executor_get_dropped_count(

@@ -106,9 +106,10 @@ typedef struct nexa_executor_handle_s
    * still to come. It moves with the slot, so that a callback that adds or
    * removes slots makes the pass neither skip nor repeat one. */
   bool turn_pending;
-  /* Samples, requests or responses of a subscription, service or client slot
-   * that the executor dropped since the slot was added because they could
-   * not be taken (nexa_executor_get_dropped_count); stops at UINT32_MAX. */
+  /* Takes of a subscription, service or client slot that failed since the
+   * slot was added, each dropping what it met or standing for what the
+   * middleware dropped (nexa_executor_get_dropped_count); stops at
+   * UINT32_MAX. */
   uint32_t dropped_count;
   /* Kept by the executor: the steady time (ns) at which it last said a drop
    * of this slot. */

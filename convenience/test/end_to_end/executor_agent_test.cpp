@@ -164,7 +164,7 @@ TEST_F(ExecutorAgentTest, RequestTheServerCannotHoldIsDroppedAndSpinGoesOn)
   ASSERT_EQ(1u, lines.size());
   EXPECT_NE(std::string::npos, lines[0].find("service '/get_parameters': dropped a request"))
     << lines[0];
-  EXPECT_NE(std::string::npos, lines[0].find("its client gets no reply")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find("a dropped request gets no reply")) << lines[0];
 
   nex_interfaces__srv__GetParameters_Request__fini(&too_many);
   nex_interfaces__srv__GetParameters_Request__fini(&none);
@@ -207,6 +207,41 @@ TEST_F(ExecutorAgentTest, SampleTooLongForItsRoomIsCountedAndSaid)
   EXPECT_NE(std::string::npos, lines[0].find("longer than its room")) << lines[0];
   EXPECT_EQ(NEX_RET_OK, nexa_executor_remove_subscription(&executor_, &chatter.subscription));
   chatter.finish(&node_);
+}
+
+// A sample larger than the middleware's buffers never reaches the executor:
+// the take that stands in for it fails, and the line says the middleware's
+// report of it (its size and the settings that raise the limit), no guess.
+TEST_F(ExecutorAgentTest, SampleTheMiddlewareDroppedIsSaidWithItsReport)
+{
+  nexa_test::TextTopic large;
+  ASSERT_TRUE(large.make(&node_, "large"));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+      &executor_, &large.subscription, &large.received, heard, NEXA_INVOKE_ON_NEW_DATA));
+  zal_testing::LogCapture said;
+  g_heard = 0;
+  std::string text(4096u, 'x');
+  const example_interfaces__msg__String sent{{&text[0], text.size(), text.size() + 1u}};
+  ASSERT_EQ(NEX_RET_OK, nex_publish(&large.publisher, &sent, nullptr));
+  uint32_t dropped = 0u;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (dropped < 1u && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 100000000));
+    ASSERT_EQ(NEX_RET_OK,
+      nexa_executor_get_dropped_count(&executor_, &large.subscription, &dropped));
+  }
+  EXPECT_EQ(1u, dropped);
+  EXPECT_EQ(0, g_heard);
+  const std::vector<std::string> lines = said.texts_of("nexa.executor");
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos,
+    lines[0].find("topic '/large': a take failed in place of data the middleware dropped"))
+    << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find("a sample of 4101 bytes was dropped")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find("TELA_DAXCE_SAMPLE_BUFFER_SIZE")) << lines[0];
+  EXPECT_EQ(std::string::npos, lines[0].find("longer than its room")) << lines[0];
+  EXPECT_EQ(NEX_RET_OK, nexa_executor_remove_subscription(&executor_, &large.subscription));
+  large.finish(&node_);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <sys/random.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "corva/time.h"
+#include "middleware_report.hpp"
 #include "platform.hpp"
 
 namespace nexa_fake_platform
@@ -106,6 +108,20 @@ corva_ret_t real_time_now(corva_system_time_t * now)
     now->nanoseconds = control().now_ns;
   }
   return control().real_time_ret;
+}
+
+void forget_take_report()
+{
+  ++seen().forgotten_reports;
+}
+
+bool take_report(char * text, size_t capacity)
+{
+  if (control().take_report.empty() || text == nullptr || capacity == 0u) {
+    return false;
+  }
+  (void)std::snprintf(text, capacity, "%s", control().take_report.c_str());
+  return true;
 }
 
 }  // namespace nexa_detail

@@ -4,9 +4,11 @@
 // A stand-in for the convenience layer's platform file. Unless a test takes
 // the clock over, every call goes to the real platform; with the fake clock
 // the real-time and steady clocks read `now_ns`, and every sleep is recorded
-// and moves `now_ns` on by what it asked for, at once.
+// and moves `now_ns` on by what it asked for, at once. It also stands in for
+// the middleware's take reports.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "corva/types.h"
@@ -23,12 +25,15 @@ struct Control
   // With `fixed_entropy` the platform's randomness answers `entropy`.
   bool fixed_entropy = false;
   uint64_t entropy = 0u;
+  // The middleware's report of every failed take; none when empty.
+  std::string take_report;
 };
 
 struct Seen
 {
   std::vector<uint64_t> sleeps_us;       // the millisecond sleeps
   std::vector<int64_t> idle_sleeps_ns;   // an executor's waits for a timer
+  int forgotten_reports = 0;             // reports forgotten before a take
 };
 
 Control & control();
