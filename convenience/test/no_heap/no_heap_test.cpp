@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "corva/logging.h"
 #include "example_interfaces/action/fibonacci.h"
@@ -146,46 +151,104 @@ TEST_F(NexaNoHeapTest, PassesOverEveryKindMakeNoHeapCall)
   EXPECT_EQ(0, calls);
 }
 
-int g_said = 0;
-void count_said(
-  const corva_log_location_t *, int, const char *, corva_time_point_value_t, const char *, va_list *)
+// Sends what the console logging prints into a pipe for one scope, so that a
+// test runs the real console handler and reads its lines.
+class ConsoleToPipe
 {
-  ++g_said;
-}
+public:
+  ConsoleToPipe()
+  {
+    const char * use_stdout = std::getenv("CORVA_LOGGING_USE_STDOUT");
+    stream_ = use_stdout != nullptr && std::strcmp(use_stdout, "1") == 0 ? stdout : stderr;
+    (void)std::fflush(stream_);
+    if (pipe(ends_) == 0) {
+      saved_ = dup(fileno(stream_));
+      (void)dup2(ends_[1], fileno(stream_));
+    }
+  }
+  ~ConsoleToPipe() {(void)finish();}
+  ConsoleToPipe(const ConsoleToPipe &) = delete;
+  ConsoleToPipe & operator=(const ConsoleToPipe &) = delete;
 
-// A sample too long for its room is dropped, counted and said, also without
-// a heap call, once the application's logging is up.
-TEST_F(NexaNoHeapTest, DroppedSampleIsCountedAndSaidWithoutAHeapCall)
+  // Gives the stream back and returns what was printed (little: it fits the
+  // pipe, so nothing blocked).
+  std::string finish()
+  {
+    std::string text;
+    if (saved_ < 0) {
+      return text;
+    }
+    (void)std::fflush(stream_);
+    (void)dup2(saved_, fileno(stream_));
+    (void)close(saved_);
+    saved_ = -1;
+    (void)close(ends_[1]);
+    char chunk[512];
+    ssize_t n = 0;
+    while ((n = read(ends_[0], chunk, sizeof chunk)) > 0) {
+      text.append(chunk, static_cast<size_t>(n));
+    }
+    (void)close(ends_[0]);
+    return text;
+  }
+
+  bool ok() const {return saved_ >= 0;}
+
+private:
+  std::FILE * stream_ = stderr;
+  int ends_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+// Samples dropped, one too long for its room (no middleware report) and one
+// larger than the middleware's buffers (its report read and quoted), are
+// counted and said through the console handler, also without a heap call,
+// once the application's logging is up.
+TEST_F(NexaNoHeapTest, DroppedSamplesAreCountedAndSaidWithoutAHeapCall)
 {
   ASSERT_EQ(CORVA_RET_OK, corva_logging_initialize());
-  const corva_logging_output_handler_t saved = corva_logging_get_output_handler();
-  corva_logging_set_output_handler(count_said);
+  ASSERT_EQ(corva_logging_get_output_handler(), &corva_logging_console_output_handler);
   nexa_test::TextTopic text;
+  nexa_test::TextTopic large;
   ASSERT_TRUE(text.make(&node_, "no_heap_text"));
+  ASSERT_TRUE(large.make(&node_, "no_heap_large"));
   nexa_executor_t executor = nexa_executor_get_zero_initialized_executor();
-  ASSERT_EQ(NEX_RET_OK, nexa_executor_init(&executor, &context_, 1u, &allocator_));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_init(&executor, &context_, 2u, &allocator_));
   ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
       &executor, &text.subscription, &text.received, on_message, NEXA_INVOKE_ON_NEW_DATA));
+  ASSERT_EQ(NEX_RET_OK, nexa_executor_add_subscription(
+      &executor, &large.subscription, &large.received, on_message, NEXA_INVOKE_ON_NEW_DATA));
   ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor));
   ASSERT_EQ(NEX_RET_OK, text.publish_too_long());
+  std::string big(4096u, 'x');
+  const example_interfaces__msg__String sent{{&big[0], big.size(), big.size() + 1u}};
+  ASSERT_EQ(NEX_RET_OK, nex_publish(&large.publisher, &sent, nullptr));
 
-  g_said = 0;
   const int heard_before = g_messages;
   uint32_t dropped = 0u;
+  uint32_t dropped_large = 0u;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  ConsoleToPipe console;
+  ASSERT_TRUE(console.ok());
   const long calls = zal_testing::heap_calls_during([&] {
-      while (dropped == 0u && std::chrono::steady_clock::now() < deadline) {
+      while ((dropped == 0u || dropped_large == 0u) && std::chrono::steady_clock::now() < deadline)
+      {
         EXPECT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor, 100000000));
         EXPECT_EQ(NEX_RET_OK,
           nexa_executor_get_dropped_count(&executor, &text.subscription, &dropped));
+        EXPECT_EQ(NEX_RET_OK,
+          nexa_executor_get_dropped_count(&executor, &large.subscription, &dropped_large));
       }
     });
+  const std::string printed = console.finish();
   EXPECT_EQ(1u, dropped);
-  EXPECT_EQ(1, g_said);
+  EXPECT_EQ(1u, dropped_large);
+  EXPECT_NE(std::string::npos, printed.find("topic '/no_heap_text': dropped a sample")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("a sample of 4101 bytes was dropped")) << printed;
   EXPECT_EQ(heard_before, g_messages);
   EXPECT_EQ(0, calls);
-  corva_logging_set_output_handler(saved);
   EXPECT_EQ(NEX_RET_OK, nexa_executor_fini(&executor));
+  large.finish(&node_);
   text.finish(&node_);
 }
 
