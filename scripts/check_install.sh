@@ -81,11 +81,7 @@ programs+=($!)
 # Waits up to 20 s until file $1 holds a line matching $2 after its first
 # $3 bytes; prints the file and fails otherwise.
 await() {
-  local i
-  for ((i = 0; i < 200; ++i)); do
-    tail -c +"$(($3 + 1))" "$1" | grep -q -e "$2" && return 0
-    sleep 0.1
-  done
+  await_line "$1" "$2" "" 20 "$3" >/dev/null && return 0
   echo "no '$2' in $1:" >&2
   cat "$1" >&2
   return 1

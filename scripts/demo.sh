@@ -59,15 +59,19 @@ in_front() {
 }
 
 # Starts a program in the background with its output prefixed by $1, to be
-# stopped with the others; its id in $last, then gives it a second to get
-# its entities to the agent.
+# stopped with the others, and waits until it prints a line matching $2, which
+# it prints once its entities are at the agent; its id in $last. The wait is
+# long because the tests run this under the sanitizers on a loaded machine;
+# a program that ends or stays silent instead ends the demonstration.
 in_back() {
-  local prefix=$1
-  shift
-  "$@" > >(sed -u "s/^/$prefix/") 2>&1 &
+  local prefix=$1 ready=$2 out=$scratch/background.${#started[@]}.out
+  shift 2
+  : >"$out"
+  "$@" > >(tee "$out" | sed -u "s/^/$prefix/") 2>&1 &
   last=$!
   started+=("$last")
-  sleep 1
+  await_line "$out" "$ready" "$last" 60 >/dev/null ||
+    { echo "== $(basename "$1") did not say '$ready'" >&2; exit 1; }
 }
 
 # Waits up to $2 tenths of a second for process $1 to end; false when it did not.
@@ -100,8 +104,9 @@ sed 's/^/[agent]    /' "$scratch/agent.out"
 export ZAL_AGENT_ADDRESS=127.0.0.1 ZAL_AGENT_PORT=$port
 
 echo "== Listener and talker: $messages messages on /chatter"
-# The listener's reader stands before the first message goes out.
-in_back '[listener] ' "$build/examples/listener" -n "$messages"
+# The listener's reader stands before the first message goes out: it says
+# it listens once its reader is at the agent.
+in_back '[listener] ' 'listening on /chatter' "$build/examples/listener" -n "$messages"
 listener=$last
 in_front '[talker]   ' "$build/examples/talker" -n "$messages"
 # The last message may still be on its way; then the listener ends by itself.
@@ -110,7 +115,7 @@ listener_status=0
 wait "$listener" || listener_status=$?
 
 echo "== add_two_ints: one request and its reply"
-in_back '[server]   ' "$build/examples/add_two_ints_server" -n 1
+in_back '[server]   ' 'serving /add_two_ints' "$build/examples/add_two_ints_server" -n 1
 server=$last
 client_status=0
 in_front '[client]   ' "$build/examples/add_two_ints_client" 2 3 || client_status=$?
@@ -118,7 +123,7 @@ ended_within "$server" 30 || kill -INT "$server"
 wait "$server" || true
 
 echo "== fibonacci: a goal of order 10 with its feedback, then one canceled half way"
-in_back '[server]   ' "$build/examples/fibonacci_action_server" -n 2
+in_back '[server]   ' 'serving /fibonacci' "$build/examples/fibonacci_action_server" -n 2
 server=$last
 action_status=0
 in_front '[client]   ' "$build/examples/fibonacci_action_client" 10 ||
@@ -139,7 +144,7 @@ tool() {
 }
 
 echo "== Parameters: the parameter tool lists, reads and sets those of parameter_server"
-in_back '[server]   ' "$build/examples/parameter_server"
+in_back '[server]   ' 'serving /parameter_server' "$build/examples/parameter_server"
 server=$last
 tool parameter_tool parameter_server list
 tool parameter_tool parameter_server get count gain
@@ -149,7 +154,7 @@ kill -INT "$server"
 wait "$server" || true
 
 echo "== Lifecycle: the lifecycle tool moves lifecycle_talker through its states"
-in_back '[node]     ' "$build/examples/lifecycle_node"
+in_back '[node]     ' 'serving /lifecycle_talker/change_state' "$build/examples/lifecycle_node"
 node=$last
 tool lifecycle_tool lifecycle_talker get
 tool lifecycle_tool lifecycle_talker set configure

@@ -1,5 +1,6 @@
-# Starting the test agent from a script and waiting until it serves; sourced
-# by the scripts that run programs against an agent of their own.
+# Starting the test agent from a script and waiting until it, or a program
+# run against it, says it is ready; sourced by the scripts that run programs
+# against an agent of their own.
 #
 #   agent_start OUT_FILE COMMAND...   starts COMMAND (the agent with its
 #                                     arguments) in the background with its
@@ -8,6 +9,13 @@
 #                                     it serves; fails when it ended first or
 #                                     said nothing within 10 s
 #   agent_stop PID [SIGNAL]           ends it (SIGINT by default) and waits
+#   line=$(await_line FILE REGEX [PID [SECONDS [SKIP]]])
+#                                     waits until a line of FILE, after its
+#                                     first SKIP bytes (0), matches the basic
+#                                     regular expression REGEX and prints the
+#                                     first such line; fails when process PID
+#                                     (none when empty) ended without one, or
+#                                     none came within SECONDS (10)
 
 agent_pid=
 
@@ -21,18 +29,28 @@ agent_start() {
   agent_pid=$!
 }
 
-agent_port() {
-  local out=$1 pid=$2 i port
-  for ((i = 0; i < 100; ++i)); do
-    port=$(sed -n 's/^daxwire_agent: udp [^ ]*:\([0-9][0-9]*\)$/\1/p' "$out")
-    if [ -n "$port" ]; then
-      echo "$port"
+await_line() {
+  local out=$1 pattern=$2 pid=${3:-} seconds=${4:-10} skip=${5:-0} i alive line
+  for ((i = 0; i <= seconds * 10; ++i)); do
+    alive=1
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || alive=0
+    # Read after the look at the process, so that a line written just before
+    # it ended still counts. grep's status alone decides (tail may see its
+    # reader leave early).
+    if line=$(grep -m 1 -e "$pattern" < <(tail -c +"$((skip + 1))" "$out" 2>/dev/null)); then
+      printf '%s\n' "$line"
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$alive" -eq 1 ] || return 1
     sleep 0.1
   done
   return 1
+}
+
+agent_port() {
+  local line
+  line=$(await_line "$1" '^daxwire_agent: udp [^ ]*:[0-9][0-9]*$' "$2") || return 1
+  echo "${line##*:}"
 }
 
 agent_stop() {
