@@ -72,4 +72,14 @@ if(ZAL_BUILD_TESTS)
       "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}${zal_app_flags}"
       "-DCMAKE_PREFIX_PATH=${zal_prefix_path}")
   set_tests_properties(installed_app PROPERTIES TIMEOUT 300)
+  # Ctrl-C with the agent gone ends the programs within 2 s, which is what
+  # the script checks when run by hand (a few hundred ms on an idle machine,
+  # sanitizers or not). A sanitizer build run beside the rest of the suite at
+  # -j16, every step slower there, has been seen within about half a second
+  # of that bound, so the suite allows it 5 s: still far below the 10 s and
+  # more of a program that waits out its time-outs, the fault the check is
+  # for.
+  if(ZAL_SANITIZE)
+    set_tests_properties(installed_app PROPERTIES ENVIRONMENT ZAL_CHECK_STOP_WITHIN_MS=5000)
+  endif()
 endif()

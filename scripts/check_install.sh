@@ -11,7 +11,10 @@
 # WORK_DIR (default BUILD_DIR/installed_app_check) is emptied first. The
 # arguments after -- go to the application's configure step (compilers, flags);
 # a -DCMAKE_PREFIX_PATH among them is searched after the install prefix.
+# ZAL_CHECK_STOP_WITHIN_MS replaces the 2 s: the test suite allows more for a
+# sanitizer build (see cmake/ZalInstall.cmake).
 set -euo pipefail
+stop_within_ms=${ZAL_CHECK_STOP_WITHIN_MS:-2000}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: $0 BUILD_DIR [WORK_DIR] [-- CMAKE_ARGS...]}
 shift
@@ -111,5 +114,6 @@ done
 programs=()
 elapsed_ms=$((($(date +%s%N) - interrupted) / 1000000))
 echo "with the agent gone, both ended $elapsed_ms ms after Ctrl-C"
-[ "$elapsed_ms" -lt 2000 ] || { echo "that is more than 2 s" >&2; exit 1; }
+[ "$elapsed_ms" -lt "$stop_within_ms" ] ||
+  { echo "that is more than $stop_within_ms ms" >&2; exit 1; }
 echo "== The installed package works"
