@@ -32,7 +32,8 @@ prefix=$work/prefix
 rm -rf "$work"
 mkdir -p "$work"
 echo "== Installing $build into $prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "installing $build failed" >&2; exit 1; }
 
 echo "== Building examples/installed_app against $prefix"
 generator=()

@@ -22,16 +22,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZAL_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
-need_pkgs=()
-[ -e /usr/include/gtest/gtest.h ] || need_pkgs+=(libgtest-dev)
-[ -e /usr/include/gmock/gmock.h ] || need_pkgs+=(libgmock-dev)
-command -v cmake >/dev/null || need_pkgs+=(cmake)
-command -v g++ >/dev/null || need_pkgs+=(g++)
-if [ ${#need_pkgs[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${need_pkgs[*]}"
-  apt-get update -qq && apt-get install -y -qq "${need_pkgs[@]}"
-fi
-
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
@@ -51,6 +41,18 @@ stage_done() {
   echo "$line"
   summaries+=("$line")
   [ "$3" = ok ] || failed=1
+}
+
+# The summary of every stage, and the script's status.
+finish() {
+  echo "== Summary"
+  printf '%s\n' "${summaries[@]}"
+  exit "$failed"
+}
+
+# install_packages PACKAGE...: apt-get's status, with its own words shown.
+install_packages() {
+  apt-get update -qq && apt-get install -y -qq "$@"
 }
 
 # A failed build, without the progress lines of the steps that worked.
@@ -139,14 +141,21 @@ fuzz_stage() {
 # supports on i386), with GoogleTest built for -m32 from the sources Debian's
 # googletest package ships.
 run_32bit_leg() {
-  local probe='int main() { return 0; }'
+  local probe='int main() { return 0; }' leg_start=$SECONDS
   if ! printf '%s\n' "$probe" | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
     echo "Installing g++-multilib for the 32-bit build"
-    apt-get update -qq && apt-get install -y -qq g++-multilib
+    if ! install_packages g++-multilib; then
+      stage_done "32-bit" "$leg_start" failed "installing g++-multilib failed"
+      return
+    fi
   fi
   local gtest_source=/usr/src/googletest
   if [ ! -e "$gtest_source/CMakeLists.txt" ]; then
-    apt-get update -qq && apt-get install -y -qq googletest
+    echo "Installing googletest's sources for the 32-bit build"
+    if ! install_packages googletest; then
+      stage_done "32-bit" "$leg_start" failed "installing googletest failed"
+      return
+    fi
   fi
   # Built once per build tree, outside the source tree; the suite's
   # find_package(GTest) finds it through the prefix path.
@@ -171,6 +180,19 @@ run_32bit_leg() {
   fi
 }
 
+need_pkgs=()
+[ -e /usr/include/gtest/gtest.h ] || need_pkgs+=(libgtest-dev)
+[ -e /usr/include/gmock/gmock.h ] || need_pkgs+=(libgmock-dev)
+command -v cmake >/dev/null || need_pkgs+=(cmake)
+command -v g++ >/dev/null || need_pkgs+=(g++)
+if [ ${#need_pkgs[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${need_pkgs[*]}"
+  if ! install_packages "${need_pkgs[@]}"; then
+    stage_done Setup "$SECONDS" failed "installing ${need_pkgs[*]} failed, so no stage ran"
+    finish
+  fi
+fi
+
 test_stage Release build/release -DCMAKE_BUILD_TYPE=Release
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
@@ -186,6 +208,4 @@ if command -v clang++ >/dev/null && [ "${ZAL_SKIP_FUZZ:-0}" != 1 ]; then
   fuzz_stage
 fi
 
-echo "== Summary"
-printf '%s\n' "${summaries[@]}"
-exit "$failed"
+finish
