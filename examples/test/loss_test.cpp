@@ -491,7 +491,7 @@ TEST_P(BurstTest, OneHundredTwentyEightBackToBackArriveWholeAndInOrder)
 INSTANTIATE_TEST_SUITE_P(Loss, BurstTest, ::testing::Bool(),
   [](const ::testing::TestParamInfo<bool> & info) {return info.param ? "Lossy" : "Lossless";});
 
-TEST_F(DeliveryTest, ReplyArrivesWithinASecondWhileASubscriptionHoldsUnreadSamples)
+TEST_F(DeliveryTest, ReplyArrivesSoonWhileASubscriptionHoldsUnreadSamples)
 {
   nex_service_t service = nex_get_zero_initialized_service();
   nex_client_t client = nex_get_zero_initialized_client();
@@ -503,10 +503,15 @@ TEST_F(DeliveryTest, ReplyArrivesWithinASecondWhileASubscriptionHoldsUnreadSampl
   }
   ASSERT_TRUE(wait(&subscription_, nullptr, nullptr, kStallTimeout));
 
+  // The request finds a sample buffer once the middleware gives up the
+  // samples left untaken longer than TELA_DAXCE_UNTAKEN_LIMIT (500 ms), so
+  // the call takes that long and a little more on an idle machine; without
+  // giving up it never ends (the call's waits of 5 s fail). Four times the
+  // limit tells the two apart and leaves a loaded machine room.
   const auto start = Clock::now();
   int64_t sum = -1;
   ASSERT_NO_FATAL_FAILURE(call(&service, &client, 2, 3, &sum));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4 * TELA_DAXCE_UNTAKEN_LIMIT));
   EXPECT_EQ(5, sum);
 
   // The subscription's next take says that it gave samples up.
