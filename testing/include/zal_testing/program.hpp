@@ -103,15 +103,19 @@ public:
   }
 
   // Waits for the exit and returns the exit status (-1 when killed by a
-  // signal).
+  // signal). The output is read to its end first: a child that writes more
+  // than the pipe holds would otherwise never end.
   int finish()
   {
+    if (pid_ <= 0) {
+      return -1;
+    }
+    read_all();
     int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) {
+    if (waitpid(pid_, &status, 0) != pid_) {
       return -1;
     }
     pid_ = 0;
-    read_all();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -142,7 +146,7 @@ private:
     }
   }
 
-  // After the exit: everything up to the end of the pipe.
+  // Everything up to the end of the pipe, which comes when the child ends.
   void read_all()
   {
     char chunk[512];
