@@ -72,9 +72,21 @@ void append_failure_report(char * text, size_t capacity)
   }
 }
 
-// Init options pointed at the agent, its address resolved now. False, with
-// the cause said and nothing left to finalise, when that fails.
-bool open_options(nexa_keeper_t & keeper, nex_init_options_t & options, bool quiet)
+// What became of making init options pointed at the agent.
+enum class Opened
+{
+  kOk,
+  // The agent's name does not resolve (now: it may later).
+  kNotResolved,
+  // The options could not be made (their pool is full, the allocator
+  // failed): waiting does not mend that.
+  kFailed,
+};
+
+// Init options pointed at the agent, its address resolved now. Anything but
+// kOk leaves nothing to finalise; the cause is said (that of kNotResolved
+// unless `quiet`).
+Opened open_options(nexa_keeper_t & keeper, nex_init_options_t & options, bool quiet)
 {
   const char * address = keeper.options.agent_address != nullptr ?
     keeper.options.agent_address : kDefaultAddress;
@@ -84,7 +96,7 @@ bool open_options(nexa_keeper_t & keeper, nex_init_options_t & options, bool qui
       say(keeper, NEXA_KEEPER_FAILED, "cannot resolve the agent address '%s': %s", address,
         why);
     }
-    return false;
+    return Opened::kNotResolved;
   }
   options = nex_get_zero_initialized_init_options();
   nex_ret_t ret = nex_init_options_init(&options, keeper.allocator);
@@ -103,7 +115,7 @@ bool open_options(nexa_keeper_t & keeper, nex_init_options_t & options, bool qui
     append_failure_report(text, sizeof text);
     say(keeper, NEXA_KEEPER_FAILED, "%s", text);
   }
-  return ret == NEX_RET_OK;
+  return ret == NEX_RET_OK ? Opened::kOk : Opened::kFailed;
 }
 
 // Pings the agent that the options name, one attempt at a time so that a
@@ -168,7 +180,7 @@ bool close_options(const nexa_keeper_t & keeper, nex_init_options_t & options)
 bool first_start(nexa_keeper_t & keeper, nexa_support_t & support)
 {
   nex_init_options_t options;
-  if (!open_options(keeper, options, false)) {
+  if (open_options(keeper, options, false) != Opened::kOk) {
     return false;
   }
   bool started = agent_answers(options, kStartPingTimeoutMs, kStartPingAttempts);
@@ -212,14 +224,20 @@ void lose_agent(nexa_keeper_t & keeper, nexa_support_t & support)
 }
 
 // Waits until the agent answers again, then starts a new session. A name
-// that does not resolve for a while counts as an agent that does not answer.
+// that does not resolve for a while counts as an agent that does not answer;
+// options that cannot be made end the wait, failed.
 bool resume(nexa_keeper_t & keeper, nexa_support_t & support)
 {
   say(keeper, NEXA_KEEPER_WAITING, "waiting for the agent at %s port %s to answer again",
     keeper.agent_address, keeper.agent_port);
   while (!stop_requested()) {
     nex_init_options_t options;
-    if (!open_options(keeper, options, true)) {
+    const Opened opened = open_options(keeper, options, true);
+    if (opened == Opened::kFailed) {
+      keeper.failed = true;
+      return false;
+    }
+    if (opened == Opened::kNotResolved) {
       sleep_ms(kWaitPeriodMs);
       continue;
     }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 #include "nex/node.h"
 #include "nexa/entities.h"
 #include "nexa_keeper/keeper.h"
+#include "tela/tela.h"
+#include "tela_daxwire/config.h"
 #include "zal_testing/agent_fixture.hpp"
 
 namespace
@@ -262,6 +265,51 @@ TEST_F(KeeperTest, FailedStartWhileTheAgentAnswersCarriesTheMiddlewaresReport)
   nexa_keeper_request_stop();
   EXPECT_FALSE(nexa_keeper_running(&keeper_, &support_));
   EXPECT_FALSE(nexa_keeper_end(&keeper_, &support_, true));
+}
+
+// While the keeper waits for a lost agent, a name that does not resolve may
+// yet resolve, but init options it cannot make (their pool is full) will not
+// come by waiting: the wait ends, failed, and says why.
+TEST_F(KeeperTest, LocalFailureWhileWaitingForTheAgentEndsTheWait)
+{
+  ASSERT_EQ(NEX_RET_OK, init());
+  ASSERT_TRUE(nexa_keeper_begin(&keeper_, &support_)) << all_notices();
+  kill_agent();
+  ASSERT_TRUE(run_until_lost()) << all_notices();
+  ASSERT_TRUE(nexa_keeper_end(&keeper_, &support_, true));
+
+  std::vector<tela_init_options_t> held(TELA_DAXCE_MAX_INIT_OPTIONS + 1u);
+  size_t taken = 0u;
+  for (tela_init_options_t & options : held) {
+    options = tela_get_zero_initialized_init_options();
+    if (tela_init_options_init(&options, corva_get_default_allocator()) != TELA_RET_OK) {
+      break;
+    }
+    ++taken;
+  }
+  ASSERT_EQ(TELA_DAXCE_MAX_INIT_OPTIONS, taken) << "the pool is full";
+  // A wait that goes on until a stop is ended by the watchdog.
+  std::atomic<bool> returned{false};
+  std::thread watchdog([&returned] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!returned && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (!returned) {
+        nexa_keeper_request_stop();
+      }
+    });
+  const bool begun = nexa_keeper_begin(&keeper_, &support_);
+  returned = true;
+  watchdog.join();
+  const bool stopped = nexa_keeper_stop_requested();
+  EXPECT_FALSE(begun);
+  EXPECT_FALSE(stopped) << "the wait ended only when stopped";
+  EXPECT_TRUE(nexa_keeper_failed(&keeper_));
+  EXPECT_TRUE(noticed(NEXA_KEEPER_FAILED, "making init options for the agent")) << all_notices();
+  for (size_t i = 0u; i < taken; ++i) {
+    EXPECT_EQ(TELA_RET_OK, tela_init_options_fini(&held[i]));
+  }
 }
 
 }  // namespace
