@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "corva/time.h"
 #include "nex/context.h"
 #include "nex/init_options.h"
+#include "nexa/support.h"
 #include "platform.hpp"
 #include "tela/tela.h"
 #include "tela_daxwire/tela_daxwire.h"
 
-using nexa_keeper_detail::now_ms;
 using nexa_keeper_detail::resolve_ipv4;
-using nexa_keeper_detail::sleep_ms;
 using nexa_keeper_detail::stop_requested;
 
 namespace
@@ -35,17 +35,35 @@ constexpr unsigned kStartPingAttempts = 3u;
 // stall of a second or so is lived through, a lost agent is told within
 // about two seconds, a restarted one (which answers that it does not know
 // the session) within one.
-constexpr int64_t kWatchPeriodMs = 1000;
+constexpr corva_duration_t kWatchPeriod = 1000000000;
 constexpr int kWatchPingTimeoutMs = 250;
 constexpr unsigned kWatchMissedPings = 2u;
 // On a stop, one short ping tells whether finalising may wait for the agent.
 constexpr int kStopPingTimeoutMs = 200;
 // While waiting for a lost agent to come back.
 constexpr int kWaitPingTimeoutMs = 250;
-constexpr int64_t kWaitPeriodMs = 500;
+constexpr uint32_t kWaitPeriodMs = 500u;
 
-static_assert(sizeof(kDefaultAddress) <= sizeof(nexa_keeper_t::agent_address), "address field");
 static_assert(sizeof(kDefaultPort) <= sizeof(nexa_keeper_t::agent_port), "port field");
+
+// The steady clock; a reading that fails counts as its start, which at worst
+// pings once too early.
+corva_steady_time_t steady_now()
+{
+  corva_time_point_value_t now = 0;
+  (void)corva_steady_time_now(&now);
+  return corva_steady_time_t{now};
+}
+
+// The agent's address for the notices and the application: the resolved one
+// once a start resolved it, else as the options give it.
+const char * address_of(const nexa_keeper_t & keeper)
+{
+  if (keeper.agent_address[0] != '\0') {
+    return keeper.agent_address;
+  }
+  return keeper.options.agent_address != nullptr ? keeper.options.agent_address : kDefaultAddress;
+}
 
 // Hands one line to the application's notice callback, if it has one.
 __attribute__((format(printf, 3, 4)))
@@ -211,7 +229,7 @@ void watch_from_now(nexa_keeper_t & keeper)
 {
   keeper.agent_lost = false;
   keeper.missed_pings = 0u;
-  keeper.next_ping_ms = now_ms() + kWatchPeriodMs;
+  keeper.next_ping = corva_steady_time_add(steady_now(), kWatchPeriod);
 }
 
 void lose_agent(nexa_keeper_t & keeper, nexa_support_t & support)
@@ -238,7 +256,7 @@ bool resume(nexa_keeper_t & keeper, nexa_support_t & support)
       return false;
     }
     if (opened == Opened::kNotResolved) {
-      sleep_ms(kWaitPeriodMs);
+      (void)nexa_sleep_ms(kWaitPeriodMs);
       continue;
     }
     const bool answered = agent_answers(options, kWaitPingTimeoutMs, 1u);
@@ -262,27 +280,10 @@ bool resume(nexa_keeper_t & keeper, nexa_support_t & support)
       return false;
     }
     if (!answered) {
-      sleep_ms(kWaitPeriodMs);
+      (void)nexa_sleep_ms(kWaitPeriodMs);
     }
   }
   return false;
-}
-
-// A UDP port: 1 to 65535 in decimal digits. The resolver would take a larger
-// number and wrap it (70000 reaches port 4464).
-bool is_port(const char * text)
-{
-  if (text == nullptr || text[0] == '\0' || std::strlen(text) >= NEXA_KEEPER_PORT_SIZE) {
-    return false;
-  }
-  unsigned long value = 0u;
-  for (const char * c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') {
-      return false;
-    }
-    value = value * 10u + static_cast<unsigned long>(*c - '0');
-  }
-  return value >= 1u && value <= 65535u;
 }
 
 }  // namespace
@@ -298,14 +299,14 @@ nexa_keeper_options_t nexa_keeper_get_default_options(void)
 
 bool nexa_keeper_is_port(const char * text)
 {
-  return is_port(text);
+  return tela_daxce_is_agent_port(text);
 }
 
 nex_ret_t nexa_keeper_init(nexa_keeper_t * keeper, const nexa_keeper_options_t * options)
 {
   if (keeper == nullptr || options == nullptr ||
     (options->agent_address != nullptr && options->agent_address[0] == '\0') ||
-    (options->agent_port != nullptr && !is_port(options->agent_port)) ||
+    (options->agent_port != nullptr && !tela_daxce_is_agent_port(options->agent_port)) ||
     (options->allocator != nullptr && !corva_allocator_is_valid(options->allocator)))
   {
     return NEX_RET_INVALID_ARGUMENT;
@@ -314,9 +315,6 @@ nex_ret_t nexa_keeper_init(nexa_keeper_t * keeper, const nexa_keeper_options_t *
   keeper->options = *options;
   keeper->allocator = options->allocator != nullptr ? *options->allocator :
     corva_get_default_allocator();
-  (void)std::snprintf(keeper->agent_address, sizeof keeper->agent_address, "%s",
-    options->agent_address != nullptr && std::strlen(options->agent_address) <
-    sizeof keeper->agent_address ? options->agent_address : kDefaultAddress);
   (void)std::snprintf(keeper->agent_port, sizeof keeper->agent_port, "%s",
     options->agent_port != nullptr ? options->agent_port : kDefaultPort);
   return NEX_RET_OK;
@@ -354,11 +352,11 @@ bool nexa_keeper_running(nexa_keeper_t * keeper, nexa_support_t * support)
     }
     return false;
   }
-  const int64_t now = now_ms();
-  if (now < keeper->next_ping_ms) {
+  const corva_steady_time_t now = steady_now();
+  if (corva_steady_time_diff(keeper->next_ping, now) > 0) {
     return true;
   }
-  keeper->next_ping_ms = now + kWatchPeriodMs;
+  keeper->next_ping = corva_steady_time_add(now, kWatchPeriod);
   if (tela_pixo_ping_agent(kWatchPingTimeoutMs, 1u) == TELA_RET_OK) {
     keeper->missed_pings = 0u;
     return true;
@@ -401,7 +399,7 @@ bool nexa_keeper_agent_lost(const nexa_keeper_t * keeper)
 
 const char * nexa_keeper_agent_address(const nexa_keeper_t * keeper)
 {
-  return keeper != nullptr ? keeper->agent_address : nullptr;
+  return keeper != nullptr ? address_of(*keeper) : nullptr;
 }
 
 const char * nexa_keeper_agent_port(const nexa_keeper_t * keeper)

@@ -1,5 +1,4 @@
-// The keeper's platform services over POSIX: clock_gettime, nanosleep,
-// getaddrinfo and sigaction.
+// The keeper's platform services over POSIX: getaddrinfo and sigaction.
 
 #include "platform.hpp"
 
@@ -8,7 +7,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,23 +27,8 @@ void on_stop_signal(int)
 namespace nexa_keeper_detail
 {
 
-int64_t now_ms()
-{
-  timespec now{};
-  (void)clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void sleep_ms(int64_t duration_ms)
-{
-  timespec duration{};
-  duration.tv_sec = static_cast<time_t>(duration_ms / 1000);
-  duration.tv_nsec = static_cast<long>(duration_ms % 1000) * 1000000L;
-  (void)nanosleep(&duration, nullptr);
-}
-
 bool resolve_ipv4(
-  const char * name, char (&dotted)[NEXA_KEEPER_ADDRESS_SIZE], char * why, size_t why_size)
+  const char * name, char (&dotted)[TELA_DAXCE_AGENT_ADDRESS_SIZE], char * why, size_t why_size)
 {
   static_assert(sizeof(dotted) >= INET_ADDRSTRLEN, "room for a dotted IPv4 address");
   addrinfo hints{};

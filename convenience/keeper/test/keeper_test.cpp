@@ -147,6 +147,35 @@ TEST_F(KeeperTest, InitRefusesWhatCannotWork)
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_keeper_init(&keeper_, nullptr));
 }
 
+// Before a start the address is the one given, also a host name longer than
+// a dotted address; a start that resolves it shows the address it found.
+TEST_F(KeeperTest, AgentAddressIsTheGivenOneUntilAStartResolvesIt)
+{
+  struct Case
+  {
+    const char * given;
+    const char * before;
+  };
+  const Case cases[] = {
+    {nullptr, "127.0.0.1"},
+    {"localhost", "localhost"},
+    {"agent.on.a.long.host.name.local", "agent.on.a.long.host.name.local"},
+  };
+  for (const Case & c : cases) {
+    nexa_keeper_options_t options = nexa_keeper_get_default_options();
+    options.agent_address = c.given;
+    nexa_keeper_t keeper;
+    ASSERT_EQ(NEX_RET_OK, nexa_keeper_init(&keeper, &options));
+    EXPECT_STREQ(c.before, nexa_keeper_agent_address(&keeper));
+  }
+  ASSERT_EQ(NEX_RET_OK, init("localhost"));
+  ASSERT_TRUE(nexa_keeper_begin(&keeper_, &support_)) << all_notices();
+  EXPECT_STREQ("127.0.0.1", nexa_keeper_agent_address(&keeper_));
+  nexa_keeper_request_stop();
+  EXPECT_FALSE(nexa_keeper_running(&keeper_, &support_));
+  EXPECT_FALSE(nexa_keeper_end(&keeper_, &support_, true));
+}
+
 TEST_F(KeeperTest, FirstStartWithoutAnAgentSaysWhereNoneAnswered)
 {
   // A port that something holds but that no agent answers on.

@@ -68,12 +68,15 @@ bool fits(const char * text, size_t field_size)
   return std::strlen(text) < field_size;
 }
 
-// A UDP port: 1 to 65535 in decimal digits. A text the resolver would take
-// otherwise ("0", "70000", "abc") only failed when the start came, ten
-// seconds later for port 0.
-bool is_port(const char * text)
+}  // namespace
+
+extern "C" {
+
+// A text the resolver would take otherwise ("0", "70000", "abc") only failed
+// when the start came, ten seconds later for port 0.
+bool tela_daxce_is_agent_port(const char * text)
 {
-  if (!fits(text, TELA_DAXCE_AGENT_PORT_SIZE) || text[0] == '\0') {
+  if (text == nullptr || !fits(text, TELA_DAXCE_AGENT_PORT_SIZE) || text[0] == '\0') {
     return false;
   }
   unsigned long value = 0u;
@@ -85,10 +88,6 @@ bool is_port(const char * text)
   }
   return value >= 1u && value <= 65535u;
 }
-
-}  // namespace
-
-extern "C" {
 
 tela_ret_t tela_init_options_init(tela_init_options_t * init_options, corva_allocator_t allocator)
 {
@@ -204,7 +203,7 @@ tela_ret_t tela_pixo_options_set_udp_address(
   // Both texts are checked before either is stored, so a refused call leaves
   // the options as they were.
   if (init_options == nullptr || init_options->impl == nullptr || ip == nullptr ||
-    port == nullptr || !is_port(port))
+    !tela_daxce_is_agent_port(port))
   {
     return TELA_RET_INVALID_ARGUMENT;
   }

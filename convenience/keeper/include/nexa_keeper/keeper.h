@@ -32,8 +32,10 @@
 #include <stdint.h>
 
 #include "corva/allocator.h"
+#include "corva/time_arithmetic.h"
 #include "nex/types.h"
 #include "nexa/support.h"
+#include "tela_daxwire/types.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -80,24 +82,21 @@ typedef struct nexa_keeper_options_s
   void * notice_context;
 } nexa_keeper_options_t;
 
-/* Room for the agent's dotted IPv4 address and its port, terminators
- * included. */
-#define NEXA_KEEPER_ADDRESS_SIZE 16u
-#define NEXA_KEEPER_PORT_SIZE 6u
-
 /* Owned by the application, which reads it only through the functions below.
- * The texts the options point to must outlive it. */
+ * The texts the options point to must outlive it. The address and port have
+ * the room the middleware gives them in its options. */
 typedef struct nexa_keeper_s
 {
   nexa_keeper_options_t options;
   corva_allocator_t allocator;
-  char agent_address[NEXA_KEEPER_ADDRESS_SIZE]; /* the address in use, resolved */
-  char agent_port[NEXA_KEEPER_PORT_SIZE];
+  /* The agent's address as a start last resolved it; empty before. */
+  char agent_address[TELA_DAXCE_AGENT_ADDRESS_SIZE];
+  char agent_port[TELA_DAXCE_AGENT_PORT_SIZE];
   bool begun;             /* the first start was tried */
   bool agent_lost;        /* the agent stopped answering in the current session */
   bool failed;            /* a start or a step failed while the agent answered */
   unsigned missed_pings;
-  int64_t next_ping_ms;
+  corva_steady_time_t next_ping;
 } nexa_keeper_t;
 
 /* Options with every default: the agent at 127.0.0.1 port 8888, no
@@ -105,7 +104,8 @@ typedef struct nexa_keeper_s
 nexa_keeper_options_t nexa_keeper_get_default_options(void);
 
 /* Whether `text` is a UDP port the keeper takes: 1 to 65535 in decimal
- * digits (for checking a command line before the keeper is made). */
+ * digits (for checking a command line before the keeper is made); the
+ * middleware's own check, tela_daxce_is_agent_port. */
 bool nexa_keeper_is_port(const char * text);
 
 /* Readies the keeper; nothing is started yet. NEX_RET_OK;
@@ -144,8 +144,8 @@ bool nexa_keeper_failed(const nexa_keeper_t * keeper);
 /* Whether the agent stopped answering in the current session. */
 bool nexa_keeper_agent_lost(const nexa_keeper_t * keeper);
 
-/* The address and port of the agent in use (the address resolved once a
- * start was tried). */
+/* The address and port of the agent in use: the address as the options give
+ * it (or "127.0.0.1") until a start resolved it, then its IPv4 address. */
 const char * nexa_keeper_agent_address(const nexa_keeper_t * keeper);
 const char * nexa_keeper_agent_port(const nexa_keeper_t * keeper);
 

@@ -33,6 +33,11 @@ tela_ret_t tela_daxce_transport_init(
   tela_context_impl_t * context, tela_init_options_impl_t * init_options,
   dax_udp_transport_t * transport);
 
+/* Whether `text` is a UDP port that tela_pixo_options_set_udp_address takes:
+ * 1 to 65535 in decimal digits (false for null), so that a program can check
+ * a command line before it makes any options. */
+bool tela_daxce_is_agent_port(const char * text);
+
 /* A sample, request or reply larger than a sample buffer
  * (TELA_DAXCE_SAMPLE_BUFFER_SIZE bytes) is dropped when it arrives, but not
  * silently: its subscription, service or client becomes ready in a wait as if
