@@ -81,6 +81,23 @@ protected:
 
   nex_lifecycle_transition_map_t & map() {return machine_.transition_map;}
 
+  // Registers three states more, which moves the state array under the
+  // machine in "configuring": it must still be there, and go on from there.
+  void register_late_states_and_go_on()
+  {
+    const nex_lifecycle_state_t * before = map().states;
+    for (uint8_t id : {20u, 21u, 22u}) {
+      nex_lifecycle_state_t late = nex_lifecycle_get_zero_initialized_state();
+      late.id = id;
+      late.label = "late";
+      ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map(), late, &allocator_));
+    }
+    ASSERT_NE(before, map().states) << "the test wants the array to have moved";
+    EXPECT_EQ(nex_lifecycle_get_state(&map(), 10u), machine_.current_state);
+    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 10u, false));
+    EXPECT_EQ(nex_lifecycle_get_state(&map(), 2u), machine_.current_state);
+  }
+
   CountingAllocator counting_;
   corva_allocator_t allocator_ = counting_.allocator();
   nex_lifecycle_state_machine_t machine_ = nex_lifecycle_get_zero_initialized_state_machine();
@@ -153,17 +170,7 @@ TEST_F(DefaultStateMachineTest, StateRegisteredLaterKeepsTheCurrentStateInTheMap
 {
   ASSERT_EQ(NEX_RET_OK, nex_lifecycle_init_default_state_machine(&machine_, &allocator_));
   ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 1u, false));
-  const nex_lifecycle_state_t * before = map().states;
-  for (uint8_t id : {20u, 21u, 22u}) {
-    nex_lifecycle_state_t late = nex_lifecycle_get_zero_initialized_state();
-    late.id = id;
-    late.label = "late";
-    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map(), late, &allocator_));
-  }
-  ASSERT_NE(before, map().states) << "the test wants the array to have moved";
-  EXPECT_EQ(nex_lifecycle_get_state(&map(), 10u), machine_.current_state);
-  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 10u, false));
-  EXPECT_EQ(nex_lifecycle_get_state(&map(), 2u), machine_.current_state);
+  ASSERT_NO_FATAL_FAILURE(register_late_states_and_go_on());
 }
 
 // A machine may be copied or moved whole after init, its old record gone: a
@@ -178,17 +185,7 @@ TEST_F(DefaultStateMachineTest, MachineMovedWholeKeepsItsCurrentStateInItsMap)
   ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(old_record.get(), 1u, false));
   machine_ = *old_record;
   old_record.reset();
-  const nex_lifecycle_state_t * before = map().states;
-  for (uint8_t id : {20u, 21u, 22u}) {
-    nex_lifecycle_state_t late = nex_lifecycle_get_zero_initialized_state();
-    late.id = id;
-    late.label = "late";
-    ASSERT_EQ(NEX_RET_OK, nex_lifecycle_register_state(&map(), late, &allocator_));
-  }
-  ASSERT_NE(before, map().states) << "the test wants the array to have moved";
-  EXPECT_EQ(nex_lifecycle_get_state(&map(), 10u), machine_.current_state);
-  ASSERT_EQ(NEX_RET_OK, nex_lifecycle_trigger_transition_by_id(&machine_, 10u, false));
-  EXPECT_EQ(nex_lifecycle_get_state(&map(), 2u), machine_.current_state);
+  ASSERT_NO_FATAL_FAILURE(register_late_states_and_go_on());
 
   nex_lifecycle_state_t outside = nex_lifecycle_get_zero_initialized_state();
   machine_.current_state = &outside;
