@@ -3,9 +3,12 @@
 
 // A publisher and a subscription of example_interfaces/String on one topic
 // of a node over the real middleware, and a received record whose text has
-// only 3 bytes of room: what the tests of samples too long to be taken use.
+// only 3 bytes of room: what the tests of samples too long to be taken, or
+// dropped on their way in, use.
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "example_interfaces/msg/string.h"
 #include "example_interfaces/msg/string__type_support_daxwire.h"
@@ -43,6 +46,17 @@ struct TextTopic
   nex_ret_t publish_too_long()
   {
     static char text[] = "too long for three bytes";
+    const example_interfaces__msg__String sent{{text, sizeof text - 1u, sizeof text}};
+    return nex_publish(&publisher, &sent, nullptr);
+  }
+
+  // Publishes a text of 4096 characters, more than the middleware's sample
+  // buffers hold with its default settings: it drops the sample on its way
+  // in.
+  nex_ret_t publish_larger_than_buffers()
+  {
+    static char text[4097];
+    std::memset(text, 'x', sizeof text - 1u);
     const example_interfaces__msg__String sent{{text, sizeof text - 1u, sizeof text}};
     return nex_publish(&publisher, &sent, nullptr);
   }

@@ -71,6 +71,19 @@ protected:
     stop();
   }
 
+  // Spins until the slot of `subscription` counted `count` failed takes;
+  // every pass must succeed.
+  void spin_until_dropped(const nex_subscription_t * subscription, uint32_t count)
+  {
+    uint32_t dropped = 0u;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (dropped < count && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 100000000));
+      ASSERT_EQ(NEX_RET_OK, nexa_executor_get_dropped_count(&executor_, subscription, &dropped));
+    }
+    EXPECT_EQ(count, dropped);
+  }
+
   // Spins until `answers` replies reached the client; every pass must
   // succeed.
   void spin_until_answered(size_t answers)
@@ -186,17 +199,10 @@ TEST_F(ExecutorAgentTest, SampleTooLongForItsRoomIsCountedAndSaid)
       &executor_, &chatter.subscription, &chatter.received, heard, NEXA_INVOKE_ON_NEW_DATA));
   zal_testing::LogCapture said;
   g_heard = 0;
-  uint32_t dropped = 0u;
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(NEX_RET_OK, chatter.publish_too_long());
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (dropped < 3u && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 100000000));
-    ASSERT_EQ(NEX_RET_OK,
-      nexa_executor_get_dropped_count(&executor_, &chatter.subscription, &dropped));
-  }
-  EXPECT_EQ(3u, dropped);
+  ASSERT_NO_FATAL_FAILURE(spin_until_dropped(&chatter.subscription, 3u));
   EXPECT_EQ(0, g_heard);
   // Said at least once (and at most once a second, which the unit tests
   // pin with a clock of their own).
@@ -220,17 +226,8 @@ TEST_F(ExecutorAgentTest, SampleTheMiddlewareDroppedIsSaidWithItsReport)
       &executor_, &large.subscription, &large.received, heard, NEXA_INVOKE_ON_NEW_DATA));
   zal_testing::LogCapture said;
   g_heard = 0;
-  std::string text(4096u, 'x');
-  const example_interfaces__msg__String sent{{&text[0], text.size(), text.size() + 1u}};
-  ASSERT_EQ(NEX_RET_OK, nex_publish(&large.publisher, &sent, nullptr));
-  uint32_t dropped = 0u;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (dropped < 1u && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(NEX_RET_OK, nexa_executor_spin_some(&executor_, 100000000));
-    ASSERT_EQ(NEX_RET_OK,
-      nexa_executor_get_dropped_count(&executor_, &large.subscription, &dropped));
-  }
-  EXPECT_EQ(1u, dropped);
+  ASSERT_EQ(NEX_RET_OK, large.publish_larger_than_buffers());
+  ASSERT_NO_FATAL_FAILURE(spin_until_dropped(&large.subscription, 1u));
   EXPECT_EQ(0, g_heard);
   const std::vector<std::string> lines = said.texts_of("nexa.executor");
   ASSERT_EQ(1u, lines.size());

@@ -220,9 +220,7 @@ TEST_F(NexaNoHeapTest, DroppedSamplesAreCountedAndSaidWithoutAHeapCall)
       &executor, &large.subscription, &large.received, on_message, NEXA_INVOKE_ON_NEW_DATA));
   ASSERT_EQ(NEX_RET_OK, nexa_executor_prepare(&executor));
   ASSERT_EQ(NEX_RET_OK, text.publish_too_long());
-  std::string big(4096u, 'x');
-  const example_interfaces__msg__String sent{{&big[0], big.size(), big.size() + 1u}};
-  ASSERT_EQ(NEX_RET_OK, nex_publish(&large.publisher, &sent, nullptr));
+  ASSERT_EQ(NEX_RET_OK, large.publish_larger_than_buffers());
 
   const int heard_before = g_messages;
   uint32_t dropped = 0u;
