@@ -90,6 +90,20 @@ TEST(Clocks, AnInjectedFaultFailsOneReadAndWritesNothing)
   }
 }
 
+TEST(Clocks, SteadyReadingInItsTypeIsTheSteadyClockOrZero)
+{
+  corva_time_point_value_t before = 0;
+  ASSERT_EQ(CORVA_RET_OK, corva_steady_time_now(&before));
+  const corva_steady_time_t reading = corva_steady_time_read();
+  corva_time_point_value_t after = 0;
+  ASSERT_EQ(CORVA_RET_OK, corva_steady_time_now(&after));
+  EXPECT_GE(reading.nanoseconds, before);
+  EXPECT_LE(reading.nanoseconds, after);
+  corva_fault_injection_set_count(0);
+  EXPECT_EQ(0, corva_steady_time_read().nanoseconds);
+  corva_fault_injection_set_count(-1);
+}
+
 struct SumCase
 {
   int64_t a;

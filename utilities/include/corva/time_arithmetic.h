@@ -10,8 +10,8 @@
  * The platform's two clocks each have a type of their own, so that a reading
  * of one is not mixed with a reading of the other by mistake. A time on a
  * clock chosen at run time (a client-library clock's, the agent's) stays a
- * corva_time_point_value_t. Everything here is inline, allocates nothing and
- * touches no state. */
+ * corva_time_point_value_t. Everything here is inline and allocates nothing;
+ * only corva_steady_time_read reads a clock. */
 
 #include <stdint.h>
 
@@ -103,6 +103,18 @@ CORVA_CLOCK_ARITHMETIC(steady)
 CORVA_CLOCK_ARITHMETIC(system)
 
 #undef CORVA_CLOCK_ARITHMETIC
+
+/* A reading of the steady clock in its type, for code that has no use for a
+ * failed read: one that fails (corva_steady_time_now's error) reads as 0. */
+static inline corva_steady_time_t corva_steady_time_read(void)
+{
+  corva_steady_time_t reading;
+  reading.nanoseconds = 0;
+  if (corva_steady_time_now(&reading.nanoseconds) != CORVA_RET_OK) {
+    reading.nanoseconds = 0;
+  }
+  return reading;
+}
 
 #ifdef __cplusplus
 }
