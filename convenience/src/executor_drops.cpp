@@ -39,8 +39,7 @@ bool said_within_a_second(const nexa_executor_handle_t & slot, corva_steady_time
   if (slot.dropped_count == 1u) {
     return false;
   }
-  const corva_duration_t since =
-    corva_steady_time_diff(now, corva_steady_time_t{slot.drop_said_ns});
+  const corva_duration_t since = corva_steady_time_diff(now, slot.drop_said);
   return since >= 0 && since < kSayEvery;
 }
 
@@ -66,7 +65,7 @@ void note_drop(nexa_executor_handle_t & slot)
   if (said_within_a_second(slot, now)) {
     return;
   }
-  slot.drop_said_ns = now.nanoseconds;
+  slot.drop_said = now;
   const char * name = words->name(slot.entity);
   const corva_log_location_t location{__func__, __FILE__, __LINE__};
   if (reported) {

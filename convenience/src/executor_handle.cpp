@@ -32,7 +32,7 @@ nex_ret_t nexa_executor_handle_init(nexa_executor_handle_t * handle, size_t capa
   handle->data_available = false;
   handle->turn_pending = false;
   handle->dropped_count = 0u;
-  handle->drop_said_ns = 0;
+  handle->drop_said = corva_steady_time_t{0};
   return NEX_RET_OK;
 }
 

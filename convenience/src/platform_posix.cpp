@@ -52,11 +52,10 @@ bool sleep_ns(corva_duration_t span)
   return nanosleep(&t, nullptr) == 0;
 }
 
+// corva's steady clock, the one corva_steady_time_t names.
 corva_steady_time_t steady_now()
 {
-  timespec t{};
-  (void)clock_gettime(CLOCK_MONOTONIC, &t);
-  return corva_steady_time_t{static_cast<int64_t>(t.tv_sec) * kNanosecondsPerSecond + t.tv_nsec};
+  return corva_steady_time_read();
 }
 
 corva_ret_t real_time_now(corva_system_time_t * now)

@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "corva/time_arithmetic.h"
 #include "nex/types.h"
 #include "tela/types.h"
 
@@ -111,9 +112,8 @@ typedef struct nexa_executor_handle_s
    * middleware dropped (nexa_executor_get_dropped_count); stops at
    * UINT32_MAX. */
   uint32_t dropped_count;
-  /* Kept by the executor: the steady time (ns) at which it last said a drop
-   * of this slot. */
-  int64_t drop_said_ns;
+  /* Kept by the executor: when it last said a drop of this slot. */
+  corva_steady_time_t drop_said;
 } nexa_executor_handle_t;
 
 /* The number of client-library entities of each kind that the executor's wait

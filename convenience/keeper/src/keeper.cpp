@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "corva/time.h"
 #include "nex/context.h"
 #include "nex/init_options.h"
 #include "nexa/support.h"
@@ -45,15 +44,6 @@ constexpr int kWaitPingTimeoutMs = 250;
 constexpr uint32_t kWaitPeriodMs = 500u;
 
 static_assert(sizeof(kDefaultPort) <= sizeof(nexa_keeper_t::agent_port), "port field");
-
-// The steady clock; a reading that fails counts as its start, which at worst
-// pings once too early.
-corva_steady_time_t steady_now()
-{
-  corva_time_point_value_t now = 0;
-  (void)corva_steady_time_now(&now);
-  return corva_steady_time_t{now};
-}
 
 // The agent's address for the notices and the application: the resolved one
 // once a start resolved it, else as the options give it.
@@ -229,7 +219,7 @@ void watch_from_now(nexa_keeper_t & keeper)
 {
   keeper.agent_lost = false;
   keeper.missed_pings = 0u;
-  keeper.next_ping = corva_steady_time_add(steady_now(), kWatchPeriod);
+  keeper.next_ping = corva_steady_time_add(corva_steady_time_read(), kWatchPeriod);
 }
 
 void lose_agent(nexa_keeper_t & keeper, nexa_support_t & support)
@@ -352,7 +342,8 @@ bool nexa_keeper_running(nexa_keeper_t * keeper, nexa_support_t * support)
     }
     return false;
   }
-  const corva_steady_time_t now = steady_now();
+  // A clock that cannot be read reads as 0, which at worst pings too early.
+  const corva_steady_time_t now = corva_steady_time_read();
   if (corva_steady_time_diff(keeper->next_ping, now) > 0) {
     return true;
   }

@@ -27,13 +27,6 @@ State & state()
   return s;
 }
 
-int64_t real_steady_ns()
-{
-  timespec t{};
-  (void)clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 bool real_sleep_ns(int64_t nanoseconds)
 {
   if (nanoseconds <= 0) {
@@ -80,8 +73,7 @@ bool sleep_ns(corva_duration_t nanoseconds)
 
 corva_steady_time_t steady_now()
 {
-  return corva_steady_time_t{
-    control().fake_clock ? control().now_ns : nexa_fake_platform::real_steady_ns()};
+  return control().fake_clock ? corva_steady_time_t{control().now_ns} : corva_steady_time_read();
 }
 
 uint64_t goal_id_entropy()
