@@ -23,6 +23,7 @@
 #include "lifecycle_msgs/srv/change_state__type_support.h"
 #include "lifecycle_msgs/srv/get_state.h"
 #include "lifecycle_msgs/srv/get_state__type_support.h"
+#include "nex_lifecycle/default_state_machine.h"
 #include "nexa/support.h"
 
 #define USAGE "[-a ADDRESS] [-p PORT] NODE get | NODE set TRANSITION"
@@ -39,14 +40,11 @@ typedef struct transition_name_s
 } transition_name_t;
 
 static const transition_name_t kTransitions[] = {
-  {"configure", 1u}, {"cleanup", 2u}, {"activate", 3u}, {"deactivate", 4u},
+  {"configure", NEX_LIFECYCLE_TRANSITION_CONFIGURE},
+  {"cleanup", NEX_LIFECYCLE_TRANSITION_CLEANUP},
+  {"activate", NEX_LIFECYCLE_TRANSITION_ACTIVATE},
+  {"deactivate", NEX_LIFECYCLE_TRANSITION_DEACTIVATE},
 };
-#define SHUTDOWN_FROM_UNCONFIGURED 5u
-#define SHUTDOWN_FROM_INACTIVE 6u
-#define SHUTDOWN_FROM_ACTIVE 7u
-#define STATE_UNCONFIGURED 1u
-#define STATE_INACTIVE 2u
-#define STATE_ACTIVE 3u
 
 typedef struct command_s
 {
@@ -141,13 +139,17 @@ static bool change_state(nexa_keeper_t * keeper, nexa_support_t * support, nex_n
     if (!get_state(keeper, support, node, command, &state, label)) {
       return false;
     }
-    if (state != STATE_UNCONFIGURED && state != STATE_INACTIVE && state != STATE_ACTIVE) {
+    if (state != NEX_LIFECYCLE_STATE_UNCONFIGURED && state != NEX_LIFECYCLE_STATE_INACTIVE &&
+      state != NEX_LIFECYCLE_STATE_ACTIVE)
+    {
       fprintf(stderr, "lifecycle_tool: %s is %s, which no shutdown leaves\n", command->node,
         label);
       return false;
     }
-    command->transition_id = state == STATE_UNCONFIGURED ? SHUTDOWN_FROM_UNCONFIGURED :
-      state == STATE_INACTIVE ? SHUTDOWN_FROM_INACTIVE : SHUTDOWN_FROM_ACTIVE;
+    command->transition_id = state == NEX_LIFECYCLE_STATE_UNCONFIGURED ?
+      NEX_LIFECYCLE_TRANSITION_UNCONFIGURED_SHUTDOWN :
+      state == NEX_LIFECYCLE_STATE_INACTIVE ? NEX_LIFECYCLE_TRANSITION_INACTIVE_SHUTDOWN :
+      NEX_LIFECYCLE_TRANSITION_ACTIVE_SHUTDOWN;
   }
 
   lifecycle_msgs__srv__ChangeState_Request request;

@@ -34,18 +34,12 @@
 #include "nex_interfaces/srv/set_parameters.h"
 #include "nex_interfaces/srv/set_parameters__type_support.h"
 #include "nexa/support.h"
+#include "nexa_parameter/server.h"
 #include "pixo_utilities/memory.h"
 #include "tela/qos_profiles.h"
 #include "zalidl_runtime/string.h"
 
 #define USAGE "[-a ADDRESS] [-p PORT] NODE list | NODE get NAME... | NODE set NAME VALUE"
-
-/* The parameter types of nex_interfaces/ParameterValue this tool reads and
- * writes, as a parameter server stores them. */
-#define TYPE_NOT_SET 0u
-#define TYPE_BOOL 1u
-#define TYPE_INTEGER 2u
-#define TYPE_DOUBLE 3u
 
 /* Room for the answers: a server keeps names of up to 49 characters. */
 #define MAX_NAMES 64u
@@ -127,9 +121,9 @@ static void forget_answer(const zalidl_message_type_support_t * answer_type, voi
 static const char * type_name(uint8_t type)
 {
   switch (type) {
-    case TYPE_BOOL: return "bool";
-    case TYPE_INTEGER: return "integer";
-    case TYPE_DOUBLE: return "double";
+    case NEXA_PARAMETER_BOOL: return "bool";
+    case NEXA_PARAMETER_INT: return "integer";
+    case NEXA_PARAMETER_DOUBLE: return "double";
     default: return "not set";
   }
 }
@@ -139,8 +133,8 @@ static const char * type_name(uint8_t type)
 static const char * type_form(uint8_t type)
 {
   switch (type) {
-    case TYPE_BOOL: return "true or false";
-    case TYPE_INTEGER: return "an integer";
+    case NEXA_PARAMETER_BOOL: return "true or false";
+    case NEXA_PARAMETER_INT: return "an integer";
     default: return "a number";
   }
 }
@@ -148,16 +142,16 @@ static const char * type_form(uint8_t type)
 static void print_value(const char * name, const nex_interfaces__msg__ParameterValue * value)
 {
   switch (value->type) {
-    case TYPE_BOOL:
+    case NEXA_PARAMETER_BOOL:
       printf("%s = %s (bool)\n", name, value->bool_value ? "true" : "false");
       break;
-    case TYPE_INTEGER:
+    case NEXA_PARAMETER_INT:
       printf("%s = %" PRId64 " (integer)\n", name, value->integer_value);
       break;
-    case TYPE_DOUBLE:
+    case NEXA_PARAMETER_DOUBLE:
       printf("%s = %.17g (double)\n", name, value->double_value);
       break;
-    case TYPE_NOT_SET:
+    case NEXA_PARAMETER_NOT_SET:
       printf("%s is not set\n", name);
       break;
     default:
@@ -166,7 +160,7 @@ static void print_value(const char * name, const nex_interfaces__msg__ParameterV
   }
 }
 
-/* Reads `text` as a value of `type`; for TYPE_NOT_SET the text decides. */
+/* Reads `text` as a value of `type`; for NEXA_PARAMETER_NOT_SET the text decides. */
 static bool parse_value(const char * text, uint8_t type, nex_interfaces__msg__ParameterValue * value)
 {
   const bool is_bool = strcmp(text, "true") == 0 || strcmp(text, "false") == 0;
@@ -177,15 +171,16 @@ static bool parse_value(const char * text, uint8_t type, nex_interfaces__msg__Pa
   errno = 0;
   const double number = strtod(text, &end);
   const bool is_number = errno == 0 && end != text && *end == '\0';
-  if (type == TYPE_NOT_SET) {
-    type = is_bool ? TYPE_BOOL : is_integer ? TYPE_INTEGER : TYPE_DOUBLE;
+  if (type == NEXA_PARAMETER_NOT_SET) {
+    type = is_bool ? NEXA_PARAMETER_BOOL : is_integer ? NEXA_PARAMETER_INT : NEXA_PARAMETER_DOUBLE;
   }
   value->type = type;
   value->bool_value = is_bool && text[0] == 't';
   value->integer_value = (int64_t)integer;
   value->double_value = number;
-  return (type == TYPE_BOOL && is_bool) || (type == TYPE_INTEGER && is_integer) ||
-         (type == TYPE_DOUBLE && is_number);
+  return (type == NEXA_PARAMETER_BOOL && is_bool) ||
+         (type == NEXA_PARAMETER_INT && is_integer) ||
+         (type == NEXA_PARAMETER_DOUBLE && is_number);
 }
 
 /* Fills a request's names from the command line. */
@@ -251,7 +246,7 @@ static bool get(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * n
   return ok;
 }
 
-/* The stored type of the parameter, TYPE_NOT_SET for a name the node does
+/* The stored type of the parameter, NEXA_PARAMETER_NOT_SET for a name the node does
  * not know; false when the node did not answer. */
 static bool get_type(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * node,
   const command_t * command, uint8_t * type)
@@ -284,19 +279,19 @@ static bool set(nexa_keeper_t * keeper, nexa_support_t * support, nex_node_t * n
   const command_t * command)
 {
   const char * name = command->names[0];
-  uint8_t type = TYPE_NOT_SET;
+  uint8_t type = NEXA_PARAMETER_NOT_SET;
   if (!get_type(keeper, support, node, command, &type)) {
     return false;
   }
   nex_interfaces__msg__ParameterValue value;
   memset(&value, 0, sizeof value);
   if (!parse_value(command->value, type, &value)) {
-    if (type == TYPE_NOT_SET) {
+    if (type == NEXA_PARAMETER_NOT_SET) {
       fprintf(stderr, "parameter_tool: '%s' is neither true, false nor a number\n",
         command->value);
     } else {
       fprintf(stderr, "parameter_tool: %s is %s %s parameter; '%s' is not %s\n", name,
-        type == TYPE_INTEGER ? "an" : "a", type_name(type), command->value, type_form(type));
+        type == NEXA_PARAMETER_INT ? "an" : "a", type_name(type), command->value, type_form(type));
     }
     return false;
   }
