@@ -77,14 +77,25 @@ static_assert(nexa_parameter_detail::is_an_order(kServices, &ServiceRow::created
   nexa_parameter_detail::is_an_order(kServices, &ServiceRow::served),
   "each order names every service once");
 
-// The services in one of the orders, each with `visit`; the bitwise OR of
-// what it returns. Every service is visited whatever the others gave.
+// Keeps the first failure of steps that all run whatever the earlier ones
+// gave: a bitwise OR of two codes reads as a third (NEX_RET_BAD_ALLOC with
+// NEX_RET_ERROR as NEX_RET_INVALID_ARGUMENT), and 0 still means that every
+// step succeeded.
+void keep_first_failure(nex_ret_t & ret, nex_ret_t step)
+{
+  if (ret == NEX_RET_OK) {
+    ret = step;
+  }
+}
+
+// The services in one of the orders, each with `visit`; the first failure
+// of what it returns. Every service is visited whatever the others gave.
 template<typename Visit>
 nex_ret_t each_service(int ServiceRow::* order, const Visit & visit)
 {
   nex_ret_t ret = NEX_RET_OK;
   nexa_parameter_detail::in_order(kServices, order, [&ret, &visit](const ServiceRow & row) {
-      ret |= visit(row);
+      keep_first_failure(ret, visit(row));
     });
   return ret;
 }
@@ -144,14 +155,14 @@ nex_ret_t nexa_parameter_server_init_with_option(
   if (server->notify_changes) {
     const zalidl_message_type_support_t * type_support =
       zalidl_typesupport_c__get_message_type_support_handle__nex_interfaces__msg__ParameterEvent();
-    ret |= type_support == nullptr ?
+    keep_first_failure(ret, type_support == nullptr ?
       NEX_RET_INVALID_ARGUMENT :
       nexa_publisher_init(&server->event_publisher, node, type_support, kEventTopic,
-        &tela_qos_profile_parameter_events);
+        &tela_qos_profile_parameter_events));
   }
-  ret |= server->low_memory_mode ?
+  keep_first_failure(ret, server->low_memory_mode ?
     init_parameter_server_memory_low(server, node, options) :
-    init_parameter_server_memory(server, node, options);
+    init_parameter_server_memory(server, node, options));
   return ret;
 }
 
@@ -164,7 +175,7 @@ nex_ret_t nexa_parameter_server_fini(nexa_parameter_server_t * server, nex_node_
         return nex_service_fini(&(server->*row.service), node);
       });
   if (server->notify_changes) {
-    ret |= nex_publisher_fini(&server->event_publisher, node);
+    keep_first_failure(ret, nex_publisher_fini(&server->event_publisher, node));
   }
   if (ret != NEX_RET_OK) {
     corva_reset_error();

@@ -234,10 +234,16 @@ nex_ret_t publish_event(nexa_parameter_server_t & server)
 {
   // A clock that cannot be read leaves `now` at 0 rather than a stale stamp.
   corva_time_point_value_t now = 0;
-  const nex_ret_t clock_ret = corva_system_time_now(&now);
+  const bool stamped = corva_system_time_now(&now) == CORVA_RET_OK;
   server.event.stamp.sec = static_cast<int32_t>(now / kNanosecondsPerSecond);
   server.event.stamp.nanosec = static_cast<uint32_t>(now % kNanosecondsPerSecond);
-  return nex_publish(&server.event_publisher, &server.event, nullptr) | clock_ret;
+  const nex_ret_t published = nex_publish(&server.event_publisher, &server.event, nullptr);
+  // The publish's own code first; corva's code of the clock (2) would read as
+  // NEX_RET_TIMEOUT.
+  if (published != NEX_RET_OK) {
+    return published;
+  }
+  return stamped ? NEX_RET_OK : NEX_RET_ERROR;
 }
 
 }  // namespace nexa_parameter_detail

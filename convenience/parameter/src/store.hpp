@@ -48,8 +48,8 @@ enum class Addition
 struct AddResult
 {
   Addition addition;
-  // For an addition made with notification: the OR of the clock's and
-  // nex_publish's codes of its event; NEX_RET_OK otherwise.
+  // For an addition made with notification: what publishing its event gave
+  // (publish_event); NEX_RET_OK otherwise.
   nex_ret_t event;
 };
 
@@ -74,8 +74,9 @@ inline nex_ret_t code_of(const AddResult & result)
 // (its memory could not be had at creation).
 nex_ret_t delete_entry(nexa_parameter_server_t & server, size_t index);
 
-// Stamps the event with the real-time clock and publishes it; the OR of the
-// clock's and nex_publish's codes.
+// Stamps the event with the real-time clock and publishes it; nex_publish's
+// code when it failed, else NEX_RET_ERROR when the clock could not be read
+// (the event went out stamped 0).
 nex_ret_t publish_event(nexa_parameter_server_t & server);
 
 }  // namespace nexa_parameter_detail

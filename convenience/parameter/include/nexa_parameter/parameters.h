@@ -30,11 +30,11 @@ extern "C" {
 #endif
 
 /* Adds a parameter of `type` (stored unchecked) with zero value. Guarded.
- * NEX_RET_OK, or with notify_changes the OR of nex_publish's and the clock's
- * codes; NEX_RET_ERROR when the store is full, the name is stored or too
- * long. A parameter whose event could not be sent is added all the same, and
- * nex_publish's NEX_RET_ERROR then looks like a refusal: nexa_parameter_search
- * tells the two apart. */
+ * NEX_RET_OK, or with notify_changes nex_publish's failing code, else
+ * NEX_RET_ERROR when the clock could not stamp the event; NEX_RET_ERROR when
+ * the store is full, the name is stored or too long. A parameter whose event
+ * could not be sent (or stamped) is added all the same, and NEX_RET_ERROR
+ * then looks like a refusal: nexa_parameter_search tells the two apart. */
 nex_ret_t nexa_add_parameter(nexa_parameter_server_t * server, const char * name, uint8_t type);
 
 /* Adds a copy of `parameter` (name and bool, integer or double value). Not
@@ -96,8 +96,9 @@ nex_ret_t nexa_add_parameter_constraint_integer(
   uint64_t step);
 
 /* Restamps and publishes the event with whatever it holds, whether or not
- * the server notifies changes. The OR of nex_publish's code
- * (NEX_RET_PUBLISHER_INVALID without an event publisher) and the clock's;
+ * the server notifies changes. NEX_RET_OK; nex_publish's failing code
+ * (NEX_RET_PUBLISHER_INVALID without an event publisher); else NEX_RET_ERROR
+ * when the clock could not be read (the stamp is 0, the event went out);
  * NEX_RET_INVALID_ARGUMENT for null. */
 nex_ret_t nexa_parameter_service_publish_event(nexa_parameter_server_t * server);
 

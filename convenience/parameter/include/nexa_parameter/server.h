@@ -139,9 +139,10 @@ nex_ret_t nexa_parameter_server_init_default(nexa_parameter_server_t * server, n
  * the server is left as far as it got and the caller finalises it.
  * NEX_RET_OK; NEX_RET_INVALID_ARGUMENT for a null argument, a node without
  * name or a node name longer than NEXA_PARAMETER_NODE_NAME_MAX_LENGTH
- * (nothing done); otherwise the bitwise OR of the failing steps' codes (the
+ * (nothing done); otherwise the code of the first step that failed (the
  * service and publisher initialisers' codes, NEX_RET_INVALID_ARGUMENT for a
- * missing type support, NEX_RET_ERROR for memory that could not be had). In
+ * missing type support, NEX_RET_ERROR for memory that could not be had); the
+ * later steps run all the same. In
  * low-memory mode with notify_changes the event refers to the node's own
  * name text, so the node must outlive the server. */
 nex_ret_t nexa_parameter_server_init_with_option(
@@ -150,15 +151,16 @@ nex_ret_t nexa_parameter_server_init_with_option(
 /* Finalises the five services and the event publisher on the node they were
  * created on and frees the server's memory. NEX_RET_OK;
  * NEX_RET_INVALID_ARGUMENT for a null argument (nothing done); otherwise the
- * bitwise OR of nex_service_fini's and nex_publisher_fini's failing codes. */
+ * first failing code of nex_service_fini and nex_publisher_fini (every step
+ * runs). */
 nex_ret_t nexa_parameter_server_fini(nexa_parameter_server_t * server, nex_node_t * node);
 
 /* Stores the on-change callback (NULL accepts every change) and its context,
  * then adds the list, get-types, set, get and describe services to the
  * executor in that order; the executor needs five free slots. NEX_RET_OK;
  * NEX_RET_INVALID_ARGUMENT for a null executor or server; otherwise the
- * bitwise OR of the failing adds' codes (NEX_RET_ERROR for a full executor),
- * the services added before stay. */
+ * first failing add's code (NEX_RET_ERROR for a full executor); the services
+ * added before stay. */
 nex_ret_t nexa_executor_add_parameter_server(
   nexa_executor_t * executor, nexa_parameter_server_t * server,
   nexa_parameter_modification_callback_t on_change);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "corva/fault_injection.h"
 #include "corva/time.h"
 #include "nexa_parameter/memory.h"
 #include "nexa_parameter/parameters.h"
@@ -458,6 +459,61 @@ TEST_F(ParameterServerAgentTest, FiniReleasesEverythingInBothModesAndKeepsTheNod
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_parameter_server_init_with_option(&server_, &node, &options));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_parameter_server_fini(nullptr, &server_node_));
   EXPECT_EQ(NEX_RET_INVALID_ARGUMENT, nexa_parameter_server_fini(&server_, nullptr));
+}
+
+// A creation that runs out of memory part-way goes on with its later steps,
+// which may fail otherwise: its result is the code of a step that failed
+// (the first), never a mix of two that reads as another code (such as
+// NEX_RET_BAD_ALLOC with NEX_RET_ERROR as NEX_RET_INVALID_ARGUMENT, which
+// says that nothing was done).
+TEST_F(ParameterServerAgentTest, CreationThatRunsOutOfMemoryGivesTheCodeOfAFailedStep)
+{
+  ASSERT_NO_FATAL_FAILURE(make_server_node());
+  bool created = false;
+  for (long n = 0; !created && n < 200; ++n) {
+    zal_testing::DefaultAllocatorScope scope;
+    scope.counting.fail_after(n, true);
+    const nex_ret_t ret = nexa_parameter_server_init_default(&server_, &server_node_);
+    created = ret == NEX_RET_OK;
+    EXPECT_TRUE(ret == NEX_RET_OK || ret == NEX_RET_BAD_ALLOC || ret == NEX_RET_ERROR)
+      << "code " << ret << " after " << n << " allocations";
+    scope.counting.fail_at = -1;
+    EXPECT_EQ(NEX_RET_OK, nexa_parameter_server_fini(&server_, &server_node_)) << n;
+    EXPECT_EQ(0, scope.counting.live) << n;
+  }
+  EXPECT_TRUE(created);
+}
+
+// An event whose stamp cannot be read goes out all the same, and says so
+// with NEX_RET_ERROR: the clock's own code (corva's 2) would read as
+// NEX_RET_TIMEOUT. A publish that fails says its own code, unmixed.
+TEST_F(ParameterServerAgentTest, EventWithAClockThatFailsGivesTheFirstFailure)
+{
+  struct Case
+  {
+    bool notify;
+    bool clock_fails;
+    nex_ret_t expected;
+  };
+  const Case cases[] = {
+    {true, false, NEX_RET_OK},
+    {true, true, NEX_RET_ERROR},
+    {false, false, NEX_RET_PUBLISHER_INVALID},
+    {false, true, NEX_RET_PUBLISHER_INVALID},
+  };
+  ASSERT_NO_FATAL_FAILURE(make_server_node());
+  for (const Case & c : cases) {
+    nexa_parameter_options_t options = DEFAULT_PARAMETER_SERVER_OPTIONS;
+    options.notify_changes = c.notify;
+    ASSERT_EQ(NEX_RET_OK, nexa_parameter_server_init_with_option(&server_, &server_node_, &options));
+    if (c.clock_fails) {
+      corva_fault_injection_set_count(0);
+    }
+    EXPECT_EQ(c.expected, nexa_parameter_service_publish_event(&server_))
+      << c.notify << " " << c.clock_fails;
+    corva_fault_injection_set_count(-1);
+    EXPECT_EQ(NEX_RET_OK, nexa_parameter_server_fini(&server_, &server_node_));
+  }
 }
 
 }  // namespace
