@@ -79,7 +79,7 @@ class FieldType:
     """
 
     def __init__(self, base, package=None, string_bound=0, array=None, array_size=0,
-                 kind=None):
+                 kind=None, written=None):
         self.base = base
         self.package = package
         # Nested types are messages; only the records composed inside an
@@ -89,8 +89,11 @@ class FieldType:
         self.array = array
         self.array_size = array_size
         # A nested type as the definition wrote it ('Header' or
-        # 'std_msgs/Header'), for the messages about it.
-        self.written = base if package is None else '%s/%s' % (package, base)
+        # 'std_msgs/Header'), for the messages about it; a type the generator
+        # makes itself is written in full.
+        if written is None:
+            written = base if package is None else '%s/%s' % (package, base)
+        self.written = written
 
     @property
     def is_primitive(self):
@@ -118,7 +121,8 @@ class FieldType:
 
     def element(self):
         """The type of one element (the type itself for a single value)."""
-        return FieldType(self.base, self.package, self.string_bound, kind=self.kind)
+        return FieldType(self.base, self.package, self.string_bound, kind=self.kind,
+                         written=self.written)
 
     def __eq__(self, other):
         return (isinstance(other, FieldType) and self.base == other.base
@@ -238,9 +242,7 @@ def parse_type(text, package, path, line):
             array_size = int(spec)
         if array != 'unbounded' and (array_size < 1 or array_size > MAX_BOUND):
             raise DefinitionError(path, line, "array size out of range in '%s'" % text)
-    field_type = FieldType(base, nested_package, string_bound, array, array_size)
-    field_type.written = written
-    return field_type
+    return FieldType(base, nested_package, string_bound, array, array_size, written=written)
 
 
 def _strip_comment(text):
