@@ -46,10 +46,8 @@ constexpr size_t kShared = SIZE_MAX;   // the name of the store's entry of the s
 // The widened text of normal mode: 49 characters and the terminator.
 constexpr size_t kWide = NEXA_PARAMETER_NAME_MAX_LENGTH + 1u;
 constexpr size_t kEmpty = 1u;
-// "Parameter server is full", the longest reply text, and its NUL.
-constexpr size_t kReasonCapacity = 25u;
-static_assert(kReasonCapacity == nexa_parameter_detail::kLongestReplySize,
-  "the reason buffer holds the longest reply text of the set service and its NUL");
+// The longest reply text of the set service and its NUL.
+constexpr size_t kReasonCapacity = nexa_parameter_detail::kLongestReplySize;
 
 template<typename Element>
 struct Text
