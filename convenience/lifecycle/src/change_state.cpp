@@ -21,18 +21,15 @@ struct FollowUp
 };
 
 // Only the four primary transitions have a follow-up; the error transitions
-// are never chosen here.
+// are never chosen here. A failure leads back to the state the transition
+// left.
 constexpr FollowUp kFollowUps[] = {
-  // configure: to inactive, or back to unconfigured
   {NEX_LIFECYCLE_TRANSITION_CONFIGURE, NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_SUCCESS,
     NEX_LIFECYCLE_TRANSITION_ON_CONFIGURE_FAILURE},
-  // cleanup: to unconfigured, or back to inactive
   {NEX_LIFECYCLE_TRANSITION_CLEANUP, NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_SUCCESS,
     NEX_LIFECYCLE_TRANSITION_ON_CLEANUP_FAILURE},
-  // activate: to active, or back to inactive
   {NEX_LIFECYCLE_TRANSITION_ACTIVATE, NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_SUCCESS,
     NEX_LIFECYCLE_TRANSITION_ON_ACTIVATE_FAILURE},
-  // deactivate: to inactive, or back to active
   {NEX_LIFECYCLE_TRANSITION_DEACTIVATE, NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_SUCCESS,
     NEX_LIFECYCLE_TRANSITION_ON_DEACTIVATE_FAILURE},
 };
