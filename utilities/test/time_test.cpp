@@ -29,9 +29,11 @@ TEST(TimePointText, PrintsEverySignedValue)
   };
   for (const PrintCase & c : cases) {
     char buffer[32];
-    ASSERT_EQ(corva_time_point_value_as_seconds_string(&c.value, buffer, sizeof(buffer)), 0);
+    ASSERT_EQ(CORVA_RET_OK,
+      corva_time_point_value_as_seconds_string(&c.value, buffer, sizeof(buffer)));
     EXPECT_STREQ(buffer, c.seconds);
-    ASSERT_EQ(corva_time_point_value_as_nanoseconds_string(&c.value, buffer, sizeof(buffer)), 0);
+    ASSERT_EQ(CORVA_RET_OK,
+      corva_time_point_value_as_nanoseconds_string(&c.value, buffer, sizeof(buffer)));
     EXPECT_STREQ(buffer, c.nanoseconds);
   }
 }
@@ -40,15 +42,19 @@ TEST(TimePointText, ChecksArgumentsAndCutsToTheBuffer)
 {
   const corva_time_point_value_t value = 1500000000;
   char buffer[8] = "unused";
-  EXPECT_EQ(corva_time_point_value_as_seconds_string(nullptr, buffer, 8), 11);
-  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, nullptr, 8), 11);
-  EXPECT_EQ(corva_time_point_value_as_nanoseconds_string(nullptr, buffer, 8), 11);
-  EXPECT_EQ(corva_time_point_value_as_nanoseconds_string(&value, nullptr, 8), 11);
-  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, buffer, 0), 0);
+  EXPECT_EQ(CORVA_RET_INVALID_ARGUMENT,
+    corva_time_point_value_as_seconds_string(nullptr, buffer, 8));
+  EXPECT_EQ(CORVA_RET_INVALID_ARGUMENT,
+    corva_time_point_value_as_seconds_string(&value, nullptr, 8));
+  EXPECT_EQ(CORVA_RET_INVALID_ARGUMENT,
+    corva_time_point_value_as_nanoseconds_string(nullptr, buffer, 8));
+  EXPECT_EQ(CORVA_RET_INVALID_ARGUMENT,
+    corva_time_point_value_as_nanoseconds_string(&value, nullptr, 8));
+  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, buffer, 0), CORVA_RET_OK);
   EXPECT_STREQ(buffer, "unused");
-  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, buffer, 5), 0);
+  EXPECT_EQ(corva_time_point_value_as_seconds_string(&value, buffer, 5), CORVA_RET_OK);
   EXPECT_STREQ(buffer, "0000");
-  EXPECT_EQ(corva_time_point_value_as_date_string(&value, buffer, sizeof(buffer)), 2);
+  EXPECT_EQ(corva_time_point_value_as_date_string(&value, buffer, sizeof(buffer)), CORVA_RET_ERROR);
 }
 
 TEST(Clocks, ReadPositiveNanosecondsAndRefuseNullOutput)
@@ -58,9 +64,9 @@ TEST(Clocks, ReadPositiveNanosecondsAndRefuseNullOutput)
   for (size_t i = 0; i < 3; ++i) {
     corva_time_point_value_t first = -1;
     corva_time_point_value_t second = -1;
-    EXPECT_EQ(readers[i](nullptr), 11);
-    ASSERT_EQ(readers[i](&first), 0);
-    ASSERT_EQ(readers[i](&second), 0);
+    EXPECT_EQ(readers[i](nullptr), CORVA_RET_INVALID_ARGUMENT);
+    ASSERT_EQ(readers[i](&first), CORVA_RET_OK);
+    ASSERT_EQ(readers[i](&second), CORVA_RET_OK);
     EXPECT_GT(first, 0);
     if (i > 0) {
       EXPECT_GE(second, first) << "the steady clocks never go back";
@@ -68,7 +74,7 @@ TEST(Clocks, ReadPositiveNanosecondsAndRefuseNullOutput)
   }
   // After 2020-01-01: the real-time clock counts from the epoch.
   corva_time_point_value_t now = 0;
-  ASSERT_EQ(corva_system_time_now(&now), 0);
+  ASSERT_EQ(corva_system_time_now(&now), CORVA_RET_OK);
   EXPECT_GT(now, INT64_C(1577836800) * 1000000000);
 }
 
@@ -80,13 +86,13 @@ TEST(Clocks, AnInjectedFaultFailsOneReadAndWritesNothing)
     SCOPED_TRACE(i);
     corva_fault_injection_set_count(1);
     corva_time_point_value_t now = -1;
-    EXPECT_EQ(readers[i](&now), 0);
+    EXPECT_EQ(readers[i](&now), CORVA_RET_OK);
     EXPECT_GT(now, 0);
     now = -1;
-    EXPECT_EQ(readers[i](&now), 2);
+    EXPECT_EQ(readers[i](&now), CORVA_RET_ERROR);
     EXPECT_EQ(now, -1);
     EXPECT_EQ(corva_fault_injection_get_count(), -1);
-    EXPECT_EQ(readers[i](&now), 0);
+    EXPECT_EQ(readers[i](&now), CORVA_RET_OK);
   }
 }
 
