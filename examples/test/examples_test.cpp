@@ -508,23 +508,36 @@ TEST_F(ParameterServerExampleTest, SecondNodeListsGetsSetsAndDescribesAndSeesEac
   Program server(EXAMPLE_DIR "/parameter_server", {"-p", agent().port_text()});
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(server.wait_for_output("serving /parameter_server", kTimeoutMs)) << server.output();
+  // This test has failed now and then on a loaded machine for a cause not
+  // yet seen: what both sides went through is said with each failure.
+  const auto what_happened = [this, &server] {
+      std::string text = "events seen: " + std::to_string(client_.events_seen) + " (";
+      for (long i = 0; i < client_.events_seen && i < ParameterClient::kAnnouncements; ++i) {
+        text += std::string(i > 0 ? ", " : "") + client_.announced[i].kind + ":" +
+          client_.announced[i].name;
+      }
+      uint32_t failed_takes = 0u;
+      (void)nexa_executor_get_dropped_count(&executor_, &client_.events, &failed_takes);
+      return text + "), failed takes of events: " + std::to_string(failed_takes) +
+             "\nthe server said:\n" + server.output();
+    };
   nexa_parameter_server_t & r = client_.records;
 
-  ASSERT_TRUE(client_.call(ParameterClient::kList, &executor_));
+  ASSERT_TRUE(client_.call(ParameterClient::kList, &executor_)) << what_happened();
   ASSERT_EQ(3u, r.list_response.result.names.size);
   EXPECT_STREQ("enabled", r.list_response.result.names.data[0].data);
   EXPECT_STREQ("count", r.list_response.result.names.data[1].data);
   EXPECT_STREQ("gain", r.list_response.result.names.data[2].data);
 
   ASSERT_TRUE(client_.names(r.get_request.names, {"enabled", "count", "gain"}));
-  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_));
+  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_)) << what_happened();
   ASSERT_EQ(3u, r.get_response.values.size);
   EXPECT_TRUE(r.get_response.values.data[0].bool_value);
   EXPECT_EQ(10, r.get_response.values.data[1].integer_value);
   EXPECT_EQ(1.5, r.get_response.values.data[2].double_value);
 
   ASSERT_TRUE(client_.names(r.describe_request.names, {"gain", "enabled"}));
-  ASSERT_TRUE(client_.call(ParameterClient::kDescribe, &executor_));
+  ASSERT_TRUE(client_.call(ParameterClient::kDescribe, &executor_)) << what_happened();
   ASSERT_EQ(2u, r.describe_response.descriptors.size);
   const nex_interfaces__msg__ParameterDescriptor & gain = r.describe_response.descriptors.data[0];
   EXPECT_EQ(NEXA_PARAMETER_DOUBLE, gain.type);
@@ -533,35 +546,38 @@ TEST_F(ParameterServerExampleTest, SecondNodeListsGetsSetsAndDescribesAndSeesEac
   EXPECT_EQ(10.0, gain.floating_point_range.data[0].range_end);
   EXPECT_TRUE(r.describe_response.descriptors.data[1].read_only);
 
-  EXPECT_STREQ("Type mismatch", set("count", NEXA_PARAMETER_DOUBLE, 3.0).reason.data);
-  EXPECT_STREQ("Read only parameter", set("enabled", NEXA_PARAMETER_BOOL, 0.0).reason.data);
-  EXPECT_STREQ("Parameter not found", set("speed", NEXA_PARAMETER_DOUBLE, 1.0).reason.data);
-  EXPECT_TRUE(set("gain", NEXA_PARAMETER_DOUBLE, 2.5).successful);
-  EXPECT_TRUE(set("count", NEXA_PARAMETER_INT, 42.0).successful);
+  EXPECT_STREQ("Type mismatch", set("count", NEXA_PARAMETER_DOUBLE, 3.0).reason.data)
+    << what_happened();
+  EXPECT_STREQ("Read only parameter", set("enabled", NEXA_PARAMETER_BOOL, 0.0).reason.data)
+    << what_happened();
+  EXPECT_STREQ("Parameter not found", set("speed", NEXA_PARAMETER_DOUBLE, 1.0).reason.data)
+    << what_happened();
+  EXPECT_TRUE(set("gain", NEXA_PARAMETER_DOUBLE, 2.5).successful) << what_happened();
+  EXPECT_TRUE(set("count", NEXA_PARAMETER_INT, 42.0).successful) << what_happened();
 
   // Each change is announced once, in order, after those of the server's
   // own declarations; the refused ones are not.
   ASSERT_TRUE(client_.spin_until(&executor_, [this] {
       return client_.events_seen >= 2 && client_.event.changed_parameters.size == 1u &&
              client_.event.changed_parameters.data[0].value.integer_value == 42;
-    }));
+    })) << what_happened();
   EXPECT_STREQ("parameter_server", client_.event.node.data);
   const long seen = client_.events_seen;
   ASSERT_LE(seen, ParameterClient::kAnnouncements);
   const ParameterClient::Announcement & gain_change = client_.announced[seen - 2];
-  EXPECT_EQ('c', gain_change.kind);
-  EXPECT_STREQ("gain", gain_change.name);
+  EXPECT_EQ('c', gain_change.kind) << what_happened();
+  EXPECT_STREQ("gain", gain_change.name) << what_happened();
   EXPECT_EQ(2.5, gain_change.value.double_value);
-  EXPECT_STREQ("count", client_.announced[seen - 1].name);
+  EXPECT_STREQ("count", client_.announced[seen - 1].name) << what_happened();
   ASSERT_TRUE(client_.names(r.get_request.names, {"gain"}));
-  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_));
-  EXPECT_EQ(2.5, r.get_response.values.data[0].double_value);
-  EXPECT_EQ(seen, client_.events_seen);
+  ASSERT_TRUE(client_.call(ParameterClient::kGet, &executor_)) << what_happened();
+  EXPECT_EQ(2.5, r.get_response.values.data[0].double_value) << what_happened();
+  EXPECT_EQ(seen, client_.events_seen) << what_happened();
 
   ASSERT_TRUE(server.wait_for_output("Parameter count changed: 10 -> 42", kTimeoutMs))
-    << server.output();
+    << what_happened();
   server.interrupt();
-  EXPECT_EQ(0, server.finish()) << server.output();
+  EXPECT_EQ(0, server.finish()) << what_happened();
   const std::string & printed = server.output();
   const size_t gain_line = printed.find("Parameter gain changed: 1.5 -> 2.5\n");
   EXPECT_NE(std::string::npos, gain_line) << printed;
