@@ -4,7 +4,7 @@
  * The subscription sits in an executor, which sleeps until a message is
  * there, takes it and hands it to the callback that prints it. A message
  * larger than the middleware's sample buffers cannot be kept: its take fails
- * in its place and the listener prints the middleware's report of it. When
+ * in its place, and the executor logs the middleware's report of it. When
  * the agent is lost the listener makes its session and subscription again
  * once the agent answers. */
 
@@ -17,7 +17,6 @@
 #include "nexa/entities.h"
 #include "nexa/executor.h"
 #include "nexa/support.h"
-#include "tela_daxwire/tela_daxwire.h"
 
 /* How long one spin may wait: short, so that Ctrl-C ends the listener soon. */
 #define SPIN_TIMEOUT_NS (100LL * 1000LL * 1000LL)
@@ -101,13 +100,6 @@ int main(int argc, char ** argv)
       {
         worked = false;
         break;
-      }
-      /* The executor drops a message whose take failed; what it was is told
-       * by the middleware, e.g. a message too large for its sample buffers
-       * and the build setting that makes them larger. */
-      char report[512];
-      if (tela_daxce_get_take_report(report, sizeof report)) {
-        fprintf(stderr, "listener: %s\n", report);
       }
     }
 
