@@ -58,7 +58,7 @@ cmake --build "$work/app"
 echo "== Running it against the installed agent"
 source "$source_dir/scripts/lib/agent.sh"
 agent_out=$work/agent.out
-agent_start "$agent_out" "$prefix/bin/daxwire_agent" udp --address 127.0.0.1 --port 0
+agent_start_for_restarts "$agent_out" "$prefix/bin/daxwire_agent" udp --address 127.0.0.1
 agent=$agent_pid
 trap 'agent_stop "$agent"' EXIT
 port=$(agent_port "$agent_out" "$agent") ||

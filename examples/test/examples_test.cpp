@@ -305,7 +305,8 @@ class AgentLossTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    start_agent(0u);
+    agent_ = daxwire_agent_testing::agent_on_port_for_restarts(
+      daxwire_agent_testing::udp_options());
     ASSERT_TRUE(agent_->ok());
     port_ = agent_->port_text();
   }

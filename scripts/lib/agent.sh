@@ -5,6 +5,11 @@
 #   agent_start OUT_FILE COMMAND...   starts COMMAND (the agent with its
 #                                     arguments) in the background with its
 #                                     output in OUT_FILE; agent_pid is its id
+#   agent_start_for_restarts OUT_FILE COMMAND...
+#                                     as agent_start, with "--port P" added
+#                                     for a free P below the kernel's
+#                                     ephemeral range, and waits until it
+#                                     serves; agent_port then names P
 #   port=$(agent_port OUT_FILE PID)   waits until the agent names the UDP port
 #                                     it serves; fails when it ended first or
 #                                     said nothing within 10 s
@@ -45,6 +50,24 @@ await_line() {
     sleep 0.1
   done
   return 1
+}
+
+# An agent that is killed and started again on the same port needs a port
+# that nothing else takes while it is away: another program's socket on port 0
+# (another test's agent, say) may be given any port of the ephemeral range,
+# and would then answer this agent's clients.
+agent_start_for_restarts() {
+  local out=$1 start=32768 end attempt
+  shift
+  read -r start end </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || start=32768
+  if [ "$start" -gt 10100 ]; then
+    for ((attempt = 0; attempt < 20; ++attempt)); do
+      agent_start "$out" "$@" --port "$((10000 + (RANDOM * 32768 + RANDOM) % (start - 10000)))"
+      agent_port "$out" "$agent_pid" >/dev/null && return 0
+      agent_stop "$agent_pid"
+    done
+  fi
+  agent_start "$out" "$@" --port 0
 }
 
 agent_port() {

@@ -42,7 +42,8 @@ protected:
   void SetUp() override
   {
     nexa_keeper_clear_stop_request();
-    start_agent(0u);
+    agent_ = daxwire_agent_testing::agent_on_port_for_restarts(
+      daxwire_agent_testing::udp_options());
     ASSERT_TRUE(agent_->ok());
     port_ = agent_->port_text();
   }

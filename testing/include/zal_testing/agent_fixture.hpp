@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,36 @@ public:
 private:
   daxwire_agent_t * agent_;
 };
+
+// An agent for a test that kills it and starts it again on the same port.
+// Its port lies below the kernel's ephemeral range: while it is away, no
+// other test's agent (they take port 0) can be given that port and answer
+// this test's clients, which would then create their entities there.
+inline std::unique_ptr<ScopedAgent> agent_on_port_for_restarts(daxwire_agent_options_t options)
+{
+  constexpr unsigned kLowest = 10000u;
+  unsigned ephemeral_start = 32768u;
+  unsigned ephemeral_end = 60999u;
+  if (FILE * range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(range, "%u %u", &ephemeral_start, &ephemeral_end) != 2) {
+      ephemeral_start = 32768u;
+    }
+    std::fclose(range);
+  }
+  if (ephemeral_start > kLowest + 100u && ephemeral_start <= 65536u) {
+    std::minstd_rand pick(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      options.port = static_cast<uint16_t>(kLowest + pick() % (ephemeral_start - kLowest));
+      auto agent = std::make_unique<ScopedAgent>(options);
+      if (agent->ok()) {
+        return agent;
+      }
+    }
+  }
+  options.port = 0u;
+  return std::make_unique<ScopedAgent>(options);
+}
 
 class AgentTest : public ::testing::Test
 {
