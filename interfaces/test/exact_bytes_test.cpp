@@ -13,6 +13,10 @@
 #include "builtin_interfaces/msg/duration__type_support_daxwire.h"
 #include "builtin_interfaces/msg/time.h"
 #include "builtin_interfaces/msg/time__type_support_daxwire.h"
+#include "composition_interfaces/srv/list_nodes.h"
+#include "composition_interfaces/srv/list_nodes__type_support_daxwire.h"
+#include "geometry_msgs/msg/point_stamped.h"
+#include "geometry_msgs/msg/point_stamped__type_support_daxwire.h"
 #include "marl/marl.h"
 #include "std_msgs/msg/color_rgba.h"
 #include "std_msgs/msg/color_rgba__type_support_daxwire.h"
@@ -30,6 +34,8 @@
 #include "std_msgs/msg/multi_array_dimension__type_support_daxwire.h"
 #include "std_msgs/msg/multi_array_layout.h"
 #include "std_msgs/msg/multi_array_layout__type_support_daxwire.h"
+#include "trajectory_msgs/msg/joint_trajectory_point.h"
+#include "trajectory_msgs/msg/joint_trajectory_point__type_support_daxwire.h"
 #include "unique_identifier_msgs/msg/uuid.h"
 #include "unique_identifier_msgs/msg/uuid__type_support_daxwire.h"
 #include "wire_helpers.hpp"
@@ -289,6 +295,54 @@ TEST(SequenceOfRecordsTest, SizeCountsTheElementPaddingBeyondTheBytesWritten)
   EXPECT_EQ(cb(service_cb->response_getter()), response_cb);
   EXPECT_STREQ(cb(service_cb->request_getter())->message_name, "Query_Request");
   EXPECT_EQ(get_service_typesupport_handle(service, "zalidl_typesupport_daxwire_c"), service);
+}
+
+// Size fields that claim more than memory holds (a record built by hand, or
+// one whose memory was overwritten) must not wrap the size to a small one,
+// which a publish would reserve and then fail at its end: the size saturates
+// at SIZE_MAX, and the sample's length is 2^32 - 1, which the writer refuses.
+// The size pass reads no elements, so none need exist.
+TEST(SizeBeyondMemoryTest, SizeSaturatesAndTheLengthIsOneTheWriterRefuses)
+{
+  composition_interfaces__srv__ListNodes_Response ids{};
+  ids.unique_ids.size = 0x20000001;  // 2^32 + 8 bytes of elements
+  composition_interfaces__srv__ListNodes_Response names{};
+  zalidl_runtime_c__String name{};
+  name.size = SIZE_MAX - 2;
+  names.full_node_names.data = &name;
+  names.full_node_names.size = 1;
+  trajectory_msgs__msg__JointTrajectoryPoint point{};
+  point.positions.size = SIZE_MAX / 8 - 1;  // fits alone; the members after it do not
+  geometry_msgs__msg__PointStamped stamped{};
+  stamped.header.frame_id.size = SIZE_MAX - 2;  // in a nested record, members after it
+
+  struct Case
+  {
+    const char * what;
+    const zalidl_message_type_support_t * handle;
+    const void * record;
+    uint64_t exact;  // 0: beyond any size_t
+  };
+  const Case cases[] = {
+    {"uint64 sequence of 2^29 + 1",
+      zalidl_typesupport_daxwire_c__get_message_type_support_handle__composition_interfaces__srv__ListNodes_Response(),
+      &ids, 8 + 8 * uint64_t{0x20000001}},
+    {"string element of SIZE_MAX - 2",
+      zalidl_typesupport_daxwire_c__get_message_type_support_handle__composition_interfaces__srv__ListNodes_Response(),
+      &names, 0},
+    {"sequences whose sum exceeds SIZE_MAX",
+      zalidl_typesupport_daxwire_c__get_message_type_support_handle__trajectory_msgs__msg__JointTrajectoryPoint(),
+      &point, 0},
+    {"nested string of SIZE_MAX - 2",
+      zalidl_typesupport_daxwire_c__get_message_type_support_handle__geometry_msgs__msg__PointStamped(),
+      &stamped, 0},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t expected = c.exact == 0 || c.exact > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(c.exact);
+    EXPECT_EQ(cb(c.handle)->get_serialized_size_from_offset(c.record, 0), expected);
+    EXPECT_EQ(cb(c.handle)->get_serialized_size(c.record), UINT32_MAX);
+  }
 }
 
 // A receiving record whose texts hold "x", "old", "y" and "zz": the first

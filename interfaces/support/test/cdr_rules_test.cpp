@@ -750,6 +750,56 @@ TEST(SizeTest, SizesFollowTheStreamPosition)
   }
 }
 
+// A size field may claim more than memory holds (a record built by hand, or
+// one whose memory was overwritten): the sizes must saturate at SIZE_MAX, the
+// position never wrapping to a small size, and the sample's length must then
+// be one the writer refuses.
+// A size worked out in 64 bits, as a size_t must hold it.
+size_t saturated(uint64_t exact)
+{
+  return exact > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(exact);
+}
+
+TEST(SizeTest, SizesBeyondMemorySaturateInsteadOfWrapping)
+{
+  FixedString huge(4, "ab");
+  huge.str.size = SIZE_MAX;
+  FixedString two(4, "ab");
+  zalidl_runtime_c__String strings[2] = {two.str, huge.str};
+  struct Case
+  {
+    const char * what;
+    size_t got;
+    size_t expected;
+  };
+  const Case cases[] = {
+    {"int64 sequence whose bytes exceed SIZE_MAX",
+      zalidl_daxwire_primitive_sequence_size(0, 8, SIZE_MAX / 8), SIZE_MAX},
+    {"int64 sequence whose count and bytes just fit",
+      zalidl_daxwire_primitive_sequence_size(0, 8, SIZE_MAX / 8 - 1), SIZE_MAX - 7},
+    {"int64 sequence of 2^29 + 1, exact where size_t holds it",
+      zalidl_daxwire_primitive_sequence_size(0, 8, 0x20000001), saturated(8 + 8 * uint64_t{0x20000001})},
+    {"double array of 2 two bytes before SIZE_MAX", zalidl_daxwire_primitive_array_size(SIZE_MAX - 2, 8, 2),
+      2},
+    {"string whose size field is SIZE_MAX", zalidl_daxwire_string_size(&huge.str, 0), SIZE_MAX},
+    {"string elements, the second of SIZE_MAX", zalidl_daxwire_strings_size(strings, 2, 1),
+      SIZE_MAX - 1},
+    {"uint32 two bytes before SIZE_MAX", zalidl_daxwire_primitive_size(SIZE_MAX - 2, 4), 2},
+    {"byte at SIZE_MAX", zalidl_daxwire_primitive_size(SIZE_MAX, 1), 0},
+    {"count one byte before SIZE_MAX", zalidl_daxwire_count_size(SIZE_MAX - 1), 1},
+    {"record element of SIZE_MAX at 10", zalidl_daxwire_record_element_size(10, SIZE_MAX),
+      SIZE_MAX - 10},
+    {"sample length just below 2^32 - 1", zalidl_daxwire_sample_length(UINT32_MAX - 1),
+      UINT32_MAX - 1},
+    {"sample length of 2^32 - 1", zalidl_daxwire_sample_length(UINT32_MAX), UINT32_MAX},
+    {"sample length of SIZE_MAX", zalidl_daxwire_sample_length(SIZE_MAX), UINT32_MAX},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.got, c.expected);
+  }
+}
+
 TEST(MaximumTest, UnboundedClearsTheFlagForGood)
 {
   bool full = true;

@@ -178,6 +178,7 @@ class GenerateTest(unittest.TestCase):
                 'current_alignment += zalidl_daxwire_max_bounded_primitive_sequence('
                 'current_alignment, 8, 2);',
                 'current_alignment += zalidl_daxwire_record_element_size(current_alignment, element);',
+                'return zalidl_daxwire_sample_length(get_serialized_size_pkg__msg__Mixed(untyped_ros_message, 0));',
                 'ok = marl_cursor_deserialize_array_uint8_t(&cursor, ros_message->bytes, 16) && ok;',
                 '  for (size_t i = 0; i < ros_message->stamps.size; ++i) {\n    bool element_ok = true;\n',
                 '    if (!element_ok) {\n      marl_cursor_end(&cursor);\n      return false;\n    }\n  }\n',

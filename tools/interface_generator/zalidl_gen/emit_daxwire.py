@@ -128,7 +128,7 @@ def _message(message, catalog, called):
     out = ['\n// %s\n\nnamespace\n{\n' % record]
 
     out.append('\nuint32_t _%s__get_serialized_size(const void * untyped_ros_message)\n{\n'
-               '  return static_cast<uint32_t>(%s(untyped_ros_message, 0));\n}\n'
+               '  return zalidl_daxwire_sample_length(%s(untyped_ros_message, 0));\n}\n'
                % (name, naming.size_function(record)))
     out.append('\nsize_t _%s__max_serialized_size()\n{\n  bool full_bounded = true;\n'
                '  return %s(&full_bounded, 0);\n}\n' % (name, naming.max_size_function(record)))

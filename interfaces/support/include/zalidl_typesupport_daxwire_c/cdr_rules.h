@@ -385,7 +385,13 @@ MARL_WARN_UNUSED MARL_CURSOR_INLINE bool zalidl_daxwire_cursor_read_array_bool(
 
 /* ---- Sizes from stream position c (each returns the bytes it adds) ----
  * Inline: a size pass runs them once per member before every publish, and
- * with the sizes known at the call the alignment needs no division. */
+ * with the sizes known at the call the alignment needs no division.
+ *
+ * Sizes saturate: a record whose size fields claim more than memory holds
+ * (on a 32-bit target a uint64 sequence of 2^29 elements is enough) must come
+ * out as SIZE_MAX, never wrap to a small size that a too-small reservation
+ * then follows. Each function adds at most SIZE_MAX - c, so that c plus its
+ * result never wraps and a position that reached SIZE_MAX stays there. */
 
 /* Padding from c to a multiple of s (a power of two). */
 static inline size_t zalidl_daxwire_pad(size_t c, size_t s)
@@ -393,32 +399,51 @@ static inline size_t zalidl_daxwire_pad(size_t c, size_t s)
   return (0u - c) & (s - 1u);
 }
 
+/* `added` bytes at c, at most SIZE_MAX - c. Taken as the saturated end
+ * minus c, so that the caller's c + result is the saturated end itself. */
+static inline size_t zalidl_daxwire__capped(size_t c, size_t added)
+{
+  const size_t end = c + added;
+  return (end < c ? SIZE_MAX : end) - c;
+}
+
+/* head + n * s bytes at c, at most SIZE_MAX - c, for an n that a record's
+ * size field gives (s is not 0). */
+static inline size_t zalidl_daxwire__capped_elements(size_t c, size_t head, size_t n, size_t s)
+{
+  if (n > (SIZE_MAX - head) / s) {
+    return SIZE_MAX - c;
+  }
+  return zalidl_daxwire__capped(c, head + n * s);
+}
+
 /* A primitive of size s: padding to s, then s. */
 static inline size_t zalidl_daxwire_primitive_size(size_t c, size_t s)
 {
-  return zalidl_daxwire_pad(c, s) + s;
+  return zalidl_daxwire__capped(c, zalidl_daxwire_pad(c, s) + s);
 }
 
-/* A fixed array of n primitives of size s. */
+/* A fixed array of n primitives of size s (n * s is the size of an array in
+ * memory, which cannot wrap). */
 static inline size_t zalidl_daxwire_primitive_array_size(size_t c, size_t s, size_t n)
 {
-  return zalidl_daxwire_pad(c, s) + n * s;
+  return zalidl_daxwire__capped(c, zalidl_daxwire_pad(c, s) + n * s);
 }
 
 /* A primitive sequence: the count, then (when not empty) the elements. */
 static inline size_t zalidl_daxwire_primitive_sequence_size(size_t c, size_t s, size_t size)
 {
-  size_t added = zalidl_daxwire_pad(c, 4u) + 4u;
+  size_t head = zalidl_daxwire_pad(c, 4u) + 4u;
   if (size > 0u) {
-    added += zalidl_daxwire_pad(c + added, s) + size * s;
+    head += zalidl_daxwire_pad(c + head, s);
   }
-  return added;
+  return zalidl_daxwire__capped_elements(c, head, size, s);
 }
 
 /* A string member by its size field: padding, count, characters, NUL. */
 static inline size_t zalidl_daxwire_string_size(const zalidl_runtime_c__String * str, size_t c)
 {
-  return zalidl_daxwire_pad(c, 4u) + 4u + str->size + 1u;
+  return zalidl_daxwire__capped_elements(c, zalidl_daxwire_pad(c, 4u) + 4u + 1u, str->size, 1u);
 }
 
 /* n string elements, each as a string member. */
@@ -435,7 +460,7 @@ static inline size_t zalidl_daxwire_strings_size(
 /* The count of a sequence of strings or records. */
 static inline size_t zalidl_daxwire_count_size(size_t c)
 {
-  return zalidl_daxwire_pad(c, 4u) + 4u;
+  return zalidl_daxwire__capped(c, zalidl_daxwire_pad(c, 4u) + 4u);
 }
 
 /* One element of a sequence of records whose own size at c is e: e plus the
@@ -447,7 +472,15 @@ static inline size_t zalidl_daxwire_record_element_size(size_t c, size_t e)
   if (e == 0u) {
     return 0u;
   }
-  return e + marl_alignment(c, e < 4u ? e : 4u);
+  return zalidl_daxwire__capped_elements(c, marl_alignment(c, e < 4u ? e : 4u), e, 1u);
+}
+
+/* The length of a whole sample from its size at position 0, at most
+ * UINT32_MAX: a larger (or saturated) size must reach the writer as a length
+ * it refuses, never cut to its low 32 bits. */
+static inline uint32_t zalidl_daxwire_sample_length(size_t size)
+{
+  return size < UINT32_MAX ? (uint32_t)size : UINT32_MAX;
 }
 
 /* ---- Maximum sizes and the full-bounded flag ---- */
