@@ -45,6 +45,8 @@
 #include "zalidl_test_interfaces/msg/wide_inside.h"
 #include "zalidl_test_interfaces/msg/wide_inside__type_support_daxwire.h"
 #include "zalidl_test_interfaces/srv/query.h"
+#include "zalidl_test_interfaces/msg/vast__type_support_daxwire.h"
+#include "zalidl_test_interfaces/msg/vast_pair__type_support_daxwire.h"
 #include "zalidl_test_interfaces/srv/query__type_support_daxwire.h"
 #include "zalidl_typesupport_daxwire_c/service_type_support.h"
 
@@ -342,6 +344,33 @@ TEST(SizeBeyondMemoryTest, SizeSaturatesAndTheLengthIsOneTheWriterRefuses)
     const size_t expected = c.exact == 0 || c.exact > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(c.exact);
     EXPECT_EQ(cb(c.handle)->get_serialized_size_from_offset(c.record, 0), expected);
     EXPECT_EQ(cb(c.handle)->get_serialized_size(c.record), UINT32_MAX);
+  }
+}
+
+// A maximum beyond what a size_t holds saturates at SIZE_MAX and, not being a
+// bound, clears the flag: on a 32-bit target for these two types, whose
+// maxima are exact on a 64-bit one.
+TEST(SizeBeyondMemoryTest, MaximumBeyondSizeTSaturatesAndBoundsNothing)
+{
+  struct Case
+  {
+    const char * what;
+    size_t (*max)(bool *, size_t);
+    uint64_t exact;
+  };
+  const Case cases[] = {
+    {"uint64[<=600000000]: count, padding, the elements",
+      &max_serialized_size_zalidl_test_interfaces__msg__Vast, 8 + 8 * uint64_t{600000000}},
+    {"two uint64[<=300000000]: the second's count and padding after the first",
+      &max_serialized_size_zalidl_test_interfaces__msg__VastPair,
+      2 * (8 + 8 * uint64_t{300000000})},
+  };
+  for (const Case & c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool fits = c.exact < SIZE_MAX;
+    bool full_bounded = !fits;
+    EXPECT_EQ(c.max(&full_bounded, 0), fits ? static_cast<size_t>(c.exact) : SIZE_MAX);
+    EXPECT_EQ(full_bounded, fits);
   }
 }
 

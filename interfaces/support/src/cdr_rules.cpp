@@ -237,7 +237,7 @@ size_t zalidl_daxwire_max_unbounded(bool * full_bounded)
 
 size_t zalidl_daxwire_max_bounded_string(size_t c, size_t bound)
 {
-  return zalidl_daxwire_pad(c, kCountSize) + kCountSize + bound + 1;
+  return zalidl_daxwire__capped_elements(c, zalidl_daxwire_pad(c, kCountSize) + kCountSize + 1, bound, 1);
 }
 
 size_t zalidl_daxwire_max_bounded_strings(size_t c, size_t bound, size_t n)
@@ -252,7 +252,7 @@ size_t zalidl_daxwire_max_bounded_strings(size_t c, size_t bound, size_t n)
 size_t zalidl_daxwire_max_bounded_primitive_sequence(size_t c, size_t s, size_t bound)
 {
   const size_t count = zalidl_daxwire_pad(c, kCountSize) + kCountSize;
-  return count + marl_alignment(c + count, s) + bound * s;
+  return zalidl_daxwire__capped_elements(c, count + marl_alignment(c + count, s), bound, s);
 }
 
 void zalidl_daxwire_max_merge(bool * full_bounded, bool nested_full_bounded)
@@ -260,6 +260,14 @@ void zalidl_daxwire_max_merge(bool * full_bounded, bool nested_full_bounded)
   if (!nested_full_bounded) {
     *full_bounded = false;
   }
+}
+
+size_t zalidl_daxwire_max_end(bool * full_bounded, size_t initial, size_t c)
+{
+  if (c == SIZE_MAX) {
+    *full_bounded = false;
+  }
+  return c - initial;
 }
 
 }  // extern "C"

@@ -789,6 +789,14 @@ TEST(SizeTest, SizesBeyondMemorySaturateInsteadOfWrapping)
     {"count one byte before SIZE_MAX", zalidl_daxwire_count_size(SIZE_MAX - 1), 1},
     {"record element of SIZE_MAX at 10", zalidl_daxwire_record_element_size(10, SIZE_MAX),
       SIZE_MAX - 10},
+    {"bounded string of SIZE_MAX", zalidl_daxwire_max_bounded_string(0, SIZE_MAX), SIZE_MAX},
+    {"bounded int64 sequence of SIZE_MAX / 8",
+      zalidl_daxwire_max_bounded_primitive_sequence(0, 8, SIZE_MAX / 8), SIZE_MAX},
+    {"bounded int64 sequence of 6 * 10^8, exact where size_t holds it",
+      zalidl_daxwire_max_bounded_primitive_sequence(0, 8, 600000000),
+      saturated(8 + 8 * uint64_t{600000000})},
+    {"two bounded strings, the second reaching SIZE_MAX",
+      zalidl_daxwire_max_bounded_strings(3, SIZE_MAX - 20, 2), SIZE_MAX - 3},
     {"sample length just below 2^32 - 1", zalidl_daxwire_sample_length(UINT32_MAX - 1),
       UINT32_MAX - 1},
     {"sample length of 2^32 - 1", zalidl_daxwire_sample_length(UINT32_MAX), UINT32_MAX},
@@ -798,6 +806,17 @@ TEST(SizeTest, SizesBeyondMemorySaturateInsteadOfWrapping)
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.got, c.expected);
   }
+}
+
+TEST(MaximumTest, MaximumThatReachedSizeMaxBoundsNothing)
+{
+  bool full = true;
+  EXPECT_EQ(zalidl_daxwire_max_end(&full, 4, SIZE_MAX - 1), SIZE_MAX - 5);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(zalidl_daxwire_max_end(&full, 4, SIZE_MAX), SIZE_MAX - 4);
+  EXPECT_FALSE(full);
+  EXPECT_EQ(zalidl_daxwire_max_end(&full, 0, 8), 8U);
+  EXPECT_FALSE(full);  // cleared for good
 }
 
 TEST(MaximumTest, UnboundedClearsTheFlagForGood)

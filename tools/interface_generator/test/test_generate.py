@@ -177,6 +177,7 @@ class GenerateTest(unittest.TestCase):
                 'current_alignment += zalidl_daxwire_max_bounded_string(current_alignment, 4);',
                 'current_alignment += zalidl_daxwire_max_bounded_primitive_sequence('
                 'current_alignment, 8, 2);',
+                'return zalidl_daxwire_max_end(full_bounded, initial_alignment, current_alignment);',
                 'current_alignment += zalidl_daxwire_record_element_size(current_alignment, element);',
                 'return zalidl_daxwire_sample_length(get_serialized_size_pkg__msg__Mixed(untyped_ros_message, 0));',
                 'ok = marl_cursor_deserialize_array_uint8_t(&cursor, ros_message->bytes, 16) && ok;',

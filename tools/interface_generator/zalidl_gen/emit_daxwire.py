@@ -183,7 +183,7 @@ def _message(message, catalog, called):
     for field in members:
         out.append('  // %s\n' % field.name)
         out.append(_max(field))
-    out.append('  return current_alignment - initial_alignment;\n}\n')
+    out.append('  return zalidl_daxwire_max_end(full_bounded, initial_alignment, current_alignment);\n}\n')
 
     out.append(_callbacks_and_handle(message))
     return ''.join(out)

@@ -483,7 +483,9 @@ static inline uint32_t zalidl_daxwire_sample_length(size_t size)
   return size < UINT32_MAX ? (uint32_t)size : UINT32_MAX;
 }
 
-/* ---- Maximum sizes and the full-bounded flag ---- */
+/* ---- Maximum sizes and the full-bounded flag ----
+ * They saturate as the sizes do (zalidl_daxwire_primitive_size and the
+ * others above serve both). */
 
 /* A member without a bound (unbounded string, sequence, any sequence of
  * strings or records): clears the flag and adds nothing. */
@@ -497,6 +499,11 @@ size_t zalidl_daxwire_max_bounded_primitive_sequence(size_t c, size_t s, size_t 
 /* Folds a nested type's flag into the enclosing one: once cleared it stays
  * cleared. */
 void zalidl_daxwire_max_merge(bool * full_bounded, bool nested_full_bounded);
+/* The maximum of a type that began at `initial` and ends at c. One that
+ * reached SIZE_MAX is no bound (its members' bounds exceed what a size_t
+ * holds, as uint64[<=600000000] does on a 32-bit target): the flag is
+ * cleared. */
+size_t zalidl_daxwire_max_end(bool * full_bounded, size_t initial, size_t c);
 
 #ifdef __cplusplus
 }
