@@ -50,25 +50,30 @@ inline uint16_t byte_swap(uint16_t v) { return __builtin_bswap16(v); }
 inline uint32_t byte_swap(uint32_t v) { return __builtin_bswap32(v); }
 inline uint64_t byte_swap(uint64_t v) { return __builtin_bswap64(v); }
 
+// Values move as the bits of an unsigned integer of their size, taken from
+// and put back into memory with memcpy, and never as a float or double value:
+// on i386 a float passed or returned by value goes through the x87 stack,
+// which sets the quiet bit of a signalling NaN. Hence the references and
+// pointers below.
+
 // The bits of a value as they travel: byte-swapped unless the stream's order
 // is the machine's.
 template <typename T>
-inline typename unsigned_of<sizeof(T)>::type to_wire(T value, bool native)
+inline typename unsigned_of<sizeof(T)>::type to_wire(const T & value, bool native)
 {
   typename unsigned_of<sizeof(T)>::type bits;
   std::memcpy(&bits, &value, sizeof(T));
   return native ? bits : byte_swap(bits);
 }
 
+// Stores the bits received into *value, in the machine's order.
 template <typename T>
-inline T from_wire(typename unsigned_of<sizeof(T)>::type bits, bool native)
+inline void from_wire(typename unsigned_of<sizeof(T)>::type bits, bool native, T * value)
 {
   if (!native) {
     bits = byte_swap(bits);
   }
-  T value;
-  std::memcpy(&value, &bits, sizeof(T));
-  return value;
+  std::memcpy(value, &bits, sizeof(T));
 }
 
 // Writes `bytes` zero bytes of padding, across blocks if need be (buffer.cpp).
@@ -90,7 +95,7 @@ inline void step(marl_buffer_t * mb, size_t n)
 }
 
 template <typename T>
-inline bool write_value(marl_buffer_t * mb, bool native, T value)
+inline bool write_value(marl_buffer_t * mb, bool native, const T & value)
 {
   constexpr size_t N = sizeof(T);
   const auto bits = to_wire(value, native);
@@ -154,7 +159,7 @@ inline bool read_value(marl_buffer_t * mb, bool native, T * value)
       std::memcpy(&bits, wire, N);
     }
   }
-  *value = from_wire<T>(bits, native);
+  from_wire<T>(bits, native, value);
   return true;
 }
 
@@ -172,7 +177,7 @@ inline bool read_value<bool>(marl_buffer_t * mb, bool native, bool * value)
 }
 
 template <>
-inline bool write_value<bool>(marl_buffer_t * mb, bool native, bool value)
+inline bool write_value<bool>(marl_buffer_t * mb, bool native, const bool & value)
 {
   return write_value<uint8_t>(mb, native, static_cast<uint8_t>(value ? 1U : 0U));
 }

@@ -1,6 +1,6 @@
-// Test helper: a stream over several blocks, chained through the full-buffer
+// Test helpers: a stream over several blocks, chained through the full-buffer
 // callback the way the XRCE streams chain theirs (the new block continues the
-// old stream position and byte order).
+// old stream position and byte order), and one operation through a cursor.
 #ifndef MARL__TEST__CHAIN_HPP_
 #define MARL__TEST__CHAIN_HPP_
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marl/buffer.h"
+#include "marl/cursor.h"
 
 namespace marl_test
 {
@@ -64,6 +65,18 @@ struct Chain
 inline std::vector<uint8_t> written(const marl_buffer_t & mb)
 {
   return std::vector<uint8_t>(mb.init, mb.iterator);
+}
+
+// One operation through a cursor over `mb`, ended before the record is
+// looked at.
+template <typename Op>
+bool through_cursor(marl_buffer_t * mb, Op op)
+{
+  marl_cursor_t cursor;
+  marl_cursor_begin(&cursor, mb);
+  const bool ok = op(&cursor);
+  marl_cursor_end(&cursor);
+  return ok;
 }
 
 }  // namespace marl_test

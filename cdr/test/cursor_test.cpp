@@ -18,30 +18,21 @@
 #include "chain.hpp"
 
 using marl_test::Chain;
+using marl_test::through_cursor;
 
 namespace
 {
 
-// One operation through a cursor over `mb`, ended before the record is
-// looked at.
-template <typename Op>
-bool through_cursor(marl_buffer_t * mb, Op op)
-{
-  marl_cursor_t cursor;
-  marl_cursor_begin(&cursor, mb);
-  const bool ok = op(&cursor);
-  marl_cursor_end(&cursor);
-  return ok;
-}
-
+// The cursor's write of one value takes the value (ARG v) or, for float and
+// double, its address (ARG &v).
 template <typename T> struct Both;
-#define MARL_TEST_BOTH(T) \
+#define MARL_TEST_BOTH(T, ARG) \
   template <> struct Both<T> \
   { \
     static bool put(marl_buffer_t * mb, T v) { return marl_serialize_##T(mb, v); } \
     static bool put_inline(marl_buffer_t * mb, T v) \
     { \
-      return through_cursor(mb, [&](marl_cursor_t * c) { return marl_cursor_serialize_##T(c, v); }); \
+      return through_cursor(mb, [&](marl_cursor_t * c) { return marl_cursor_serialize_##T(c, ARG); }); \
     } \
     static bool get(marl_buffer_t * mb, T * v) { return marl_deserialize_##T(mb, v); } \
     static bool get_inline(marl_buffer_t * mb, T * v) \
@@ -69,18 +60,18 @@ template <typename T> struct Both;
         }); \
     } \
   };
-MARL_TEST_BOTH(char)
-MARL_TEST_BOTH(bool)
-MARL_TEST_BOTH(uint8_t)
-MARL_TEST_BOTH(int8_t)
-MARL_TEST_BOTH(uint16_t)
-MARL_TEST_BOTH(int16_t)
-MARL_TEST_BOTH(uint32_t)
-MARL_TEST_BOTH(int32_t)
-MARL_TEST_BOTH(uint64_t)
-MARL_TEST_BOTH(int64_t)
-MARL_TEST_BOTH(float)
-MARL_TEST_BOTH(double)
+MARL_TEST_BOTH(char, v)
+MARL_TEST_BOTH(bool, v)
+MARL_TEST_BOTH(uint8_t, v)
+MARL_TEST_BOTH(int8_t, v)
+MARL_TEST_BOTH(uint16_t, v)
+MARL_TEST_BOTH(int16_t, v)
+MARL_TEST_BOTH(uint32_t, v)
+MARL_TEST_BOTH(int32_t, v)
+MARL_TEST_BOTH(uint64_t, v)
+MARL_TEST_BOTH(int64_t, v)
+MARL_TEST_BOTH(float, &v)
+MARL_TEST_BOTH(double, &v)
 #undef MARL_TEST_BOTH
 
 // What a run leaves behind: the bytes of every block and the record's state.
@@ -267,11 +258,11 @@ struct RunValues
 
 bool write_one_by_one(marl_cursor_t * c, const RunValues & v)
 {
-  bool ok = marl_cursor_serialize_double(c, v.d);
+  bool ok = marl_cursor_serialize_double(c, &v.d);
   ok = marl_cursor_serialize_uint8_t(c, v.u8) && ok;
   ok = marl_cursor_serialize_int16_t(c, v.i16) && ok;
   ok = marl_cursor_serialize_int32_t(c, v.i32) && ok;
-  ok = marl_cursor_serialize_float(c, v.f) && ok;
+  ok = marl_cursor_serialize_float(c, &v.f) && ok;
   ok = marl_cursor_serialize_bool(c, v.b) && ok;
   ok = marl_cursor_serialize_array_char(c, v.chars, 3) && ok;
   ok = marl_cursor_serialize_uint64_t(c, v.u64) && ok;
@@ -284,12 +275,12 @@ bool write_as_run(marl_cursor_t * c, const RunValues & v)
   if (run == nullptr) {
     return write_one_by_one(c, v);
   }
-  marl_run_put_double(run, 0U, v.d);
+  marl_run_put_double(run, 0U, &v.d);
   marl_run_put_uint8_t(run, 8U, v.u8);
   marl_run_zero(run, 9U, 1U);
   marl_run_put_int16_t(run, 10U, v.i16);
   marl_run_put_int32_t(run, 12U, v.i32);
-  marl_run_put_float(run, 16U, v.f);
+  marl_run_put_float(run, 16U, &v.f);
   marl_run_put_bool(run, 20U, v.b);
   marl_run_put_array_char(run, 21U, v.chars, 3U);
   marl_run_put_uint64_t(run, 24U, v.u64);
@@ -407,7 +398,8 @@ TEST(Cursor, RunsOfValuesWritePaddingAsZerosAndEndAtTheSamePlace)
   marl_cursor_t cursor;
   marl_cursor_begin(&cursor, &mb);
   ASSERT_TRUE(marl_cursor_serialize_uint8_t(&cursor, 7U));
-  ASSERT_TRUE(marl_cursor_serialize_double(&cursor, 1.0));
+  const double one = 1.0;
+  ASSERT_TRUE(marl_cursor_serialize_double(&cursor, &one));
   ASSERT_TRUE(marl_cursor_serialize_bool(&cursor, true));
   ASSERT_TRUE(marl_cursor_serialize_int16_t(&cursor, -2));
   EXPECT_TRUE(marl_cursor_end(&cursor));

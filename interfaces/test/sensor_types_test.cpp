@@ -25,6 +25,7 @@
 #include "visualization_msgs/msg/interactive_marker_control__type_support_daxwire.h"
 #include "visualization_msgs/srv/get_interactive_markers__type_support_daxwire.h"
 #include "visualization_msgs/test_registry.hpp"
+#include "wire_helpers.hpp"
 #include "zalidl_runtime/string.h"
 #include "zalidl_typesupport_introspection_c/message_introspection.h"
 
@@ -285,34 +286,7 @@ TEST(SensorRecordTest, ScanComparisonIsByFloatingPointValue)
 
 // ---- An image through a chained buffer ----
 
-// Hands out consecutive blocks of `block` bytes of one arena, as a stream
-// whose output goes out in pieces would.
-struct Chain
-{
-  std::vector<uint8_t> arena;
-  size_t block;
-  size_t next = 0;
-
-  static bool on_full(marl_buffer_t * cdr, void * args)
-  {
-    Chain * chain = static_cast<Chain *>(args);
-    if (chain->next >= chain->arena.size()) {
-      return true;  // no more memory
-    }
-    const size_t size = std::min(chain->block, chain->arena.size() - chain->next);
-    marl_init_buffer_origin(cdr, chain->arena.data() + chain->next, size, cdr->offset);
-    marl_set_on_full_buffer_callback(cdr, &Chain::on_full, chain);
-    chain->next += size;
-    return false;
-  }
-
-  void start(marl_buffer_t * cdr)
-  {
-    next = std::min(block, arena.size());
-    marl_init_buffer(cdr, arena.data(), next);
-    marl_set_on_full_buffer_callback(cdr, &Chain::on_full, this);
-  }
-};
+using wire_helpers::Chain;
 
 TEST(ImageTest, VgaImageTravelsThroughAChainedBufferByteForByte)
 {

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "marl/marl.h"
@@ -41,6 +42,37 @@ inline bool read(const zalidl_daxwire_message_callbacks_t * callbacks, Bytes byt
   marl_init_buffer(&cdr, bytes.data(), bytes.size());
   return callbacks->cdr_deserialize(&cdr, msg);
 }
+
+// Hands out consecutive blocks of `block` bytes of one arena, as a stream
+// whose output goes out in pieces would; each block keeps the stream's byte
+// order.
+struct Chain
+{
+  std::vector<uint8_t> arena;
+  size_t block;
+  size_t next = 0;
+
+  static bool on_full(marl_buffer_t * cdr, void * args)
+  {
+    Chain * chain = static_cast<Chain *>(args);
+    if (chain->next >= chain->arena.size()) {
+      return true;  // no more memory
+    }
+    const size_t size = std::min(chain->block, chain->arena.size() - chain->next);
+    marl_init_buffer_origin_offset_endian(
+      cdr, chain->arena.data() + chain->next, size, cdr->offset, 0, cdr->endianness);
+    marl_set_on_full_buffer_callback(cdr, &Chain::on_full, chain);
+    chain->next += size;
+    return false;
+  }
+
+  void start(marl_buffer_t * cdr, marl_endianness_t endianness = MARL_LITTLE_ENDIANNESS)
+  {
+    next = std::min(block, arena.size());
+    marl_init_buffer_origin_offset_endian(cdr, arena.data(), next, 0, 0, endianness);
+    marl_set_on_full_buffer_callback(cdr, &Chain::on_full, this);
+  }
+};
 
 }  // namespace wire_helpers
 

@@ -8,7 +8,11 @@
  * Every operation returns true exactly when the buffer's error flag is clear
  * afterwards. A failed write leaves the cursor where the value would have
  * begun; a failed read leaves the destination unchanged. A bool is written
- * as 0 or 1 and read as true for any byte but 0. */
+ * as 0 or 1 and read as true for any byte but 0. Floating-point values keep
+ * their bits, but on i386 a float or double passed by value, as to the
+ * writes here, passes the x87 stack, which makes a signalling NaN quiet:
+ * there write it through an array form or a cursor (marl/cursor.h), which
+ * take its address. */
 
 #include <stdbool.h>
 #include <stddef.h>

@@ -234,20 +234,19 @@ MARL_CURSOR__ONE_BYTE(uint8_t, value, byte)
 MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
 
 /* Wider types: the padding (fewer than N bytes) is zeroed by one store of N
- * zero bytes at the cursor, which the value then partly overwrites. */
-#define MARL_CURSOR__WIDE(T, U, N) \
-  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
-  { \
-    const size_t pad = marl_cursor_padding(c, N); \
-    if (marl_cursor_fits(c, pad + N)) { \
-      const U zero = 0u; \
-      memcpy(c->iterator, &zero, N); \
-      memcpy(c->iterator + pad, &value, N); \
-      marl_cursor_step(c, pad + N, N); \
-      return true; \
-    } \
-    MARL_CURSOR_THROUGH_BUFFER(c, marl_serialize_##T(c->buffer, value)); \
-  } \
+ * zero bytes at the cursor, which the value then partly overwrites. The value
+ * is written from `SOURCE`, its address. */
+#define MARL_CURSOR__WIDE_WRITE_HERE(U, N, SOURCE) \
+  const size_t pad = marl_cursor_padding(c, N); \
+  if (marl_cursor_fits(c, pad + N)) { \
+    const U zero = 0u; \
+    memcpy(c->iterator, &zero, N); \
+    memcpy(c->iterator + pad, SOURCE, N); \
+    marl_cursor_step(c, pad + N, N); \
+    return true; \
+  }
+
+#define MARL_CURSOR__WIDE_READ(T, N) \
   MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_deserialize_##T(marl_cursor_t * c, T * value) \
   { \
     const size_t pad = marl_cursor_padding(c, N); \
@@ -259,14 +258,37 @@ MARL_CURSOR__ONE_BYTE(int8_t, value, byte)
     MARL_CURSOR_THROUGH_BUFFER(c, marl_deserialize_##T(c->buffer, value)); \
   }
 
+#define MARL_CURSOR__WIDE(T, U, N) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, T value) \
+  { \
+    MARL_CURSOR__WIDE_WRITE_HERE(U, N, &value) \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_serialize_##T(c->buffer, value)); \
+  } \
+  MARL_CURSOR__WIDE_READ(T, N)
+
+/* Floating-point values are written from their address, and through the
+ * buffer as the unsigned integer of their bits (the same bytes, padding and
+ * position as marl_serialize_float and marl_serialize_double): on i386 a
+ * float or double passed by value goes through the x87 stack, which sets the
+ * quiet bit of a signalling NaN, so no value of theirs is ever passed. */
+#define MARL_CURSOR__FLOATING(T, U, N) \
+  MARL_WARN_UNUSED MARL_CURSOR_INLINE bool marl_cursor_serialize_##T(marl_cursor_t * c, const T * value) \
+  { \
+    MARL_CURSOR__WIDE_WRITE_HERE(U, N, value) \
+    U bits; \
+    memcpy(&bits, value, N); \
+    MARL_CURSOR_THROUGH_BUFFER(c, marl_serialize_##U(c->buffer, bits)); \
+  } \
+  MARL_CURSOR__WIDE_READ(T, N)
+
 MARL_CURSOR__WIDE(uint16_t, uint16_t, 2u)
 MARL_CURSOR__WIDE(int16_t, uint16_t, 2u)
 MARL_CURSOR__WIDE(uint32_t, uint32_t, 4u)
 MARL_CURSOR__WIDE(int32_t, uint32_t, 4u)
-MARL_CURSOR__WIDE(float, uint32_t, 4u)
+MARL_CURSOR__FLOATING(float, uint32_t, 4u)
 MARL_CURSOR__WIDE(uint64_t, uint64_t, 8u)
 MARL_CURSOR__WIDE(int64_t, uint64_t, 8u)
-MARL_CURSOR__WIDE(double, uint64_t, 8u)
+MARL_CURSOR__FLOATING(double, uint64_t, 8u)
 
 /* Arrays that fit: one copy after the zeroed padding
  * (`count - 1` wraps for an empty array, which goes to the exported
@@ -397,11 +419,13 @@ MARL_CURSOR_INLINE void marl_run_get_array_bool(const uint8_t * run, size_t at, 
   }
 }
 
-/* Every other type travels as its bytes in the machine's order. */
-#define MARL_CURSOR__RUN(T) \
-  MARL_CURSOR_INLINE void marl_run_put_##T(uint8_t * run, size_t at, T value) \
+/* Every other type travels as its bytes in the machine's order, a single
+ * value put from `SOURCE`: its address (floating-point values are put from
+ * the caller's address, as the cursor writes them). */
+#define MARL_CURSOR__RUN(T, PARAMETER, SOURCE) \
+  MARL_CURSOR_INLINE void marl_run_put_##T(uint8_t * run, size_t at, PARAMETER) \
   { \
-    memcpy(run + at, &value, sizeof(T)); \
+    memcpy(run + at, SOURCE, sizeof(T)); \
   } \
   MARL_CURSOR_INLINE void marl_run_get_##T(const uint8_t * run, size_t at, T * value) \
   { \
@@ -416,20 +440,23 @@ MARL_CURSOR_INLINE void marl_run_get_array_bool(const uint8_t * run, size_t at, 
     memcpy(array, run + at, count * sizeof(T)); \
   }
 
-MARL_CURSOR__RUN(char)
-MARL_CURSOR__RUN(uint8_t)
-MARL_CURSOR__RUN(int8_t)
-MARL_CURSOR__RUN(uint16_t)
-MARL_CURSOR__RUN(int16_t)
-MARL_CURSOR__RUN(uint32_t)
-MARL_CURSOR__RUN(int32_t)
-MARL_CURSOR__RUN(float)
-MARL_CURSOR__RUN(uint64_t)
-MARL_CURSOR__RUN(int64_t)
-MARL_CURSOR__RUN(double)
+MARL_CURSOR__RUN(char, char value, &value)
+MARL_CURSOR__RUN(uint8_t, uint8_t value, &value)
+MARL_CURSOR__RUN(int8_t, int8_t value, &value)
+MARL_CURSOR__RUN(uint16_t, uint16_t value, &value)
+MARL_CURSOR__RUN(int16_t, int16_t value, &value)
+MARL_CURSOR__RUN(uint32_t, uint32_t value, &value)
+MARL_CURSOR__RUN(int32_t, int32_t value, &value)
+MARL_CURSOR__RUN(float, const float * value, value)
+MARL_CURSOR__RUN(uint64_t, uint64_t value, &value)
+MARL_CURSOR__RUN(int64_t, int64_t value, &value)
+MARL_CURSOR__RUN(double, const double * value, value)
 
 #undef MARL_CURSOR__ONE_BYTE
+#undef MARL_CURSOR__WIDE_WRITE_HERE
+#undef MARL_CURSOR__WIDE_READ
 #undef MARL_CURSOR__WIDE
+#undef MARL_CURSOR__FLOATING
 #undef MARL_CURSOR__ARRAY
 #undef MARL_CURSOR__RUN
 

@@ -219,16 +219,16 @@ class GenerateTest(unittest.TestCase):
                 '  // else member by member.\n  {\n'
                 '    uint8_t * run = marl_cursor_run_write(&cursor, 4u, 16u);\n'
                 '    if (run != nullptr) {\n'
-                '      marl_run_put_float(run, 0u, ros_message->x);\n'
+                '      marl_run_put_float(run, 0u, &ros_message->x);\n'
                 '      marl_run_put_uint8_t(run, 4u, ros_message->tag);\n'
                 '      marl_run_zero(run, 5u, 1u);\n'
                 '      marl_run_put_int16_t(run, 6u, ros_message->small);\n'
                 '      marl_run_put_array_float(run, 8u, ros_message->pair, 2);\n'
                 '      marl_cursor_run_end(&cursor, run, 16u, 4u);\n'
                 '    } else {\n'
-                '      ok = marl_cursor_serialize_float(&cursor, ros_message->x) && ok;\n',
+                '      ok = marl_cursor_serialize_float(&cursor, &ros_message->x) && ok;\n',
                 '      marl_run_get_array_float(run, 8u, ros_message->pair, 2);\n',
-                '  // wider\n  ok = marl_cursor_serialize_double(&cursor, ros_message->wider) && ok;\n',
+                '  // wider\n  ok = marl_cursor_serialize_double(&cursor, &ros_message->wider) && ok;\n',
                 '  // flag\n  ok = marl_cursor_deserialize_bool(&cursor, &ros_message->flag) && ok;\n'):
             with self.subTest(text=text):
                 self.assertIn(text, unit)

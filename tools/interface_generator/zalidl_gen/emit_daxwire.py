@@ -406,7 +406,8 @@ def _write_group(group, scope):
         if leaf.at > end:
             out.append('      marl_run_zero(run, %du, %du);\n' % (end, leaf.at - end))
         if leaf.count is None:
-            out.append('      marl_run_put_%s(run, %du, %s);\n' % (_cdr(leaf.t), leaf.at, leaf.expr))
+            out.append('      marl_run_put_%s(run, %du, %s);\n'
+                       % (_cdr(leaf.t), leaf.at, _written(leaf.t, leaf.expr)))
         else:
             out.append('      marl_run_put_array_%s(run, %du, %s, %d);\n'
                        % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
@@ -443,6 +444,13 @@ def _cdr(t):
     return naming.CDR_SUFFIX[t.base]
 
 
+def _written(t, expr):
+    """A single value as the cursor's writes take it: floating-point values
+    by address, as on i386 a float passed by value goes through the x87
+    stack, which quiets a signalling NaN."""
+    return '&' + expr if _cdr(t) in ('float', 'double') else expr
+
+
 def _size_of(t):
     return PRIMITIVES[t.base][1]
 
@@ -454,7 +462,8 @@ def _write(field, scope, comment=True, inline=True):
     head = '  // %s\n' % scope.name(field) if comment else ''
     if t.is_primitive:
         if t.array is None:
-            return head + '  %s = marl_cursor_serialize_%s(&cursor, %s) && %s;\n' % (ok, _cdr(t), m, ok)
+            return head + '  %s = marl_cursor_serialize_%s(&cursor, %s) && %s;\n' % (
+                ok, _cdr(t), _written(t, m), ok)
         if t.array == 'fixed':
             return head + '  %s = marl_cursor_serialize_array_%s(&cursor, %s, %d) && %s;\n' % (
                 ok, _cdr(t), m, t.array_size, ok)
