@@ -1,6 +1,7 @@
 // Floating-point members keep their bits through the generated code: a record
 // written and read back, in both byte orders, in one block and across block
-// ends, holds the very bits of the signalling NaNs it was given. On i386 a float assigned, passed or returned by value goes
+// ends, and a record copied, hold the very bits of the signalling NaNs they
+// were given. On i386 a float assigned, passed or returned by value goes
 // through the x87 stack, which sets the quiet bit of a signalling NaN: these
 // tests fail there when a generated path, or a rule it calls, does that.
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ struct FloatType
   const zalidl_message_type_support_t * (*handle)();
   void * (*create)();
   void (*destroy)(void *);
+  bool (*copy)(const void *, void *);
   bool (*plant)(void *, uint32_t seed);
   Bits (*bits)(const void *);
 };
@@ -73,6 +75,10 @@ const FloatType kTypes[] = {
     &zalidl_typesupport_daxwire_c__get_message_type_support_handle__zalidl_test_interfaces__msg__AllKinds,
     []() -> void * { return zalidl_test_interfaces__msg__AllKinds__create(); },
     [](void * r) { zalidl_test_interfaces__msg__AllKinds__destroy(static_cast<AllKinds *>(r)); },
+    [](const void * in, void * out) {
+      return zalidl_test_interfaces__msg__AllKinds__copy(
+        static_cast<const AllKinds *>(in), static_cast<AllKinds *>(out));
+    },
     [](void * untyped, uint32_t seed) {
       auto * r = static_cast<AllKinds *>(untyped);
       if (!zalidl_runtime_c__float__Sequence__init(&r->f32_seq, 2) ||
@@ -109,6 +115,10 @@ const FloatType kTypes[] = {
     &zalidl_typesupport_daxwire_c__get_message_type_support_handle__sensor_msgs__msg__CameraInfo,
     []() -> void * { return sensor_msgs__msg__CameraInfo__create(); },
     [](void * r) { sensor_msgs__msg__CameraInfo__destroy(static_cast<CameraInfo *>(r)); },
+    [](const void * in, void * out) {
+      return sensor_msgs__msg__CameraInfo__copy(
+        static_cast<const CameraInfo *>(in), static_cast<CameraInfo *>(out));
+    },
     [](void * untyped, uint32_t seed) {
       auto * r = static_cast<CameraInfo *>(untyped);
       if (!zalidl_runtime_c__double__Sequence__init(&r->d, 2)) {
@@ -166,6 +176,17 @@ private:
   const FloatType & type_;
   void * p_;
 };
+
+TEST(FloatBitsTest, CopyKeepsTheBitsOfEveryFloatingPointMember)
+{
+  for (const FloatType & type : kTypes) {
+    SCOPED_TRACE(type.name);
+    Record sent(type, 1);
+    Record copy(type, 100);
+    ASSERT_TRUE(type.copy(sent.get(), copy.get()));
+    EXPECT_EQ(copy.bits(), sent.bits());
+  }
+}
 
 TEST(FloatBitsTest, WrittenAndReadBackInEveryOrderAndSplitTheBitsStay)
 {

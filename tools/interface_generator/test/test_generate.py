@@ -155,6 +155,21 @@ class GenerateTest(unittest.TestCase):
         self.assertIn('&pkg__msg__Mixed__copy, false>',
                       self.read('src/pkg/msg/mixed__functions.cpp'))
 
+    def test_copy_moves_floating_point_members_and_number_arrays_by_their_bytes(self):
+        self.assertEqual(self.run_generator()[0], 0)
+        unit = self.read('src/pkg/msg/runs__functions.cpp')
+        for text in (
+                '#include <string.h>\n',
+                '  memcpy(&output->x, &input->x, sizeof(output->x));  // a signalling NaN stays one\n'
+                '  output->tag = input->tag;\n'
+                '  output->small = input->small;\n'
+                '  memcpy(output->pair, input->pair, sizeof(output->pair));\n'
+                '  memcpy(&output->wider, &input->wider, sizeof(output->wider));  // a signalling NaN stays one\n',
+                # Comparison stays by value: a NaN equals nothing.
+                '  if (lhs->x != rhs->x) {\n    return false;\n  }\n'):
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+
     def test_type_support_follows_the_member_rules(self):
         self.assertEqual(self.run_generator()[0], 0)
         unit = self.read('src/pkg/msg/mixed__type_support_c.cpp')

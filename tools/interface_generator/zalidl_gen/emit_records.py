@@ -121,6 +121,7 @@ def emit_unit(definition):
     header = naming.header_path(definition.package, definition.kind, definition.name)
     out = [BANNER % naming.definition_file(definition)]
     out.append('#include "%s"\n\n' % header)
+    out.append('#include <string.h>\n\n')
     out.append('#include "zalidl_generator_c/record_functions.hpp"\n')
     for message in definition.messages:
         out.append(_unit_of(message))
@@ -355,6 +356,10 @@ def _compare_member(m):
 
 
 def _copy_member(m):
+    """Numbers are copied by assignment, except floating-point ones: their
+    bytes are copied, because on i386 an assignment moves the value through
+    the x87 stack, which quiets a signalling NaN (its bits change). Fixed
+    arrays of numbers are copied whole."""
     t = m.type
     name = m.name
     if t.is_sequence:
@@ -362,12 +367,14 @@ def _copy_member(m):
                 % (m.sequence_functions()[3], name, name))
     if t.array == 'fixed':
         if t.is_primitive:
-            return ('  for (size_t i = 0; i < %d; ++i) {\n    output->%s[i] = input->%s[i];\n  }\n'
-                    % (t.array_size, name, name))
+            return '  memcpy(output->%s, input->%s, sizeof(output->%s));\n' % (name, name, name)
         return ('  for (size_t i = 0; i < %d; ++i) {\n'
                 '    if (!%s(&input->%s[i], &output->%s[i])) {\n      return false;\n    }\n  }\n'
                 % (t.array_size, m.element_functions()[3], name, name))
     if t.is_primitive:
+        if t.base in ('float32', 'float64'):
+            return ('  memcpy(&output->%s, &input->%s, sizeof(output->%s));  // a signalling NaN stays one\n'
+                    % (name, name, name))
         return '  output->%s = input->%s;\n' % (name, name)
     return ('  if (!%s(&input->%s, &output->%s)) {\n    return false;\n  }\n'
             % (m.element_functions()[3], name, name))
