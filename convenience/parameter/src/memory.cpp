@@ -58,7 +58,8 @@ struct Text
 };
 
 // One record that a server prepares: a sequence of `Element` with its texts
-// and, for descriptors, one range element of each kind. Normal mode makes the
+// and, for descriptors, one range element of each kind (the element type
+// decides, through make_ranges and release_ranges). Normal mode makes the
 // record that holds the sequence with its generated init (when it is a
 // request or response) and releases it with its generated fini.
 template<typename Element, typename Sequence>
@@ -73,7 +74,6 @@ struct Record
   Elements low;
   // Three texts at most; unused ones have no member.
   const Text<Element> (*texts)[3];
-  bool ranges;
   // Places in the order of preparation; the release goes in table order.
   int made_in_normal;
   int made_in_low;
@@ -143,56 +143,56 @@ constexpr Text<String> kPrefixTexts[3] = {
 
 // What each record needs in each mode, in the order of release:
 //   sequence; holder (none for a store); elements in normal and in
-//   low-memory mode; texts; range elements; place in the order of
-//   preparation of normal and of low-memory mode.
+//   low-memory mode; texts; place in the order of preparation of normal
+//   and of low-memory mode.
 constexpr Record<String, StringSequence> kDescribeNames{
   NEXA_PARAMETER_SEQUENCE(describe_request.names, zalidl_runtime_c__String),
   NEXA_PARAMETER_HOLDER(describe_request, nex_interfaces__srv__DescribeParameters_Request),
-  Elements::kMax, Elements::kOne, &kNameTexts, false, 9, 10};
+  Elements::kMax, Elements::kOne, &kNameTexts, 9, 10};
 constexpr Record<Descriptor, DescriptorSequence> kDescribeAnswers{
   NEXA_PARAMETER_SEQUENCE(describe_response.descriptors, nex_interfaces__msg__ParameterDescriptor),
   NEXA_PARAMETER_HOLDER(describe_response, nex_interfaces__srv__DescribeParameters_Response),
-  Elements::kMax, Elements::kOne, &kAnswerDescriptorTexts, true, 10, 11};
+  Elements::kMax, Elements::kOne, &kAnswerDescriptorTexts, 10, 11};
 constexpr Record<String, StringSequence> kGetTypesNames{
   NEXA_PARAMETER_SEQUENCE(get_types_request.names, zalidl_runtime_c__String),
   NEXA_PARAMETER_HOLDER(get_types_request, nex_interfaces__srv__GetParameterTypes_Request),
-  Elements::kMax, Elements::kOne, &kNameTexts, false, 7, 8};
+  Elements::kMax, Elements::kOne, &kNameTexts, 7, 8};
 constexpr Record<uint8_t, TypeSequence> kGetTypesAnswers{
   NEXA_PARAMETER_SEQUENCE(get_types_response.types, zalidl_runtime_c__uint8),
   NEXA_PARAMETER_HOLDER(get_types_response, nex_interfaces__srv__GetParameterTypes_Response),
-  Elements::kMax, Elements::kOne, &kTypeTexts, false, 8, 9};
+  Elements::kMax, Elements::kOne, &kTypeTexts, 8, 9};
 constexpr Record<Parameter, ParameterSequence> kSetParameters{
   NEXA_PARAMETER_SEQUENCE(set_request.parameters, nex_interfaces__msg__Parameter),
   NEXA_PARAMETER_HOLDER(set_request, nex_interfaces__srv__SetParameters_Request),
-  Elements::kMax, Elements::kOne, &kParameterTexts, false, 5, 6};
+  Elements::kMax, Elements::kOne, &kParameterTexts, 5, 6};
 constexpr Record<Result, ResultSequence> kSetAnswers{
   NEXA_PARAMETER_SEQUENCE(set_response.results, nex_interfaces__msg__SetParametersResult),
   NEXA_PARAMETER_HOLDER(set_response, nex_interfaces__srv__SetParameters_Response),
-  Elements::kMax, Elements::kOne, &kResultTexts, false, 6, 7};
+  Elements::kMax, Elements::kOne, &kResultTexts, 6, 7};
 constexpr Record<String, StringSequence> kGetNames{
   NEXA_PARAMETER_SEQUENCE(get_request.names, zalidl_runtime_c__String),
   NEXA_PARAMETER_HOLDER(get_request, nex_interfaces__srv__GetParameters_Request),
-  Elements::kMax, Elements::kOne, &kNameTexts, false, 3, 4};
+  Elements::kMax, Elements::kOne, &kNameTexts, 3, 4};
 constexpr Record<Value, ValueSequence> kGetAnswers{
   NEXA_PARAMETER_SEQUENCE(get_response.values, nex_interfaces__msg__ParameterValue),
   NEXA_PARAMETER_HOLDER(get_response, nex_interfaces__srv__GetParameters_Response),
-  Elements::kMax, Elements::kOne, &kValueTexts, false, 4, 5};
+  Elements::kMax, Elements::kOne, &kValueTexts, 4, 5};
 constexpr Record<String, StringSequence> kListPrefixes{
   NEXA_PARAMETER_SEQUENCE(list_request.prefixes, zalidl_runtime_c__String),
   NEXA_PARAMETER_HOLDER(list_request, nex_interfaces__srv__ListParameters_Request),
-  Elements::kNone, Elements::kNone, &kPrefixTexts, false, 1, 2};
+  Elements::kNone, Elements::kNone, &kPrefixTexts, 1, 2};
 constexpr Record<String, StringSequence> kListAnswers{
   NEXA_PARAMETER_SEQUENCE(list_response.result.names, zalidl_runtime_c__String),
   NEXA_PARAMETER_HOLDER(list_response, nex_interfaces__srv__ListParameters_Response),
-  Elements::kMax, Elements::kStored, &kListedNameTexts, false, 2, 3};
+  Elements::kMax, Elements::kStored, &kListedNameTexts, 2, 3};
 constexpr Record<Parameter, ParameterSequence> kParameterStore{
   NEXA_PARAMETER_SEQUENCE(parameters, nex_interfaces__msg__Parameter),
   NEXA_PARAMETER_NO_HOLDER,
-  Elements::kMax, Elements::kMax, &kParameterTexts, false, 0, 0};
+  Elements::kMax, Elements::kMax, &kParameterTexts, 0, 0};
 constexpr Record<Descriptor, DescriptorSequence> kDescriptorStore{
   NEXA_PARAMETER_SEQUENCE(descriptors, nex_interfaces__msg__ParameterDescriptor),
   NEXA_PARAMETER_NO_HOLDER,
-  Elements::kMax, Elements::kMax, &kStoredDescriptorTexts, true, 11, 1};
+  Elements::kMax, Elements::kMax, &kStoredDescriptorTexts, 11, 1};
 
 #undef NEXA_PARAMETER_HOLDER
 #undef NEXA_PARAMETER_NO_HOLDER
@@ -315,7 +315,8 @@ struct Low
   static Elements elements(const R & record) {return record.low;}
 };
 
-// One range element of each kind, used or not.
+// One range element of each kind, used or not, for a descriptor; other
+// elements have none.
 template<typename Mode>
 bool make_ranges(Descriptor & d)
 {
@@ -344,9 +345,7 @@ bool prepare(Server & server, size_t max_parameters)
     for (const auto & text : *R.texts) {
       ok = (text.of == nullptr || Mode::make(text, sequence.data[i], server, i)) && ok;
     }
-    if (R.ranges) {
-      ok = make_ranges<Mode>(sequence.data[i]) && ok;
-    }
+    ok = make_ranges<Mode>(sequence.data[i]) && ok;
   }
   sequence.size = 0u;
   return ok;
@@ -404,9 +403,7 @@ void release_low(Server & server)
       }
       string = String{nullptr, 0u, 0u};
     }
-    if (R.ranges) {
-      release_ranges(sequence.data[i]);
-    }
+    release_ranges(sequence.data[i]);
   }
   release_array(sequence);
 }
