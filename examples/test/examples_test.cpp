@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -21,11 +15,13 @@
 #include "zal_testing/nex_agent_fixture.hpp"
 #include "zal_testing/parameter_client.hpp"
 #include "zal_testing/program.hpp"
+#include "zal_testing/silent_port.hpp"
 
 namespace
 {
 
 using zal_testing::Program;
+using zal_testing::SilentPort;
 
 // One command of a tool, the status it ends with and all it prints.
 struct ToolCase
@@ -214,40 +210,6 @@ TEST_F(ExamplesTest, HelpListsEveryOptionAndEndsWithStatusZero)
     }
   }
 }
-
-// A UDP port that something holds but that no agent answers on.
-class SilentPort
-{
-public:
-  SilentPort()
-  {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
-      getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-    {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~SilentPort()
-  {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  SilentPort(const SilentPort &) = delete;
-  SilentPort & operator=(const SilentPort &) = delete;
-
-  std::string text() const { return std::to_string(port_); }
-  bool ok() const { return port_ != 0; }
-
-private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
 
 TEST_F(ExamplesTest, FailedStartNamesTheCauseAndEndsWithStatusOne)
 {

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,6 +18,7 @@
 #include "tela/tela.h"
 #include "tela_daxwire/config.h"
 #include "zal_testing/agent_fixture.hpp"
+#include "zal_testing/silent_port.hpp"
 
 namespace
 {
@@ -179,16 +175,9 @@ TEST_F(KeeperTest, AgentAddressIsTheGivenOneUntilAStartResolvesIt)
 
 TEST_F(KeeperTest, FirstStartWithoutAnAgentSaysWhereNoneAnswered)
 {
-  // A port that something holds but that no agent answers on.
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)));
-  ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length));
-  const std::string silent = std::to_string(ntohs(address.sin_port));
+  const zal_testing::SilentPort port;
+  ASSERT_TRUE(port.ok());
+  const std::string silent = port.text();
 
   ASSERT_EQ(NEX_RET_OK, init("localhost", silent));
   EXPECT_FALSE(nexa_keeper_begin(&keeper_, &support_));
@@ -197,7 +186,6 @@ TEST_F(KeeperTest, FirstStartWithoutAnAgentSaysWhereNoneAnswered)
     << all_notices();
   // Nothing more to do: a failed keeper does not begin again.
   EXPECT_FALSE(nexa_keeper_begin(&keeper_, &support_));
-  close(fd);
 }
 
 TEST_F(KeeperTest, AddressThatDoesNotResolveIsNamed)
