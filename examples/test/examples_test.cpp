@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -267,27 +266,15 @@ class AgentLossTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    agent_ = daxwire_agent_testing::agent_on_port_for_restarts(
-      daxwire_agent_testing::udp_options());
-    ASSERT_TRUE(agent_->ok());
-    port_ = agent_->port_text();
+    ASSERT_TRUE(agent_.ok());
+    port_ = agent_.port_text();
   }
 
-  void start_agent(uint16_t port)
-  {
-    daxwire_agent_options_t options = daxwire_agent_testing::udp_options();
-    options.port = port;
-    agent_ = std::make_unique<daxwire_agent_testing::ScopedAgent>(options);
-  }
   // Gone without a word, as a killed agent is: its socket closes.
-  void kill_agent() { agent_.reset(); }
-  bool restart_agent()
-  {
-    start_agent(static_cast<uint16_t>(std::stoi(port_)));
-    return agent_->ok();
-  }
+  void kill_agent() { agent_.kill(); }
+  bool restart_agent() { return agent_.restart(); }
 
-  std::unique_ptr<daxwire_agent_testing::ScopedAgent> agent_;
+  daxwire_agent_testing::RestartableAgent agent_;
   std::string port_;
 };
 

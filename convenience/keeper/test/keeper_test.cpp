@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,21 +37,13 @@ protected:
   void SetUp() override
   {
     nexa_keeper_clear_stop_request();
-    agent_ = daxwire_agent_testing::agent_on_port_for_restarts(
-      daxwire_agent_testing::udp_options());
-    ASSERT_TRUE(agent_->ok());
-    port_ = agent_->port_text();
+    ASSERT_TRUE(agent_.ok());
+    port_ = agent_.port_text();
   }
 
   void TearDown() override { nexa_keeper_clear_stop_request(); }
 
-  void start_agent(uint16_t port)
-  {
-    daxwire_agent_options_t options = daxwire_agent_testing::udp_options();
-    options.port = port;
-    agent_ = std::make_unique<ScopedAgent>(options);
-  }
-  void kill_agent() { agent_.reset(); }
+  void kill_agent() { agent_.kill(); }
 
   // A keeper pointed at `port` (the test's agent by default) that records its
   // notices.
@@ -100,7 +91,7 @@ protected:
     return nexa_keeper_agent_lost(&keeper_);
   }
 
-  std::unique_ptr<ScopedAgent> agent_;
+  daxwire_agent_testing::RestartableAgent agent_;
   std::string port_;
   std::string port_text_;
   std::vector<Notice> notices_;
@@ -218,7 +209,7 @@ TEST_F(KeeperTest, LostAgentIsToldWaitedForAndStartedAnew)
   // The agent comes back while the keeper waits for it.
   std::thread restart([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      start_agent(static_cast<uint16_t>(std::stoi(port_)));
+      (void)agent_.restart();
     });
   const bool begun = nexa_keeper_begin(&keeper_, &support_);
   restart.join();

@@ -143,6 +143,34 @@ inline std::unique_ptr<ScopedAgent> agent_on_port_for_restarts(daxwire_agent_opt
   return std::make_unique<ScopedAgent>(options);
 }
 
+// An agent on such a port that a test kills, as a killed agent goes (its
+// socket closes without a word), and starts again on the same port.
+class RestartableAgent
+{
+public:
+  RestartableAgent()
+  : agent_(agent_on_port_for_restarts(udp_options())), port_(agent_->ok() ? agent_->port() : 0u)
+  {}
+
+  // Whether the agent runs now.
+  bool ok() const { return agent_ != nullptr && agent_->ok(); }
+  ScopedAgent * operator->() const { return agent_.get(); }
+  std::string port_text() const { return std::to_string(port_); }
+
+  void kill() { agent_.reset(); }
+  bool restart()
+  {
+    daxwire_agent_options_t options = udp_options();
+    options.port = port_;
+    agent_ = std::make_unique<ScopedAgent>(options);
+    return agent_->ok();
+  }
+
+private:
+  std::unique_ptr<ScopedAgent> agent_;
+  uint16_t port_;
+};
+
 class AgentTest : public ::testing::Test
 {
 protected:
