@@ -268,7 +268,7 @@ TEST_F(LossTest, ReliablePublisherDeliversEverySampleInOrder)
 
   // A steady stream: the publisher keeps no more samples on their way than
   // the middleware's pool of sample buffers holds (a burst beyond it is
-  // delivery_test.cpp's).
+  // BurstTest's, below).
   const Collected collected = publish_and_collect(
     &publisher, &subscription, kSamples, TELA_DAXCE_MAX_SAMPLE_BUFFERS, 0, kStallTimeout);
 
