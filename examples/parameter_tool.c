@@ -41,9 +41,11 @@
 
 #define USAGE "[-a ADDRESS] [-p PORT] NODE list | NODE get NAME... | NODE set NAME VALUE"
 
-/* Room for the answers: a server keeps names of up to 49 characters. */
+/* Room for the answers: a server keeps names of up to
+ * NEXA_PARAMETER_NAME_MAX_LENGTH characters. */
 #define MAX_NAMES 64u
 #define TEXT_CAPACITY 64u
+_Static_assert(TEXT_CAPACITY > NEXA_PARAMETER_NAME_MAX_LENGTH, "room for any parameter name");
 
 /* The command line after the options. */
 typedef struct command_s
