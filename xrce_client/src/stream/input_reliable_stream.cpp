@@ -357,17 +357,18 @@ uint16_t dax_compute_acknack(const dax_input_reliable_stream_t * stream, uint16_
   if (slot == 0u) {
     return 0u;
   }
-  // A held message is not confirmed: the agent keeps it, and sends nothing
-  // past the window that it opens.
-  for (uint16_t i = 1u; i <= stream->history && !stream->holding; ++i) {
-    const uint16_t seq_num = dax_seq_num_add(stream->last_handled, i);
-    if (used_length(slot_of(*stream, slot, seq_num)) == 0u) {
-      *from = seq_num;
-      break;
-    }
-  }
   if (stream->holding) {
+    // A held message is not confirmed: the agent keeps it, and sends nothing
+    // past the window that it opens.
     *from = dax_seq_num_add(stream->last_handled, 1u);
+  } else {
+    for (uint16_t i = 1u; i <= stream->history; ++i) {
+      const uint16_t seq_num = dax_seq_num_add(stream->last_handled, i);
+      if (used_length(slot_of(*stream, slot, seq_num)) == 0u) {
+        *from = seq_num;
+        break;
+      }
+    }
   }
   uint16_t bitmap = 0u;
   for (size_t i = 0u; i < kMaxBitmapBits; ++i) {
