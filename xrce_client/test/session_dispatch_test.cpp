@@ -526,6 +526,37 @@ TEST(SessionDispatch, ChainWithMoreFragmentsThanSlotsIsPassedOverReportedAndConf
   }
 }
 
+struct LostKindCase
+{
+  const char * what;
+  uint16_t object_raw;
+  size_t extra;     // DATA payload after the request record
+  uint16_t length;  // what the entity's callback would have been told
+};
+
+TEST(SessionDispatch, LostChainTellsTheLengthItsCallbackWouldHaveBeenTold)
+{
+  const LostKindCase cases[] = {
+    {"sample", kReader, 996u, 996u},
+    {"request: after its sample identity", kReplier, 996u, 996u - DAX_SAMPLE_IDENTITY_SIZE},
+    {"reply: after the request it answers", kRequester, 996u, 996u - DAX_REQUEST_RECORD_SIZE},
+  };
+  for (const LostKindCase & c : cases) {
+    SessionFixture f;
+    f.add_streams();
+    std::vector<LostSeen> lost;
+    dax_set_lost_data_callback(&f.session, on_lost, &lost);
+    const Bytes whole = data(20u, c.object_raw, c.extra);
+    for (size_t i = 0u; i < 4u; ++i) {
+      f.take(fragment(static_cast<uint16_t>(i), whole, i, 100u));
+    }
+    ASSERT_EQ(lost.size(), 1u) << c.what;
+    EXPECT_EQ(lost[0].object_id.type, c.object_raw & 0x0Fu) << c.what;
+    EXPECT_EQ(lost[0].request_id, 20u) << c.what;
+    EXPECT_EQ(lost[0].length, c.length) << c.what;
+  }
+}
+
 TEST(SessionDispatch, ChainOfAsManyFragmentsAsSlotsBehindAHeldMessageIsJoinedNotDropped)
 {
   SessionFixture f;

@@ -162,24 +162,19 @@ void on_lost_data(
 {
   (void)stream_id;
   (void)args;
-  // A request's length counts its sample identity, a reply's the request
-  // record it answers.
   tela_daxce_dropped_t * dropped = nullptr;
-  uint16_t ahead = 0u;
   if (object_id.type == DAX_KIND_DATAREADER) {
     tela_daxce_subscription_t * subscription = subscription_of(session, object_id);
     dropped = subscription != nullptr ? &subscription->dropped : nullptr;
   } else if (object_id.type == DAX_KIND_REPLIER) {
     tela_daxce_service_t * service = service_of(session, request_id);
     dropped = service != nullptr ? &service->dropped : nullptr;
-    ahead = DAX_SAMPLE_IDENTITY_SIZE;
   } else if (object_id.type == DAX_KIND_REQUESTER) {
     tela_daxce_client_t * client = client_of(session, request_id);
     dropped = client != nullptr ? &client->dropped : nullptr;
-    ahead = DAX_REQUEST_RECORD_SIZE;
   }
-  if (dropped != nullptr && length >= ahead) {
-    note_dropped(*dropped, TELA_DAXCE_DROPPED_FRAGMENTS, length - ahead, tela_pixo_epoch_nanos());
+  if (dropped != nullptr) {
+    note_dropped(*dropped, TELA_DAXCE_DROPPED_FRAGMENTS, length, tela_pixo_epoch_nanos());
   }
 }
 

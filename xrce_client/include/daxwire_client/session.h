@@ -56,9 +56,10 @@ typedef void (*dax_reply_callback_t)(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
   uint16_t reply_id, marl_buffer_t * mb, uint16_t length, void * args);
 /* A sample, request or reply that the reliable input stream could not join:
- * its fragments outnumber the stream's slots. `length` is its DATA payload
- * after the request record, as a topic callback would have been told; the
- * chain was passed over and acknowledged. */
+ * its fragments outnumber the stream's slots. `length` is what its topic,
+ * request or reply callback would have been told (the DATA payload after the
+ * request record, and after a request's sample identity or a reply's request
+ * record); the chain was passed over and acknowledged. */
 typedef void (*dax_lost_data_callback_t)(
   dax_session_t * session, dax_object_id_t object_id, uint16_t request_id,
   dax_stream_id_t stream_id, uint16_t length, void * args);

@@ -73,6 +73,21 @@ void handle_info(dax_session_t & session, marl_buffer_t & payload)
     daxwire_client_detail::info::read_info_payload_pong(&payload, session.on_pong_flag);
 }
 
+// Bytes of a DATA for `object_id` ahead of what its callback is handed: the
+// request record, and after it the sample identity a request answers to or
+// the request record a reply answers.
+size_t data_head(dax_object_id_t object_id)
+{
+  switch (object_id.type) {
+    case DAX_KIND_REPLIER:
+      return DAX_REQUEST_RECORD_SIZE + DAX_SAMPLE_IDENTITY_SIZE;
+    case DAX_KIND_REQUESTER:
+      return DAX_REQUEST_RECORD_SIZE + DAX_REQUEST_RECORD_SIZE;
+    default:
+      return DAX_REQUEST_RECORD_SIZE;
+  }
+}
+
 void handle_data(
   dax_session_t & session, marl_buffer_t & payload, const Submessage & sub,
   dax_stream_id_t stream_id)
@@ -85,15 +100,8 @@ void handle_data(
     return;
   }
   const dax_object_id_t object_id = dax_object_id_from_raw(request.object_id.data);
-  // A request carries the sample identity it answers to, a reply the request
-  // record it answers; a DATA too short for them is malformed.
-  size_t needed = DAX_REQUEST_RECORD_SIZE;
-  if (object_id.type == DAX_KIND_REPLIER) {
-    needed += DAX_SAMPLE_IDENTITY_SIZE;
-  } else if (object_id.type == DAX_KIND_REQUESTER) {
-    needed += DAX_REQUEST_RECORD_SIZE;
-  }
-  if (sub.length < needed) {
+  // A DATA too short for what goes ahead of its payload is malformed.
+  if (sub.length < data_head(object_id)) {
     return;
   }
   const uint16_t request_id = request_id_of(request.request_id);
@@ -311,9 +319,14 @@ void report_lost_chain(
   {
     return;
   }
+  const dax_object_id_t object_id = dax_object_id_from_raw(request.object_id.data);
+  const size_t ahead = data_head(object_id);
+  if (sub.length < ahead) {
+    return;  // malformed, as handle_data would find it
+  }
   session.on_lost_data(
-    &session, dax_object_id_from_raw(request.object_id.data), request_id_of(request.request_id),
-    stream_id, static_cast<uint16_t>(sub.length - DAX_REQUEST_RECORD_SIZE), session.on_lost_data_args);
+    &session, object_id, request_id_of(request.request_id), stream_id,
+    static_cast<uint16_t>(sub.length - ahead), session.on_lost_data_args);
   // Like a sample, the loss is news for whoever waits on the entity.
   session.on_data_flag = true;
 }
