@@ -17,10 +17,9 @@ namespace
 {
 
 using daxwire_client_detail::entities::kChainEndOwed;
+using daxwire_client_detail::entities::kWriteDataHeadSize;
 using daxwire_client_detail::entities::Slots;
 
-// WRITE_DATA submessage header and request record, ahead of the data.
-constexpr size_t kWriteDataHeadSize = 8u;
 constexpr size_t kLargestWriteDataLength = 0xFFFFu;
 
 // Marks the fragment in slot `seq_num` as one that more fragments follow.

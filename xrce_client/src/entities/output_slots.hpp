@@ -12,12 +12,16 @@
 #include <marl/buffer.h>
 
 #include "daxwire_client/session.h"
+#include "daxwire_client/xrce_protocol.h"
 
 namespace daxwire_client_detail::entities
 {
 
 // Largest submessage payload: its length travels in 16 bits.
 constexpr size_t kMaxSubmessagePayload = 0xFFFFu;
+
+// A WRITE_DATA's submessage header and request record, ahead of its data.
+constexpr size_t kWriteDataHeadSize = DAX_SUBHEADER_SIZE + DAX_REQUEST_RECORD_SIZE;
 
 // fragmented_remaining of a session whose abandoned fragment chain has been
 // partly sent and still needs its closing fragment.

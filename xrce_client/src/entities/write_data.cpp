@@ -12,6 +12,7 @@
 namespace
 {
 
+using daxwire_client_detail::entities::kWriteDataHeadSize;
 using daxwire_client_detail::entities::reliable_output;
 using daxwire_client_detail::entities::reserve_submessage;
 using daxwire_client_detail::entities::settle_owed_chain_end;
@@ -75,8 +76,6 @@ struct OpenRoom
   const uint8_t * base = nullptr;
 };
 
-constexpr size_t kWriteDataHead = DAX_SUBHEADER_SIZE + DAX_REQUEST_RECORD_SIZE;
-
 OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
 {
   constexpr size_t kMostData = (daxwire_client_detail::entities::kMaxSubmessagePayload -
@@ -123,11 +122,11 @@ OpenRoom open_room(dax_session_t * session, dax_stream_id_t stream_id)
   } else {
     return {};
   }
-  if (left < kWriteDataHead + 4u) {
+  if (left < kWriteDataHeadSize + 4u) {
     return {};
   }
-  const size_t room = (left - kWriteDataHead) & ~static_cast<size_t>(3u);
-  open.data = open.head + kWriteDataHead;
+  const size_t room = (left - kWriteDataHeadSize) & ~static_cast<size_t>(3u);
+  open.data = open.head + kWriteDataHeadSize;
   open.room = room < kMostData ? room : kMostData;
   return open;
 }
