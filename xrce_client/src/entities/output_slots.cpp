@@ -65,11 +65,7 @@ bool Slots::can_take(uint16_t seq_num) const
 
 void Slots::put_fragment(uint16_t seq_num, uint8_t flags, size_t length) const
 {
-  uint8_t * header = header_room_end(seq_num);
-  header[0] = static_cast<uint8_t>(DAX_SUBMSG_ID_FRAGMENT);
-  header[1] = flags;
-  header[2] = static_cast<uint8_t>(length & 0xFFu);
-  header[3] = static_cast<uint8_t>((length >> 8) & 0xFFu);
+  put_submessage_header(header_room_end(seq_num), DAX_SUBMSG_ID_FRAGMENT, flags, length);
   set_used(slot(seq_num), stream->offset + kFragmentHeaderSize + length);
 }
 

@@ -23,6 +23,16 @@ constexpr size_t kMaxSubmessagePayload = 0xFFFFu;
 // A WRITE_DATA's submessage header and request record, ahead of its data.
 constexpr size_t kWriteDataHeadSize = DAX_SUBHEADER_SIZE + DAX_REQUEST_RECORD_SIZE;
 
+// Writes a submessage header at `at`, in place: id, flags as they are, and
+// the payload length little-endian (at most kMaxSubmessagePayload).
+inline void put_submessage_header(uint8_t * at, uint8_t id, uint8_t flags, size_t length)
+{
+  at[0] = id;
+  at[1] = flags;
+  at[2] = static_cast<uint8_t>(length & 0xFFu);
+  at[3] = static_cast<uint8_t>((length >> 8) & 0xFFu);
+}
+
 // fragmented_remaining of a session whose abandoned fragment chain has been
 // partly sent and still needs its closing fragment.
 constexpr size_t kChainEndOwed = static_cast<size_t>(-1);

@@ -13,6 +13,7 @@ namespace
 {
 
 using daxwire_client_detail::entities::kWriteDataHeadSize;
+using daxwire_client_detail::entities::put_submessage_header;
 using daxwire_client_detail::entities::reliable_output;
 using daxwire_client_detail::entities::reserve_submessage;
 using daxwire_client_detail::entities::settle_owed_chain_end;
@@ -168,12 +169,10 @@ uint16_t dax_commit_output_stream(
   const size_t submessage = DAX_REQUEST_RECORD_SIZE + length;
   const size_t padding = (4u - submessage % 4u) % 4u;
   const size_t end = static_cast<size_t>(open.data - open.base) + length + padding;
-  // The submessage header as dax_buffer_submessage_header writes it, in
-  // place: id, flags (the payload's CDR little-endian), length little-endian.
-  open.head[0] = static_cast<uint8_t>(DAX_SUBMSG_ID_WRITE_DATA);
-  open.head[1] = static_cast<uint8_t>(kFormatData | kLittleEndianPayload);
-  open.head[2] = static_cast<uint8_t>(submessage & 0xFFu);
-  open.head[3] = static_cast<uint8_t>(submessage >> 8);
+  // The submessage header as dax_buffer_submessage_header writes it: its
+  // flags say the payload's CDR is little-endian.
+  put_submessage_header(open.head, DAX_SUBMSG_ID_WRITE_DATA,
+    static_cast<uint8_t>(kFormatData | kLittleEndianPayload), submessage);
   BaseObjectRequest request{};
   const uint16_t request_id = dax_init_base_object_request(&session->info, entity_id, &request);
   static_assert(sizeof request.request_id.data + sizeof request.object_id.data == DAX_REQUEST_RECORD_SIZE,
