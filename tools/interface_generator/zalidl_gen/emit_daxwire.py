@@ -18,7 +18,7 @@ called through their exported functions.
 
 from . import naming
 from .definition import PRIMITIVES
-from .emit_records import BANNER, nested_includes
+from .emit_records import BANNER, nested_includes, same_action_file
 
 IDENTIFIER = naming.DAXWIRE
 
@@ -88,14 +88,9 @@ def emit_unit(definition, catalog=None):
     for t in called:
         path = naming.daxwire_header_path(t.package, t.kind, t.base)
         line = '#include "%s"\n' % path
-        if line not in out and not _same_action_file(definition, t):
+        if line not in out and not same_action_file(definition, t):
             out.insert(out.index('#include "marl/marl.h"\n'), line)
     return ''.join(out + body)
-
-
-def _same_action_file(definition, t):
-    return (t.package == definition.package and t.kind == definition.kind == 'action'
-            and t.base.startswith(definition.name + '_'))
 
 
 def _callbacks_and_handle(message):

@@ -20,6 +20,13 @@ def init_is_trivial(message):
                for f in message.fields)
 
 
+def same_action_file(definition, t):
+    """Whether nested type `t` is a record of the action file `definition`
+    (whose header is the file's own)."""
+    return (t.package == definition.package and t.kind == definition.kind == 'action'
+            and t.base.startswith(definition.name + '_'))
+
+
 def nested_includes(definition, header_path=naming.header_path):
     """Headers of the nested types of other files, in a stable order, each
     named by `header_path` (package, kind, type): the records' headers by
@@ -28,11 +35,8 @@ def nested_includes(definition, header_path=naming.header_path):
     for message in definition.messages:
         for field in message.fields:
             t = field.type
-            if not t.is_nested:
+            if not t.is_nested or same_action_file(definition, t):
                 continue
-            if t.package == definition.package and t.kind == definition.kind \
-                    and definition.kind == 'action' and t.base.startswith(definition.name + '_'):
-                continue  # a record of the same action file
             path = header_path(t.package, t.kind, t.base)
             if path not in paths:
                 paths.append(path)
