@@ -510,6 +510,20 @@ def _write(field, scope, comment=True, inline=True):
 _END_READ = '    marl_cursor_end(&cursor);\n    return false;\n'
 
 
+def _read_count(m):
+    """The count of sequence member `m` of strings or records: a count that
+    cannot be read, or exceeds the room, ends the read (the elements cannot be
+    skipped without their types)."""
+    return ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
+            % (m, m, _END_READ))
+
+
+def _end_read_unless(ok):
+    """Ends the read where a record read inline, with its result in `ok`,
+    has failed (inside the block that holds the record)."""
+    return '    if (!%s) {\n  %s    }\n' % (ok, _END_READ.replace('\n    ', '\n      '))
+
+
 def _read(field, scope, comment=True, inline=True):
     t = field.type
     m = scope.member(field)
@@ -532,9 +546,9 @@ def _read(field, scope, comment=True, inline=True):
         if t.array == 'fixed':
             return head + '  %s = zalidl_daxwire_cursor_read_strings(&cursor, %s, %d) && %s;\n' % (
                 ok, m, t.array_size, ok)
-        return head + ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
-                       '  %s = zalidl_daxwire_cursor_read_strings(&cursor, %s.data, %s.size) && %s;\n'
-                       % (m, m, _END_READ, ok, m, m, ok))
+        return head + _read_count(m) + (
+            '  %s = zalidl_daxwire_cursor_read_strings(&cursor, %s.data, %s.size) && %s;\n'
+            % (ok, m, m, ok))
     inline = _inline_record(t, scope.catalog) if inline else None
     if inline is not None:
         # Read inline, member by member, into a result of its own: a record
@@ -545,17 +559,16 @@ def _read(field, scope, comment=True, inline=True):
                     + '  {\n    bool %s = true;\n' % nested_ok
                     + _indent(_read_members(inline.members(),
                                             scope.inner(m, scope.name(field) + '.', nested_ok)), 2)
-                    + '    if (!%s) {\n  %s    }\n  }\n' % (nested_ok, _END_READ.replace('\n    ', '\n      ')))
+                    + _end_read_unless(nested_ok) + '  }\n')
         element = scope.inner(m + ('[i]' if t.array == 'fixed' else '.data[i]'),
                               scope.name(field) + '[i].', 'element_ok')
         count = t.array_size if t.array == 'fixed' else m + '.size'
         out = head.replace('\n', ': each element inline\n')
         if t.array != 'fixed':
-            out += ('  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
-                    % (m, m, _END_READ))
+            out += _read_count(m)
         return (out + '  for (size_t i = 0; i < %s; ++i) {\n    bool element_ok = true;\n' % count
                 + _indent(_read_members(inline.members(), element), 2)
-                + '    if (!element_ok) {\n  %s    }\n  }\n' % _END_READ.replace('\n    ', '\n      '))
+                + _end_read_unless('element_ok') + '  }\n')
     read = naming.deserialize_function(scope.call(t))
     if t.array is None:
         return head + ('  if (!marl_cursor_resume(&cursor, %s(marl_cursor_pause(&cursor), &%s))) {\n%s  }\n'
@@ -567,8 +580,7 @@ def _read(field, scope, comment=True, inline=True):
                 '    marl_cursor_begin(&cursor, buffer);\n  }\n')
     if t.array == 'fixed':
         return head + elements % (t.array_size, read, m + '[i]')
-    return (head + '  if (!zalidl_daxwire_cursor_read_count(&cursor, %s.capacity, &%s.size)) {\n%s  }\n'
-            % (m, m, _END_READ) + elements % (m + '.size', read, m + '.data[i]'))
+    return head + _read_count(m) + elements % (m + '.size', read, m + '.data[i]')
 
 
 def _size(field):
