@@ -390,49 +390,51 @@ def _read_members(members, scope):
     return ''.join(_read_group(group, scope) for group in _groups(members, scope))
 
 
-def _write_group(group, scope):
-    if not isinstance(group, _Run):
-        return _write(group, scope)
+def _run_block(group, scope, take, moves, one_by_one):
+    """A run's block: its room taken (`take`, the declaration of `run`), its
+    values moved (`moves`, lines) and the cursor stepped over it; where the
+    run is refused, each member by `one_by_one` (_write or _read)."""
     out = [_run_comment(group, scope)]
-    out.append('  {\n    uint8_t * run = marl_cursor_run_write(&cursor, %du, %du);\n'
-               '    if (run != nullptr) {\n' % (group.align, group.bytes))
-    end = 0
-    for leaf in group.leaves:
-        if leaf.at > end:
-            out.append('      marl_run_zero(run, %du, %du);\n' % (end, leaf.at - end))
-        if leaf.count is None:
-            out.append('      marl_run_put_%s(run, %du, %s);\n'
-                       % (_cdr(leaf.t), leaf.at, _written(leaf.t, leaf.expr)))
-        else:
-            out.append('      marl_run_put_array_%s(run, %du, %s, %d);\n'
-                       % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
-        end = leaf.at + leaf.bytes
+    out.append('  {\n    %s(&cursor, %du, %du);\n'
+               '    if (run != nullptr) {\n' % (take, group.align, group.bytes))
+    out += moves
     out.append('      marl_cursor_run_end(&cursor, run, %du, %du);\n    } else {\n'
                % (group.bytes, group.leaves[-1].align))
     for field in group.fields:
-        out.append(_indent(_write(field, scope, comment=False, inline=False), 4))
+        out.append(_indent(one_by_one(field, scope, comment=False, inline=False), 4))
     out.append('    }\n  }\n')
     return ''.join(out)
+
+
+def _write_group(group, scope):
+    if not isinstance(group, _Run):
+        return _write(group, scope)
+    moves = []
+    end = 0
+    for leaf in group.leaves:
+        if leaf.at > end:
+            moves.append('      marl_run_zero(run, %du, %du);\n' % (end, leaf.at - end))
+        if leaf.count is None:
+            moves.append('      marl_run_put_%s(run, %du, %s);\n'
+                         % (_cdr(leaf.t), leaf.at, _written(leaf.t, leaf.expr)))
+        else:
+            moves.append('      marl_run_put_array_%s(run, %du, %s, %d);\n'
+                         % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
+        end = leaf.at + leaf.bytes
+    return _run_block(group, scope, 'uint8_t * run = marl_cursor_run_write', moves, _write)
 
 
 def _read_group(group, scope):
     if not isinstance(group, _Run):
         return _read(group, scope)
-    out = [_run_comment(group, scope)]
-    out.append('  {\n    const uint8_t * run = marl_cursor_run_read(&cursor, %du, %du);\n'
-               '    if (run != nullptr) {\n' % (group.align, group.bytes))
+    moves = []
     for leaf in group.leaves:
         if leaf.count is None:
-            out.append('      marl_run_get_%s(run, %du, &%s);\n' % (_cdr(leaf.t), leaf.at, leaf.expr))
+            moves.append('      marl_run_get_%s(run, %du, &%s);\n' % (_cdr(leaf.t), leaf.at, leaf.expr))
         else:
-            out.append('      marl_run_get_array_%s(run, %du, %s, %d);\n'
-                       % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
-    out.append('      marl_cursor_run_end(&cursor, run, %du, %du);\n    } else {\n'
-               % (group.bytes, group.leaves[-1].align))
-    for field in group.fields:
-        out.append(_indent(_read(field, scope, comment=False, inline=False), 4))
-    out.append('    }\n  }\n')
-    return ''.join(out)
+            moves.append('      marl_run_get_array_%s(run, %du, %s, %d);\n'
+                         % (_cdr(leaf.t), leaf.at, leaf.expr, leaf.count))
+    return _run_block(group, scope, 'const uint8_t * run = marl_cursor_run_read', moves, _read)
 
 
 def _cdr(t):
