@@ -621,11 +621,8 @@ def _max(field):
     t = field.type
     c = 'current_alignment'
     if t.is_primitive:
-        if t.array is None:
-            return '  %s += zalidl_daxwire_primitive_size(%s, %d);\n' % (c, c, _size_of(t))
-        if t.array == 'fixed':
-            return '  %s += zalidl_daxwire_primitive_array_size(%s, %d, %d);\n' % (
-                c, c, _size_of(t), t.array_size)
+        if t.array in (None, 'fixed'):
+            return _size(field)  # a fixed size is its own maximum
         if t.array == 'bounded':
             return '  %s += zalidl_daxwire_max_bounded_primitive_sequence(%s, %d, %d);\n' % (
                 c, c, _size_of(t), t.array_size)
