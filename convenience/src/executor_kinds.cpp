@@ -54,6 +54,21 @@ bool flagged(const Slot & slot)
   return slot.data_available;
 }
 
+bool timer_until_due(const Slot & slot, corva_duration_t * until)
+{
+  int64_t until_next_call = 0;
+  if (nex_timer_get_time_until_next_call(
+      static_cast<const nex_timer_t *>(slot.entity), &until_next_call) != NEX_RET_OK)
+  {
+    // A cancelled timer is never due; one that cannot be read is left to
+    // the wait to report.
+    corva_reset_error();
+    return false;
+  }
+  *until = until_next_call;
+  return true;
+}
+
 nex_ret_t nothing_to_take(Slot &)
 {
   return NEX_RET_OK;
@@ -189,24 +204,24 @@ using Counts = nexa_executor_handle_counters_t;
 constexpr DropWords kNoDrops{nullptr, nullptr, nullptr, nullptr, nullptr};
 
 constexpr Family kSubscriptionFamily{&Counts::subscriptions, Subscriptions::add_to_wait_set,
-  Subscriptions::check_ready, take_message, flagged, true,
+  Subscriptions::check_ready, take_message, flagged, nullptr, true,
   {"topic", "sample", "the subscription's message", "", topic_of}};
 constexpr Family kTimerFamily{&Counts::timers, Timers::add_to_wait_set, Timers::check_ready,
-  nothing_to_take, flagged, true, kNoDrops};
+  nothing_to_take, flagged, timer_until_due, true, kNoDrops};
 constexpr Family kClientFamily{&Counts::clients, Clients::add_to_wait_set, Clients::check_ready,
-  take_response, flagged, true,
+  take_response, flagged, nullptr, true,
   {"service", "response", "the client's response record", "", client_service_of}};
 constexpr Family kServiceFamily{&Counts::services, Services::add_to_wait_set,
-  Services::check_ready, take_request, flagged, true,
+  Services::check_ready, take_request, flagged, nullptr, true,
   {"service", "request", "the service's request record", "; a dropped request gets no reply",
     service_of}};
 constexpr Family kGuardConditionFamily{&Counts::guard_conditions,
-  GuardConditions::add_to_wait_set, GuardConditions::check_ready, nothing_to_take, flagged, true,
-  kNoDrops};
+  GuardConditions::add_to_wait_set, GuardConditions::check_ready, nothing_to_take, flagged,
+  nullptr, true, kNoDrops};
 constexpr Family kActionClientFamily{&Counts::action_clients, action_client_to_wait_set,
-  action_client_ready, action_client_take, action_client_has_data, false, kNoDrops};
+  action_client_ready, action_client_take, action_client_has_data, nullptr, false, kNoDrops};
 constexpr Family kActionServerFamily{&Counts::action_servers, action_server_to_wait_set,
-  action_server_ready, action_server_take, action_server_has_data, false, kNoDrops};
+  action_server_ready, action_server_take, action_server_has_data, nullptr, false, kNoDrops};
 
 // ---- The callbacks of each kind -----------------------------------------------
 

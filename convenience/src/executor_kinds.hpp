@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "corva/time_arithmetic.h"
 #include "nexa/executor.h"
 
 namespace nexa_detail
@@ -42,6 +43,11 @@ struct Family
   nex_ret_t (*take)(Slot & slot);
   // Whether the slot has data (_nexa_check_handle_data_available).
   bool (*has_data)(const Slot & slot);
+  // The time until the slot's entity falls due by its clock, which a pass
+  // sleeps towards when the middleware cannot wake its wait; false when it
+  // is not running (cancelled, or its clock cannot be read). Null for a
+  // family that never falls due by time.
+  bool (*time_until_due)(const Slot & slot, corva_duration_t * until);
   // Whether `entity` is the one entity the remove functions and
   // nexa_executor_trigger_one compare (nexa_executor_handle_get_ptr): false
   // for an action, which holds several.

@@ -80,19 +80,11 @@ corva_duration_t until_next_timer(const nexa_executor_t & executor)
   corva_duration_t shortest = kNever;
   for (size_t i = 0u; i < executor.handle_count; ++i) {
     const Slot & slot = executor.handles[i];
-    if (slot.type != NEXA_HANDLE_TIMER) {
-      continue;
-    }
-    int64_t until = 0;
-    if (nex_timer_get_time_until_next_call(static_cast<const nex_timer_t *>(slot.entity), &until) !=
-      NEX_RET_OK)
+    const nexa_detail::Family * family = family_of(slot.type);
+    corva_duration_t until = 0;
+    if (family != nullptr && family->time_until_due != nullptr &&
+      family->time_until_due(slot, &until) && until < shortest)
     {
-      // A cancelled timer is never due; one that cannot be read is left to
-      // the wait to report.
-      corva_reset_error();
-      continue;
-    }
-    if (until < shortest) {
       shortest = until;
     }
   }
