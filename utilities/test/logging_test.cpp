@@ -14,6 +14,7 @@
 #include "corva/error_handling.h"
 #include "corva/logging.h"
 #include "zal_testing/counting_allocator.hpp"
+#include "zal_testing/stream_capture.hpp"
 
 namespace
 {
@@ -22,63 +23,7 @@ const char * const kLoggingVariables[] = {
   "CORVA_CONSOLE_OUTPUT_FORMAT", "CORVA_COLORIZED_OUTPUT", "CORVA_LOGGING_USE_STDOUT",
   "CORVA_LOGGING_BUFFERED_STREAM", "CORVA_CONSOLE_STDOUT_LINE_BUFFERED"};
 
-// Redirects a standard stream's file descriptor into a temporary file and
-// gives back everything written to it.
-class StreamCapture
-{
-public:
-  explicit StreamCapture(std::FILE * stream)
-  : stream_(stream), fd_(fileno(stream)), file_(std::tmpfile())
-  {
-    std::fflush(stream_);
-    saved_fd_ = dup(fd_);
-    dup2(fileno(file_), fd_);
-  }
-
-  ~StreamCapture()
-  {
-    if (file_ != nullptr) {
-      finish();
-    }
-  }
-
-  // What has reached the file so far, without flushing the stream.
-  std::string peek() const
-  {
-    std::string text;
-    char chunk[512];
-    off_t offset = 0;
-    ssize_t got = 0;
-    while ((got = pread(fileno(file_), chunk, sizeof(chunk), offset)) > 0) {
-      text.append(chunk, static_cast<size_t>(got));
-      offset += got;
-    }
-    return text;
-  }
-
-  std::string finish()
-  {
-    std::fflush(stream_);
-    dup2(saved_fd_, fd_);
-    close(saved_fd_);
-    std::string text;
-    std::rewind(file_);
-    char chunk[512];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file_)) > 0) {
-      text.append(chunk, got);
-    }
-    std::fclose(file_);
-    file_ = nullptr;
-    return text;
-  }
-
-private:
-  std::FILE * stream_;
-  int fd_;
-  int saved_fd_ = -1;
-  std::FILE * file_;
-};
+using zal_testing::StreamCapture;
 
 void set_env(const char * name, const char * value) { ASSERT_TRUE(corva_set_env(name, value)); }
 

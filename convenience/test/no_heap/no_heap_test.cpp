@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +34,7 @@
 #include "text_topic.hpp"
 #include "zal_testing/counting_heap.hpp"
 #include "zal_testing/nex_agent_fixture.hpp"
+#include "zal_testing/stream_capture.hpp"
 
 namespace
 {
@@ -151,54 +150,12 @@ TEST_F(NexaNoHeapTest, PassesOverEveryKindMakeNoHeapCall)
   EXPECT_EQ(0, calls);
 }
 
-// Sends what the console logging prints into a pipe for one scope, so that a
-// test runs the real console handler and reads its lines.
-class ConsoleToPipe
+// The stream corva's console handler prints to.
+std::FILE * console_stream()
 {
-public:
-  ConsoleToPipe()
-  {
-    const char * use_stdout = std::getenv("CORVA_LOGGING_USE_STDOUT");
-    stream_ = use_stdout != nullptr && std::strcmp(use_stdout, "1") == 0 ? stdout : stderr;
-    (void)std::fflush(stream_);
-    if (pipe(ends_) == 0) {
-      saved_ = dup(fileno(stream_));
-      (void)dup2(ends_[1], fileno(stream_));
-    }
-  }
-  ~ConsoleToPipe() {(void)finish();}
-  ConsoleToPipe(const ConsoleToPipe &) = delete;
-  ConsoleToPipe & operator=(const ConsoleToPipe &) = delete;
-
-  // Gives the stream back and returns what was printed (little: it fits the
-  // pipe, so nothing blocked).
-  std::string finish()
-  {
-    std::string text;
-    if (saved_ < 0) {
-      return text;
-    }
-    (void)std::fflush(stream_);
-    (void)dup2(saved_, fileno(stream_));
-    (void)close(saved_);
-    saved_ = -1;
-    (void)close(ends_[1]);
-    char chunk[512];
-    ssize_t n = 0;
-    while ((n = read(ends_[0], chunk, sizeof chunk)) > 0) {
-      text.append(chunk, static_cast<size_t>(n));
-    }
-    (void)close(ends_[0]);
-    return text;
-  }
-
-  bool ok() const {return saved_ >= 0;}
-
-private:
-  std::FILE * stream_ = stderr;
-  int ends_[2] = {-1, -1};
-  int saved_ = -1;
-};
+  const char * use_stdout = std::getenv("CORVA_LOGGING_USE_STDOUT");
+  return use_stdout != nullptr && std::strcmp(use_stdout, "1") == 0 ? stdout : stderr;
+}
 
 // Samples dropped, one too long for its room (no middleware report) and one
 // larger than the middleware's buffers (its report read and quoted), are
@@ -226,7 +183,7 @@ TEST_F(NexaNoHeapTest, DroppedSamplesAreCountedAndSaidWithoutAHeapCall)
   uint32_t dropped = 0u;
   uint32_t dropped_large = 0u;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  ConsoleToPipe console;
+  zal_testing::StreamCapture console(console_stream());
   ASSERT_TRUE(console.ok());
   const long calls = zal_testing::heap_calls_during([&] {
       while ((dropped == 0u || dropped_large == 0u) && std::chrono::steady_clock::now() < deadline)
