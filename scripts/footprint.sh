@@ -9,6 +9,7 @@
 #                               (default build/footprint)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 root=${ZAL_FOOTPRINT_BUILD:-build/footprint}
 jobs=${ZAL_JOBS:-$(nproc 2>/dev/null || echo 4)}
 generator=()
@@ -31,13 +32,9 @@ listener=(-DTELA_DAXCE_MAX_PUBLISHERS=0 -DTELA_DAXCE_MAX_SUBSCRIPTIONS=1
 
 # The 32-bit build needs a compiler that can link -m32 programs: g++-multilib,
 # installed when missing where apt-get may (as scripts/run_tests.sh does).
-links_m32() {
-  printf 'int main(void){return 0;}\n' | cc -m32 -x c - -o /dev/null 2>/dev/null &&
-    printf 'int main(){return 0;}\n' | c++ -m32 -x c++ - -o /dev/null 2>/dev/null
-}
 if ! links_m32 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "Installing g++-multilib for the 32-bit build" >&2
-  apt-get update -qq && apt-get install -y -qq g++-multilib >/dev/null
+  install_packages g++-multilib >/dev/null
 fi
 targets=(host)
 if links_m32; then

@@ -20,6 +20,7 @@
 #   build steps and tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 jobs=${ZAL_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 generator=()
@@ -48,11 +49,6 @@ finish() {
   echo "== Summary"
   printf '%s\n' "${summaries[@]}"
   exit "$failed"
-}
-
-# install_packages PACKAGE...: apt-get's status, with its own words shown.
-install_packages() {
-  apt-get update -qq && apt-get install -y -qq "$@"
 }
 
 # A failed build, without the progress lines of the steps that worked.
@@ -141,8 +137,8 @@ fuzz_stage() {
 # supports on i386), with GoogleTest built for -m32 from the sources Debian's
 # googletest package ships.
 run_32bit_leg() {
-  local probe='int main() { return 0; }' leg_start=$SECONDS
-  if ! printf '%s\n' "$probe" | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+  local leg_start=$SECONDS
+  if ! links_m32; then
     echo "Installing g++-multilib for the 32-bit build"
     if ! install_packages g++-multilib; then
       stage_done "32-bit" "$leg_start" failed "installing g++-multilib failed"
