@@ -29,11 +29,23 @@ corva_ret_t to_time_point(const Timespec & reading, corva_time_point_value_t * n
   return CORVA_RET_OK;
 }
 
-// Tests make a clock read fail through the fault-injection counter, as a clock
-// that cannot be read would; while the counter is negative it costs one load.
-bool injected_failure()
+// One reading of `clock`. A read the platform reports as failed reads as 0
+// (the platform's reading then) unless `refuse_failed_read`. Tests make a
+// read fail through the fault-injection counter, as a clock that cannot be
+// read would; while the counter is negative it costs one load.
+corva_ret_t read_now(Clock clock, bool refuse_failed_read, corva_time_point_value_t * now)
 {
-  return _corva_fault_injection_maybe_fail() == 0;
+  if (now == nullptr) {
+    return CORVA_RET_INVALID_ARGUMENT;
+  }
+  if (_corva_fault_injection_maybe_fail() == 0) {
+    return CORVA_RET_ERROR;
+  }
+  Timespec reading;
+  if (!corva_detail::platform::read_clock(clock, &reading) && refuse_failed_read) {
+    return CORVA_RET_ERROR;
+  }
+  return to_time_point(reading, now);
 }
 
 }  // namespace
@@ -42,43 +54,17 @@ extern "C" {
 
 corva_ret_t corva_system_time_now(corva_time_point_value_t * now)
 {
-  if (now == nullptr) {
-    return CORVA_RET_INVALID_ARGUMENT;
-  }
-  if (injected_failure()) {
-    return CORVA_RET_ERROR;
-  }
-  Timespec reading;
-  corva_detail::platform::read_clock(Clock::kRealTime, &reading);
-  return to_time_point(reading, now);
+  return read_now(Clock::kRealTime, false, now);
 }
 
 corva_ret_t corva_steady_time_now(corva_time_point_value_t * now)
 {
-  if (now == nullptr) {
-    return CORVA_RET_INVALID_ARGUMENT;
-  }
-  if (injected_failure()) {
-    return CORVA_RET_ERROR;
-  }
-  Timespec reading;
-  corva_detail::platform::read_clock(Clock::kMonotonicRaw, &reading);
-  return to_time_point(reading, now);
+  return read_now(Clock::kMonotonicRaw, false, now);
 }
 
 corva_ret_t corva_raw_steady_time_now(corva_time_point_value_t * now)
 {
-  if (now == nullptr) {
-    return CORVA_RET_INVALID_ARGUMENT;
-  }
-  if (injected_failure()) {
-    return CORVA_RET_ERROR;
-  }
-  Timespec reading;
-  if (!corva_detail::platform::read_clock(Clock::kMonotonicRaw, &reading)) {
-    return CORVA_RET_ERROR;
-  }
-  return to_time_point(reading, now);
+  return read_now(Clock::kMonotonicRaw, true, now);
 }
 
 corva_ret_t corva_time_point_value_as_seconds_string(
