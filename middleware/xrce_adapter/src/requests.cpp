@@ -168,7 +168,13 @@ tela_ret_t tela_send_response(
   }
   tela_context_impl_t * context = context_of(record);
   const SampleIdentity identity = sample_identity_of(*request_header);
-  const uint32_t length = callbacks->get_serialized_size(ros_response) + DAX_SAMPLE_IDENTITY_SIZE;
+  const uint32_t size = callbacks->get_serialized_size(ros_response);
+  // The identity goes ahead of the reply: a size too large to take it too
+  // (a saturated one) must not wrap into a reservation of a few bytes.
+  if (size > UINT32_MAX - DAX_SAMPLE_IDENTITY_SIZE) {
+    return TELA_RET_ERROR;
+  }
+  const uint32_t length = size + DAX_SAMPLE_IDENTITY_SIZE;
   marl_buffer_t mb;
   const uint16_t request = dax_prepare_output_stream(
     &context->session, record->stream_id, record->service_id, &mb, length);

@@ -565,6 +565,7 @@ TEST_F(DataTest, RequestAndReplyThatCannotBeWrittenFailAndSendNothing)
     {"best effort, larger than one message", TELA_QOS_POLICY_RELIABILITY_BEST_EFFORT, 600u},
     {"reliable, larger than every slot", TELA_QOS_POLICY_RELIABILITY_RELIABLE,
       TELA_DAXCE_RELIABLE_STREAM_BUFFER_SIZE},
+    {"a size that saturated", TELA_QOS_POLICY_RELIABILITY_RELIABLE, UINT32_MAX},
   };
   for (const UnwritableCase & c : cases) {
     create_service_pair(profile(c.reliability), fake_service_type(), "/unwritable");
